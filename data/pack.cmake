@@ -1,0 +1,1 @@
+# packs the drawn objects into vyk.dat

@@ -1,0 +1,14 @@
+// Model file readers and writers, chosen by the file's extension.
+#ifndef VYK_FORMATS_H
+#define VYK_FORMATS_H
+
+// Result codes shared by every reader and writer:
+// 0 done, 1 extension not recognised, 2 bad .3DO command or index, 3 end of file
+// before "end", 5 file cannot be opened or created, 6 too many vertices,
+// 7 too many polygons, 8 not a file of the format.
+int LoadModel(char *path);
+int SaveModel(char *path);
+int Load3DO(char *path);
+int Save3DO(char *path);
+
+#endif

@@ -1,0 +1,92 @@
+// The model record, the editing state around it, and the model-wide operations.
+#include <math.h>
+#include <stdio.h>
+#include "model.h"
+#include "../shell/shell.h"
+#include "../shell/ui.h"
+#include "../render/render.h"
+
+Model mymodel;
+int selected[MAXVERTS];
+int numselected = 0;
+int polyselected = -1;
+float cursor[3] = {0.0f, 0.0f, 0.0f};
+float editcol[3] = {0.5f, 0.5f, 0.5f};
+
+int grid = 0;
+int snaptogrid = 0;
+int snaptovert = 0;
+int gridcol = 0x630C;
+
+/* ResetModel: empties the model for a reader. Only the counts and the polygon
+   colours and flags are cleared; readers rely on nothing else. */
+void ResetModel(void)
+{
+   mymodel.numverts = 0;
+   mymodel.numpolys = 0;
+   for (int i = 0; i < MAXPOLYS; i++) {
+      Poly *p = &mymodel.poly[i];
+      p->shade = 0;
+      p->gouraud = 0;
+      p->filling = 0;
+      for (int c = 0; c < 3; c++) {
+         p->colour[c] = 0.0f;
+         for (int k = 0; k < MAXPOLYVERTS; k++)
+            p->vcolour[k][c] = 0.0f;
+      }
+   }
+}
+
+/* NewModel: clears the model when the user agrees; the camera is reset whatever
+   the answer, so "New" always gives a fresh perspective view. */
+void NewModel(void)
+{
+   DrawButton(30, -1);
+   if (mymodel.numverts > 0) {
+      if (ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)", "",
+                   "&OK", "&Cancel", 'o', 'c') == 1) {
+         mymodel.numverts = 0;
+         mymodel.numpolys = 0;
+         Status("Model space cleared for new model.");
+      }
+   }
+   ResetCamera();
+   perspzoom = 100.0f;
+   mycamera.pos[2] = -100.0f;
+   ui.rest(500);
+   DrawButton(30, 0);
+}
+
+/* CalculateNormals: a fresh unit normal per polygon from its first three corners.
+   Corners on one line give a zero-length cross product; that polygon gets the
+   zero vector rather than a division by zero. */
+void CalculateNormals(void)
+{
+   fprintf(stderr, "Calculating normals...\n");
+   int n = mymodel.numpolys;
+   for (int i = 0; i < n; i++) {
+      Poly *p = &mymodel.poly[i];
+      const Vertex &v0 = mymodel.vert[p->vidx[0]];
+      const Vertex &v1 = mymodel.vert[p->vidx[1]];
+      const Vertex &v2 = mymodel.vert[p->vidx[2]];
+      float ax = v1.x - v0.x, ay = v1.y - v0.y, az = v1.z - v0.z;
+      float bx = v1.x - v2.x, by = v1.y - v2.y, bz = v1.z - v2.z;
+      float nx = ay * bz - az * by;
+      float ny = az * bx - ax * bz;
+      float nz = ax * by - ay * bx;
+      float len = sqrtf(nx * nx + ny * ny + nz * nz);
+      if (len > 0.0f) {
+         nx /= len;
+         ny /= len;
+         nz /= len;
+      } else {
+         nx = ny = nz = 0.0f;
+      }
+      mymodel.norm[i].x = nx;
+      mymodel.norm[i].y = ny;
+      mymodel.norm[i].z = nz;
+      p->nidx[0] = i;
+   }
+   mymodel.numnorms = n;
+   fprintf(stderr, "%d normals calculated.\n", n);
+}

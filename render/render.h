@@ -1,0 +1,47 @@
+// The edit views, the perspective view and the colour and property panels.
+#ifndef VYK_RENDER_H
+#define VYK_RENDER_H
+
+#include <allegro.h>
+#include "../model/model.h"
+
+struct EditWindow {
+   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, 4 texture page
+   float zoom;      // 10 x zoom pixels per model unit
+   float offx;      // model coordinate at the window centre, horizontal axis
+   float offy;      // the same, vertical axis
+};
+
+extern EditWindow edwin[3];   // 1 = left, 2 = right; 0 unused
+
+void DrawView(int window);
+int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
+void DrawBackGround(void);
+void RefreshViews(void);
+
+struct Camera {
+   float pos[3];      // camera position; z is rewritten as -perspzoom every frame
+   float front[3];    // forward vector, never changes
+   float up[3];       // up vector, never changes
+};
+
+struct Instance {
+   float rotx, roty, rotz;   // model turns, 256 units a full turn
+};
+
+extern Camera mycamera;
+extern Instance myinst;
+extern float perspzoom;       // camera distance from the origin
+extern float fullscreen;      // 0.0 windowed, -1.0 full screen
+extern MATRIX_f mfcamera, mfxform, mffinal;
+extern float polycentroid[MAXPOLYS][2];   // projected centre per polygon, NaN when clipped away
+extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
+
+void DrawPerspView(void);
+void ResetCamera(void);
+void FullScreen(void);
+
+void DrawRGB(void);
+void DrawPolyProps(void);
+
+#endif

@@ -1,0 +1,1 @@
+// Span fillers for 15-bit targets.

@@ -1,0 +1,1 @@
+// Span fillers for 16-bit targets.

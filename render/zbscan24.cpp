@@ -1,0 +1,1 @@
+// Span fillers for 24-bit targets.

@@ -1,0 +1,1 @@
+// Span fillers for 32-bit targets.

@@ -1,0 +1,1 @@
+// Span fillers for 8-bit targets.

@@ -1,0 +1,366 @@
+// The main loop's input stages: keys, left-button zones, held and clicked buttons, right-button zones.
+#include <stdio.h>
+#include <string.h>
+#include "shell.h"
+#include "ui.h"
+#include "../model/model.h"
+#include "../render/render.h"
+#include "../textures/textures.h"
+
+// The zoom factor of each zoom button, in button order (6..14 and 15..23).
+static const float zoomsteps[9] = {0.2f, 0.25f, 0.33f, 0.5f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f};
+
+void InitLoopState(LoopState *ls)
+{
+   // The library's file selector wants a directory it can list; "./" is the
+   // working directory on this platform.
+   strcpy(ls->path, "./");
+   ls->leftnow = 0;
+   ls->leftbefore = 0;
+   ls->spacelatch = -1;
+   ls->backlatch = -1;
+}
+
+/* RunKeys: every key command whose key is down, in a fixed order; several may
+   fire in one pass. Space and Backspace act once per press through their latches. */
+int RunKeys(LoopState *ls, int mask)
+{
+   if (key[KEY_ESC]) {
+      ui.rest(200);
+      ConfirmQuit();
+   }
+   if (key[KEY_F1])
+      Status("Want help? No online help yet. RTFM (vyk.html).");
+   if (key[KEY_F])
+      FullScreen();
+   if (key[KEY_PGDN]) {
+      perspzoom *= 1.05f;
+      mask = 4;
+   }
+   if (key[KEY_PGUP]) {
+      perspzoom *= 0.95f;
+      mask = 4;
+   }
+   if (!key[KEY_SPACE]) {
+      ls->spacelatch = -1;
+   } else if (ls->spacelatch) {
+      ls->spacelatch = 0;
+      if (key_shifts & KB_SHIFT_FLAG) {
+         numselected = mymodel.numverts;
+         for (int i = 0; i < mymodel.numverts; i++)
+            selected[i] = i;
+      } else {
+         SelectVert();
+      }
+      mask = 3;
+   }
+   if (key[KEY_C]) {
+      Status("Vertex selection cleared.");
+      numselected = 0;
+      mask = 3;
+   }
+   if (key[KEY_INSERT]) {
+      DrawButton(34, -1);
+      AddVert();
+      ui.rest(200);
+      DrawButton(34, 0);
+      mask = 3;
+   }
+   if (!key[KEY_BACKSPACE]) {
+      ls->backlatch = -1;
+   } else if (ls->backlatch && numselected > 0) {
+      ls->backlatch = 0;
+      numselected--;
+      mask = 3;
+   }
+   if (key[KEY_F4]) {
+      int r = ui.popup_dialog(dlg_psx_tex_props, 3);
+      fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[5].flags);
+   }
+   return mask;
+}
+
+/* ColourSliders: the column under the pointer picks red, green or blue;
+   the lowest row gives 0.0 and the top row 127/128. */
+static void ColourSliders(void)
+{
+   float v = (559 - mouse_y) / 128.0f;
+   if (mouse_x <= 492)
+      editcol[0] = v;
+   else if (mouse_x >= 501 && mouse_x <= 512)
+      editcol[1] = v;
+   else if (mouse_x >= 521)
+      editcol[2] = v;
+   DrawRGB();
+}
+
+// The swatch under the pointer: 0 the polygon colour, 1..6 its corner colours.
+static float *SwatchColour(void)
+{
+   int k = (mouse_x - 294) / 16;
+   Poly *p = &mymodel.poly[polyselected];
+   return k == 0 ? p->colour : p->vcolour[k - 1];
+}
+
+static int OnPageImage(void)
+{
+   return mouse_x >= 403 && mouse_x <= 657 && mouse_y >= 3 && mouse_y <= 257;
+}
+
+static int OnThumbStrip(void)
+{
+   return mouse_y >= 314 && mouse_y <= 347;
+}
+
+static int ThumbUnderPointer(void)
+{
+   return ((mouse_x - 403) / 24) % 16;
+}
+
+// The left button in the texture page view of window 2.
+static void TextureDisplayLeft(LoopState *ls)
+{
+   if (OnPageImage())
+      DragTexVert();
+   if (OnThumbStrip())
+      currtex = ThumbUnderPointer();
+   if (mouse_x >= 681 && mouse_y >= 161 && mouse_y <= 255) {
+      PutPsxTexDlgVals(currtex);
+      for (;;) {
+         int r = ui.popup_dialog(dlg_psx_tex_props, 3);
+         fprintf(stderr, "t1 = %d\n", r);
+         // A refused value keeps the dialog up; anything but "OK" leaves it unstored.
+         if (r != 20 || GetPsxTexDlgVals(currtex) == 0)
+            break;
+      }
+   }
+   switch (getButton(numbuttons)) {
+   case 52: LoadListCmd(ls->path); break;
+   case 53: LoadTextureCmd(ls->path); break;
+   case 54: SaveListCmd(ls->path); break;
+   }
+}
+
+/* RunLeftZone: what the left button does in the zone under the pointer; runs
+   in every pass while the button is held, which is how dragging works. */
+int RunLeftZone(LoopState *ls, int mask)
+{
+   switch (getZone(numzones)) {
+   case 0:
+      SetCursor(1);
+      mask = 3;
+      break;
+   case 1:
+      if (edwin[2].view != 4) {
+         SetCursor(2);
+         mask = 3;
+      } else {
+         TextureDisplayLeft(ls);
+         mask = 6;
+      }
+      break;
+   case 2:
+      ColourSliders();
+      break;
+   case 3: {
+      // Read the mickeys in every pass, so a new drag starts from no movement.
+      int dx, dy;
+      get_mouse_mickeys(&dx, &dy);
+      if (ls->leftbefore == 1) {
+         myinst.rotx += dy / 10.0f;
+         myinst.roty += dx / 10.0f;
+      }
+      mask = 4;
+      break;
+   }
+   case 4:
+      if (polyselected >= 0) {
+         float *c = SwatchColour();
+         c[0] = editcol[0];
+         c[1] = editcol[1];
+         c[2] = editcol[2];
+         DrawPolyProps();
+         mask = 4;
+      }
+      break;
+   }
+   return mask;
+}
+
+/* RunHeld: the perspective buttons that act in every pass while held. */
+int RunHeld(int mask)
+{
+   int b = getButton(numbuttons);
+   switch (b) {
+   case 24: perspzoom *= 0.95f; break;
+   case 25: perspzoom *= 1.05f; break;
+   case 26: myinst.roty += 1.0f; break;
+   case 27: myinst.roty -= 1.0f; break;
+   case 28: myinst.rotx += 1.0f; break;
+   case 29: myinst.rotx -= 1.0f; break;
+   case 55: myinst.rotx = myinst.roty = myinst.rotz = 0.0f; break;
+   case 57: FullScreen(); return mask;
+   default: return mask;
+   }
+   DrawButton(b, -1);
+   return 4;
+}
+
+// Draws the buttons first..last normal and chosen pressed.
+static void DrawChoice(int first, int last, int chosen)
+{
+   for (int i = first; i <= last; i++)
+      DrawButton(i, i == chosen ? -1 : 0);
+}
+
+static void PressFor(int b, void (*command)(void), unsigned int ms)
+{
+   DrawButton(b, -1);
+   command();
+   ui.rest(ms);
+   DrawButton(b, 0);
+}
+
+/* RunClick: the buttons that act once per press of the left button. */
+int RunClick(LoopState *ls, int mask)
+{
+   int b = getButton(numbuttons);
+   switch (b) {
+   case 0: case 1: case 2:
+      edwin[1].view = b + 1;
+      DrawChoice(0, 2, b);
+      return 1;
+   case 3: case 4: case 5:
+      edwin[2].view = b - 2;
+      DrawButton(51, 0);
+      DrawChoice(3, 5, b);
+      return 2;
+   case 6: case 7: case 8: case 9: case 10: case 11: case 12: case 13: case 14:
+      return SetZoom(b, zoomsteps[b - 6]);
+   case 15: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23:
+      return SetZoom(b, zoomsteps[b - 15]);
+   case 24:
+   case 25:
+      // The held stage of this same pass has applied the factor once already.
+      DrawButton(b, -1);
+      perspzoom *= (b == 24) ? 0.95f : 1.05f;
+      return 4;
+   case 28:
+   case 29:
+      DrawButton(b, -1);
+      mycamera.pos[1] += (b == 28) ? 0.05f : -0.05f;
+      return 4;
+   case 30: NewModel(); return 7;
+   case 31: LoadModelCmd(ls->path); return mask;
+   case 32: SaveModelCmd(ls->path); return mask;
+   case 33: ConfirmQuit(); return mask;
+   case 34: PressFor(34, AddVert, 200); return 3;
+   case 35: EditVert(); return 3;
+   case 36: DeleteVert(); return 3;
+   case 37: AddPoly(); return 7;
+   case 38: ReversePoly(); return 4;
+   case 39: DeletePoly(); return 7;
+   case 40: case 41: case 42:
+      return XformFlow(b - 39) ? 7 : mask;
+   case 43:
+      grid = grid ? 0 : -1;
+      DrawButton(43, grid);
+      return 3;
+   case 44:
+      snaptogrid = snaptogrid ? 0 : -1;
+      if (snaptogrid)
+         snaptovert = 0;
+      DrawButton(44, snaptogrid);
+      DrawButton(45, snaptovert);
+      return mask;
+   case 45:
+      snaptovert = snaptovert ? 0 : -1;
+      if (snaptovert)
+         snaptogrid = 0;
+      DrawButton(44, snaptogrid);
+      DrawButton(45, snaptovert);
+      return mask;
+   case 46:
+      return MirrorFlow() ? 3 : mask;
+   case 47:
+      DrawButton(47, -1);
+      GenerateArc();
+      DrawButton(47, 0);
+      numselected = 0;
+      return 3;
+   case 48: case 49: case 50:
+      StepPolyProp(b - 48);
+      return 4;
+   case 51:
+      edwin[2].view = 4;
+      DrawChoice(3, 5, -1);
+      DrawButton(51, -1);
+      return 2;
+   case 56: ReverseAllPolys(); return 4;
+   case 58: PressFor(58, ToAllShade, 100); return 4;
+   case 59: PressFor(59, ToAllGouraud, 100); return 4;
+   case 60: PressFor(60, ToAllFilling, 100); return 4;
+   }
+   return mask;
+}
+
+/* RunRightZone: what the right button does in the zone under the pointer,
+   every pass while held; then the grid colour pick on the "Grid" button. */
+int RunRightZone(int mask)
+{
+   switch (getZone(numzones)) {
+   case 0:
+      MoveVert(1);
+      SetCursor(1);
+      mask = 7;
+      break;
+   case 1:
+      if (edwin[2].view != 4) {
+         MoveVert(2);
+         SetCursor(2);
+         mask = 7;
+         break;
+      }
+      if (OnPageImage())
+         SetRGBFromTexture(getpixel(tim[currtex], mouse_x - 402, mouse_y - 2));
+      if (OnThumbStrip()) {
+         currtex = ThumbUnderPointer();
+         if (polyselected >= 0)
+            mymodel.poly[polyselected].texture = currtex;
+      }
+      mask = 6;
+      break;
+   case 2:
+      ColourSliders();
+      break;
+   case 3:
+      if (PickPoly())
+         mask = 7;
+      break;
+   case 4:
+      if (polyselected >= 0) {
+         const float *c = SwatchColour();
+         editcol[0] = c[0];
+         editcol[1] = c[1];
+         editcol[2] = c[2];
+         DrawRGB();
+      }
+      break;
+   }
+   if (getButton(numbuttons) == 43) {
+      gridcol = makecol((int)(255 * editcol[0]), (int)(255 * editcol[1]), (int)(255 * editcol[2]));
+      mask = 3;
+   }
+   return mask;
+}
+
+/* Redraw: the views named by the mask, the perspective view first. */
+void Redraw(int mask)
+{
+   if (mask & 4)
+      DrawPerspView();
+   if (mask & 2)
+      DrawView(2);
+   if (mask & 1)
+      DrawView(1);
+}

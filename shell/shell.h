@@ -1,0 +1,88 @@
+// The editor shell: screen bitmaps, buttons and zones, status line, dialogs and file commands.
+#ifndef VYK_SHELL_H
+#define VYK_SHELL_H
+
+#include <allegro.h>
+
+// Bitmaps created once at start-up and never freed.
+extern BITMAP *buffer;       // 800 x 600, off-screen composition
+extern BITMAP *bmpRGB;       // 128 x 200, colour panel
+extern BITMAP *bmp3D;        // 200 x 200, perspective view
+extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
+extern DATAFILE *datafile;   // "vyk.dat": 0..44 button faces, 45 font, 47 cursor
+
+extern char mystring[80];
+
+// Start-up: the bitmaps and the depth buffer (exits with status 1 when memory
+// runs out), and "vyk.dat" from the working directory or beside the program.
+void CreateBitmaps(void);
+DATAFILE *LoadDatafile(void);    // shared buffer for status messages with numbers
+
+#define MAXBUTTONS 100
+#define MAXZONES   20
+
+struct Button {
+   int x, y;                 // top-left corner on the screen
+   int w, h;                 // hit area is (w + 1) x (h + 1)
+   int imgon;                // datafile index of the pressed face
+   int imgoff;               // datafile index of the normal face
+   char label[40];           // centred text, empty for image-only buttons
+};
+
+struct Zone {
+   int x1, y1, x2, y2;       // inclusive corners
+};
+
+extern Button mybutton[MAXBUTTONS];
+extern int numbuttons;       // 61 once InitButtons has run
+extern Zone myzone[MAXZONES];
+extern int numzones;         // 5 once InitZones has run
+
+int InitButtons(void);       // returns the number of buttons made
+int InitZones(void);         // returns the number of zones made
+void CreateButton(int index, int x, int y, short w, short h, int imgoff, int imgon, const char *label);
+void CreateZone(int index, int x1, int y1, int x2, int y2);
+void DrawButton(int index, int state);   // state -1 = pressed, else normal
+int getButton(int count);    // first button under the pointer, or -1
+int getZone(int count);      // first zone under the pointer, or -1
+
+void Status(const char *msg);
+void ConfirmQuit(void);
+
+// Runs the quit question; returns non-zero when the user said yes. ConfirmQuit
+// exits on yes; tests call this to see the answer without ending the process.
+int AskQuit(void);
+
+// The main loop's input handling, one pass at a time (see vyk.cpp).
+struct LoopState {
+   char path[80];            // the file path shared by every file selector
+   int leftnow, leftbefore;  // left button down in this pass / in the previous one
+   int spacelatch;           // -1 = armed
+   int backlatch;            // -1 = armed
+};
+void InitLoopState(LoopState *ls);
+int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new mask
+int RunLeftZone(LoopState *ls, int mask);   // left-button zone stage
+int RunHeld(int mask);                      // held-button stage
+int RunClick(LoopState *ls, int mask);      // click stage
+int RunRightZone(int mask);                 // right-button zone stage
+void Redraw(int mask);                      // perspective, then window 2, then window 1
+
+// File commands, started by the buttons; each refreshes the screen itself.
+void LoadModelCmd(char *path);
+void SaveModelCmd(char *path);
+void LoadListCmd(char *path);
+void SaveListCmd(char *path);
+void LoadTextureCmd(char *path);
+
+// Dialog tables and their text buffers.
+extern DIALOG dlg_gp[];
+extern DIALOG dlg_vtx_edit[];
+extern DIALOG dlg_xyz[];
+extern DIALOG dlg_arc_gen[];
+extern DIALOG dlg_psx_tex_props[];
+extern char string1[20], string2[20], string3[20], string4[20], string5[20], string6[20];
+extern char arcstr1[12], arcstr2[12], arcstr3[12], arcstr4[12];
+void InitDialogColours(void);   // start-up colours of the vertex dialog labels
+
+#endif

@@ -1,0 +1,35 @@
+// The status line at the foot of the screen, and the quit question.
+#include <stdlib.h>
+#include "shell.h"
+#include "ui.h"
+
+char mystring[80];
+
+/* Status: shows msg on the status line; it stays until the next call. */
+void Status(const char *msg)
+{
+   clear_bitmap(bmpStatus);
+   textout_ex(bmpStatus, font, msg, 2, 2, 0xFFFF, -1);
+   rect(bmpStatus, 0, 0, 599, 11, makecol(0, 128, 255));
+   ui.vsync();
+   scare_mouse();
+   blit(bmpStatus, screen, 0, 0, 0, 588, 600, 12);
+   unscare_mouse();
+}
+
+int AskQuit(void)
+{
+   DrawButton(33, -1);
+   if (ui.alert("Are you sure you want to quit?", "(Make sure that you have saved", "your work!)",
+                "&OK", "&Cancel", 'o', 'c') == 1)
+      return -1;
+   ui.rest(500);
+   DrawButton(33, 0);
+   return 0;
+}
+
+void ConfirmQuit(void)
+{
+   if (AskQuit())
+      exit(0);
+}

@@ -1,0 +1,31 @@
+// The library's interactive calls, behind a seam that tests replace.
+#include "ui.h"
+
+static int lib_alert(const char *s1, const char *s2, const char *s3,
+                     const char *b1, const char *b2, int c1, int c2)
+{
+   return alert(s1, s2, s3, b1, b2, c1, c2);
+}
+
+static int lib_popup_dialog(DIALOG *dialog, int focus)
+{
+   return popup_dialog(dialog, focus);
+}
+
+// The library's old file_select assumes a 1024-byte path; ours is smaller.
+static int lib_file_select(const char *message, char *path, const char *ext, int size)
+{
+   return file_select_ex(message, path, ext, size, OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT);
+}
+
+static void lib_vsync(void)
+{
+   vsync();
+}
+
+static void lib_rest(unsigned int ms)
+{
+   rest(ms);
+}
+
+UiSeam ui = {lib_alert, lib_popup_dialog, lib_file_select, lib_vsync, lib_rest};

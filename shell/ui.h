@@ -1,0 +1,21 @@
+// The seam between the editor and the library's interactive calls, so tests can answer them.
+#ifndef VYK_UI_H
+#define VYK_UI_H
+
+#include <allegro.h>
+
+struct UiSeam {
+   // alert: returns 1 for the first button, 2 for the second.
+   int (*alert)(const char *s1, const char *s2, const char *s3,
+                const char *b1, const char *b2, int c1, int c2);
+   // popup_dialog: the index of the closing element, -1 for Esc.
+   int (*popup_dialog)(DIALOG *dialog, int focus);
+   // file_select: non-zero when the user confirmed a file; size is path's real size.
+   int (*file_select)(const char *message, char *path, const char *ext, int size);
+   void (*vsync)(void);
+   void (*rest)(unsigned int ms);
+};
+
+extern UiSeam ui;   // the library's own calls unless a test swaps them
+
+#endif

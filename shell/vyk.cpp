@@ -1,0 +1,131 @@
+// The editor's entry point: start-up in its fixed order, then the endless main loop.
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include "shell.h"
+#include "ui.h"
+#include "../model/model.h"
+#include "../render/render.h"
+#include "../render/zbpoly3d.h"
+#include "../formats/formats.h"
+#include "../textures/textures.h"
+
+// The text screen messages when the graphics mode is refused.
+static void GraphicsModeFailed(void)
+{
+   printf("Error setting graphics mode!!!\n");
+   printf("Allegro's reason is: %s\n\n", allegro_error);
+   printf("Please read 'video.txt' for help on getting Vyk to work\n");
+   printf("with your video card.\n\n");
+   printf("Press any key to exit...");
+   fflush(stdout);
+   // Without a graphics mode there is no window for the library's keyboard
+   // to read, so wait on the terminal, and only when there is one.
+   if (isatty(0))
+      getchar();
+   exit(1);
+}
+
+int main(int argc, char **argv)
+{
+   if (allegro_init() != 0)
+      GraphicsModeFailed();
+   check_cpu();
+   install_timer();
+   install_keyboard();
+   install_mouse();
+   set_color_depth(16);
+   int r = set_gfx_mode(GFX_AUTODETECT, 800, 600, 0, 0);
+   fprintf(stderr, "set_gfx_mode returned %d\n", r);
+   fprintf(stderr, "allegro_error is %s\n", allegro_error);
+   printf("set_gfx_mode returned %d\n", r);
+   printf("allegro_error is %s\n", allegro_error);
+   if (r < 0)
+      GraphicsModeFailed();
+
+   CreateBitmaps();
+
+   datafile = LoadDatafile();
+   if (!datafile) {
+      int c = makecol(255, 128, 0);
+      textout_ex(screen, font, "Error - a file required for this program was not found!", 2, 2, c, -1);
+      textout_ex(screen, font, "Datafile vyk.dat must reside in the same directory as this program.", 2, 12, c, -1);
+      rest(6600);
+      exit(3);
+   }
+
+   font = (FONT *)datafile[45].dat;
+   gui_fg_color = 0xFFFF;
+   gui_bg_color = makecol(96, 96, 96);
+   InitDialogColours();
+   mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
+   InitTexturePages();
+   editcol[0] = editcol[1] = editcol[2] = 0.5f;
+   cursor[0] = cursor[1] = cursor[2] = 0.0f;
+
+   numbuttons = InitButtons();
+   numzones = InitZones();
+   fprintf(stderr, "No of buttons: %d\n", numbuttons);
+   fprintf(stderr, "No of zones:   %d\n", numzones);
+
+   text_mode(-1);
+   DrawBackGround();
+   DrawRGB();
+
+   grid = snaptogrid = snaptovert = 0;
+   gridcol = 0x630C;
+   numselected = 0;
+   polyselected = -1;
+   edwin[1] = EditWindow{1, 1.0f, 0.0f, 0.0f};
+   edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
+   perspzoom = 15.0f;
+   fullscreen = 0.0f;
+
+   DrawButton(0, -1);
+   DrawButton(4, -1);
+   DrawButton(10, -1);
+   DrawButton(19, -1);
+   DrawPolyProps();
+
+   if (argc == 2)
+      LoadModel(argv[1]);
+
+   DrawPerspView();
+   DrawView(2);
+   DrawView(1);
+
+   snprintf(mystring, sizeof(mystring), "%s", allegro_error);
+   Status(mystring);
+   show_mouse(screen);
+
+   LoopState ls;
+   InitLoopState(&ls);
+   for (;;) {
+      clear_bitmap(buffer);
+      int mask = 0;
+      ls.leftbefore = ls.leftnow;
+      ui.vsync();
+      for (int b = 24; b <= 29; b++)
+         DrawButton(b, 0);
+      DrawButton(55, 0);
+      clear_keybuf();
+      // Sleep a millisecond at a time rather than spin: an idle editor
+      // should leave the processor alone.
+      while (!mouse_b && !keypressed()) {
+         ls.leftbefore = 0;
+         rest(1);
+      }
+      mask = RunKeys(&ls, mask);
+      ls.leftnow = mouse_b & 1;
+      if (ls.leftnow) {
+         mask = RunLeftZone(&ls, mask);
+         mask = RunHeld(mask);
+         if (ls.leftbefore != 1)
+            mask = RunClick(&ls, mask);
+      }
+      if (mouse_b & 2)
+         mask = RunRightZone(mask);
+      Redraw(mask);
+   }
+}

@@ -1,0 +1,99 @@
+# Shared helpers for the end-to-end tests: a private X server, the real editor, real input events.
+# Usage in a test: source lib.sh; start_x; start_editor [args]; ...; the EXIT trap cleans up.
+set -u
+
+VYK=${1:?path of the vyk binary}
+BUILD=${2:?build directory}
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+SRC=$(cd "$HERE/../.." && pwd)
+WORK=$(mktemp -d /tmp/vyk-e2e.XXXXXX)
+XPID=""
+EPID=""
+
+fail() { echo "FAIL: $*"; [ -f "$WORK/editor.log" ] && tail -n 20 "$WORK/editor.log"; exit 1; }
+pass() { echo "PASS: $*"; }
+
+cleanup() {
+   [ -n "$EPID" ] && kill "$EPID" 2>/dev/null
+   [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
+   wait 2>/dev/null
+   if [ -n "${KEEP_E2E:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
+}
+trap cleanup EXIT
+
+# A display of our own: the first free number from a pseudo-random start, so parallel tests do not collide.
+start_x() {
+   local n=$(( 50 + (RANDOM % 400) ))
+   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+   Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+   XPID=$!
+   export DISPLAY=":$n"
+   for _ in $(seq 100); do
+      xdotool getmouselocation >/dev/null 2>&1 && return 0
+      sleep 0.05
+   done
+   fail "Xvfb did not start"
+}
+
+# Starts the editor in $WORK (or the directory in EDITOR_CWD) and waits for its screen.
+start_editor() {
+   (cd "${EDITOR_CWD:-$WORK}" && exec "$VYK" "$@") >"$WORK/editor.out" 2>"$WORK/editor.log" &
+   EPID=$!
+   for _ in $(seq 100); do
+      grep -q "No of zones" "$WORK/editor.log" 2>/dev/null && { sleep 1.0; return 0; }
+      kill -0 "$EPID" 2>/dev/null || fail "the editor ended at start-up"
+      sleep 0.1
+   done
+   fail "the editor did not start"
+}
+
+# Waits for the editor to end; prints its exit status.
+wait_exit() {
+   local t=${1:-10}
+   for _ in $(seq $((t * 10))); do
+      kill -0 "$EPID" 2>/dev/null || break
+      sleep 0.1
+   done
+   kill -0 "$EPID" 2>/dev/null && { echo "running"; return; }
+   wait "$EPID"
+   echo $?
+   EPID=""
+}
+
+# Input: keys and buttons stay down for a few passes of the editor's loop.
+key() { xdotool keydown "$1"; sleep "${2:-0.15}"; xdotool keyup "$1"; sleep 0.2; }
+move() { xdotool mousemove "$1" "$2"; sleep 0.1; }
+click() { move "$1" "$2"; xdotool mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3; }
+rclick() { move "$1" "$2"; xdotool mousedown 3; sleep 0.15; xdotool mouseup 3; sleep 0.3; }
+type_text() { xdotool type --delay 40 "$1"; sleep 0.2; }
+# Clears a text field (the file selector opens with an absolute path).
+clear_field() { for _ in $(seq "${1:-120}"); do xdotool key BackSpace; done; sleep 0.1; }
+
+shot() { import -window root "$WORK/${1:-shot}.png"; }
+
+# pixel NAME X Y: "r g b" of the screenshot pixel, 8 bits a channel.
+pixel() {
+   convert "$WORK/$1.png" -crop "1x1+$2+$3" -depth 8 txt:- | tail -n 1 |
+      sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n", $1, $2, $3}'
+}
+
+# expect_pixel NAME X Y R G B: the pixel is that colour, give or take 16-bit rounding.
+expect_pixel() {
+   local got; got=$(pixel "$1" "$2" "$3")
+   set -- "$1" "$2" "$3" "$4" "$5" "$6" $got
+   local d
+   for d in $(( $4 - $7 )) $(( $5 - $8 )) $(( $6 - $9 )); do
+      [ "${d#-}" -le 8 ] || fail "pixel ($2, $3) of $1 is ($7, $8, $9), expected ($4, $5, $6)"
+   done
+}
+
+# expect_not_pixel NAME X Y R G B: the pixel is clearly another colour.
+expect_not_pixel() {
+   local got; got=$(pixel "$1" "$2" "$3")
+   set -- "$1" "$2" "$3" "$4" "$5" "$6" $got
+   local d far=0
+   for d in $(( $4 - $7 )) $(( $5 - $8 )) $(( $6 - $9 )); do
+      [ "${d#-}" -gt 8 ] && far=1
+   done
+   [ $far = 1 ] || fail "pixel ($2, $3) of $1 is ($7, $8, $9), expected another colour"
+}

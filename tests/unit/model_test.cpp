@@ -1,0 +1,142 @@
+// The model-wide operations: reset before a read, "New", and polygon normals.
+#include <gtest/gtest.h>
+#include "testenv.h"
+#include "model/model.h"
+#include "render/render.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct ModelOps : ::testing::Test {
+   ScriptedUi script;
+   void SetUp() override {
+      TestUseScript(&script);
+      numbuttons = InitButtons();
+      memset(&mymodel, 0, sizeof(mymodel));
+   }
+   void TearDown() override { TestRestoreUi(); }
+   static void Triangle(int p, int a, int b, int c) {
+      Poly &q = mymodel.poly[p];
+      q.numverts = 3;
+      q.vidx[0] = a;
+      q.vidx[1] = b;
+      q.vidx[2] = c;
+   }
+   static void Vert(int i, float x, float y, float z) {
+      mymodel.vert[i].x = x;
+      mymodel.vert[i].y = y;
+      mymodel.vert[i].z = z;
+   }
+};
+
+TEST_F(ModelOps, ResetModelClearsOnlyCountsColoursAndFlags)
+{
+   mymodel.numverts = 9;
+   mymodel.numnorms = 4;
+   mymodel.numpolys = 5;
+   for (int i = 0; i < 5; i++) {
+      Poly &p = mymodel.poly[i];
+      p.numverts = 4;
+      p.vidx[3] = 7;
+      p.texture = 3;
+      p.texvert[2][1] = 12.5f;
+      p.shade = p.gouraud = 1;
+      p.filling = 2;
+      p.colour[1] = 0.5f;
+      p.vcolour[5][2] = 0.25f;
+   }
+   mymodel.poly[MAXPOLYS - 1].filling = 1;
+   mymodel.vert[2].x = 3.0f;
+   ResetModel();
+   EXPECT_EQ(mymodel.numverts, 0);
+   EXPECT_EQ(mymodel.numpolys, 0);
+   EXPECT_EQ(mymodel.numnorms, 4);
+   EXPECT_EQ(mymodel.vert[2].x, 3.0f);
+   EXPECT_EQ(mymodel.poly[MAXPOLYS - 1].filling, 0);
+   for (int i = 3; i < 5; i++) {
+      const Poly &p = mymodel.poly[i];
+      EXPECT_EQ(p.numverts, 4);
+      EXPECT_EQ(p.vidx[3], 7);
+      EXPECT_EQ(p.texture, 3);
+      EXPECT_EQ(p.texvert[2][1], 12.5f);
+      EXPECT_EQ(p.shade, 0);
+      EXPECT_EQ(p.gouraud, 0);
+      EXPECT_EQ(p.filling, 0);
+      EXPECT_EQ(p.colour[1], 0.0f);
+      EXPECT_EQ(p.vcolour[5][2], 0.0f);
+   }
+}
+
+TEST_F(ModelOps, NewModelAnsweredEachWay)
+{
+   struct { int numverts, answer, alerts, cleared; } cases[] = {
+      {3, 1, 1, 1},   // OK trashes the model
+      {3, 2, 1, 0},   // Cancel keeps it
+      {0, 1, 0, 0},   // an empty model asks nothing (and keeps its polygons)
+   };
+   for (auto &c : cases) {
+      script = ScriptedUi();
+      script.alerts = {c.answer};
+      mymodel.numverts = c.numverts;
+      mymodel.numpolys = 2;
+      numselected = 2;
+      polyselected = 1;
+      perspzoom = 15.0f;
+      mycamera.pos[2] = -15.0f;
+      NewModel();
+      EXPECT_EQ((int)script.alertsasked.size(), c.alerts);
+      if (c.alerts)
+         EXPECT_EQ(script.alertsasked[0], "Do you want to trash the current model?");
+      EXPECT_EQ(mymodel.numverts, c.cleared ? 0 : c.numverts);
+      EXPECT_EQ(mymodel.numpolys, c.cleared ? 0 : 2);
+      // Every answer resets the camera and zoom; the selection stays.
+      EXPECT_EQ(perspzoom, 100.0f);
+      EXPECT_EQ(mycamera.pos[2], -100.0f);
+      EXPECT_EQ(numselected, 2);
+      EXPECT_EQ(polyselected, 1);
+      EXPECT_EQ(script.rested, 500u);
+   }
+}
+
+TEST_F(ModelOps, NormalsFromTheFirstThreeCorners)
+{
+   Vert(0, 0, 0, 0);
+   Vert(1, 1, 0, 0);
+   Vert(2, 0, 1, 0);
+   Vert(3, 5, 5, 5);
+   Vert(4, 2, 0, 0);   // on the line through 0 and 1
+   Triangle(0, 0, 1, 2);
+   Triangle(1, 0, 1, 2);
+   mymodel.poly[1].numverts = 4;
+   mymodel.poly[1].vidx[3] = 3;   // the fourth corner plays no part
+   Triangle(2, 0, 1, 4);          // degenerate: all on the x axis
+   Triangle(3, 0, 0, 0);          // degenerate: one point
+   mymodel.numpolys = 4;
+   CalculateNormals();
+   EXPECT_EQ(mymodel.numnorms, 4);
+   for (int i = 0; i < 2; i++) {
+      EXPECT_FLOAT_EQ(mymodel.norm[i].x, 0.0f);
+      EXPECT_FLOAT_EQ(mymodel.norm[i].y, 0.0f);
+      EXPECT_FLOAT_EQ(mymodel.norm[i].z, -1.0f);
+      EXPECT_EQ(mymodel.poly[i].nidx[0], i);
+   }
+   for (int i = 2; i < 4; i++) {
+      EXPECT_EQ(mymodel.norm[i].x, 0.0f) << i;
+      EXPECT_EQ(mymodel.norm[i].y, 0.0f) << i;
+      EXPECT_EQ(mymodel.norm[i].z, 0.0f) << i;
+   }
+   mymodel.numpolys = 0;
+   CalculateNormals();
+   EXPECT_EQ(mymodel.numnorms, 0);
+}
+
+TEST(RoundHalvesUp, Table)
+{
+   struct { float in, out; } cases[] = {
+      {2.5f, 3.0f}, {-2.5f, -2.0f}, {0.0f, 0.0f}, {2.49f, 2.0f}, {-2.51f, -3.0f}, {-0.4f, 0.0f}, {7.0f, 7.0f},
+   };
+   for (auto &c : cases)
+      EXPECT_EQ(vyk::round(c.in), c.out) << c.in;
+}
+
+}

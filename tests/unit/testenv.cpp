@@ -1,0 +1,80 @@
+// Shared set-up for tests that run without a display.
+#include "testenv.h"
+#include "shell/shell.h"
+
+static bool started = false;
+static ScriptedUi *script = nullptr;
+static UiSeam saved;
+
+void TestInitAllegro(void)
+{
+   if (!started) {
+      install_allegro(SYSTEM_NONE, &errno, atexit);
+      _rgb_r_shift_16 = 11;
+      _rgb_g_shift_16 = 5;
+      _rgb_b_shift_16 = 0;
+      set_color_depth(16);
+      screen = create_bitmap_ex(16, 800, 600);
+      // The editor's own bitmaps and, when the build has made it, its datafile.
+      CreateBitmaps();
+      datafile = LoadDatafile();
+      saved = ui;
+      started = true;
+   }
+   clear_bitmap(screen);
+}
+
+static int s_alert(const char *s1, const char *, const char *, const char *, const char *, int, int)
+{
+   script->alertsasked.push_back(s1 ? s1 : "");
+   if (script->alerts.empty())
+      return 2;
+   int a = script->alerts.front();
+   script->alerts.erase(script->alerts.begin());
+   return a;
+}
+
+static int s_popup(DIALOG *d, int)
+{
+   script->dialogsshown.push_back(d);
+   if (script->ondialog)
+      script->ondialog(d);
+   if (script->dialogs.empty())
+      return -1;
+   int r = script->dialogs.front();
+   script->dialogs.erase(script->dialogs.begin());
+   return r;
+}
+
+static int s_file(const char *, char *path, const char *, int size)
+{
+   if (script->files.empty())
+      return 0;
+   std::string f = script->files.front();
+   script->files.erase(script->files.begin());
+   if (f.empty())
+      return 0;
+   snprintf(path, size, "%s", f.c_str());
+   return 1;
+}
+
+static void s_vsync(void) { script->vsyncs++; }
+static void s_rest(unsigned int ms) { script->rested += ms; }
+
+void TestUseScript(ScriptedUi *s)
+{
+   TestInitAllegro();
+   script = s;
+   ui.alert = s_alert;
+   ui.popup_dialog = s_popup;
+   ui.file_select = s_file;
+   ui.vsync = s_vsync;
+   ui.rest = s_rest;
+}
+
+void TestRestoreUi(void)
+{
+   if (started)
+      ui = saved;
+   script = nullptr;
+}

@@ -1,0 +1,35 @@
+// Shared set-up for tests that run without a display: the library, a memory screen, scripted answers.
+#ifndef VYK_TESTENV_H
+#define VYK_TESTENV_H
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string>
+#include <vector>
+#include <allegro.h>
+#include "shell/ui.h"
+
+// Starts the library once, packs 16-bit colours as RGB565, points the
+// library's screen at an 800 x 600 memory bitmap, creates the editor's bitmaps
+// and loads vyk.dat when the build has made it. Clears the screen each call.
+void TestInitAllegro(void);
+
+// Scripted answers for the seam: each call takes the next answer in its queue
+// (or a default when the queue is empty) and records what it was asked.
+struct ScriptedUi {
+   std::vector<int> alerts;           // 1 = first button, 2 = second
+   std::vector<int> dialogs;          // closing element index, -1 = Esc
+   std::vector<std::string> files;    // "" = cancelled, else the chosen path
+   std::vector<std::string> alertsasked;     // first line of every alert shown
+   std::vector<DIALOG *> dialogsshown;
+   int vsyncs = 0;
+   unsigned int rested = 0;           // total ms asked for
+   // Called on each popup_dialog before its answer is taken, to type into the buffers.
+   void (*ondialog)(DIALOG *d) = nullptr;
+};
+
+// Installs the script into the seam; the previous seam comes back with TestRestoreUi.
+void TestUseScript(ScriptedUi *s);
+void TestRestoreUi(void);
+
+#endif

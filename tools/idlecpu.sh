@@ -1,0 +1,30 @@
+#!/bin/bash
+# Measures the CPU time an idle editor takes over 10 seconds under Xvfb, in all and per thread.
+# Usage: tools/idlecpu.sh [build directory]
+set -u
+BUILD=$(cd "${1:-build}" && pwd)
+n=$(( 500 + (RANDOM % 300) ))
+while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >/dev/null 2>&1 &
+xpid=$!
+export DISPLAY=":$n"
+sleep 1
+cd "$BUILD"
+./vyk >/dev/null 2>&1 &
+vpid=$!
+sleep 3
+hz=$(getconf CLK_TCK)
+ticks() { awk '{print $14 + $15}' "$1"; }
+declare -A before
+for t in /proc/$vpid/task/*; do before[$t]=$(ticks "$t/stat"); done
+total0=$(ticks /proc/$vpid/stat)
+sleep 10
+total1=$(ticks /proc/$vpid/stat)
+echo "idle editor over 10 s: $(awk -v d=$((total1 - total0)) -v hz="$hz" 'BEGIN{printf "%.2f", 100 * d / hz / 10}')% of one core"
+for t in /proc/$vpid/task/*; do
+   now=$(ticks "$t/stat")
+   name=$(cat "$t/comm")
+   echo "  thread $(basename "$t") ($name): $(awk -v d=$((now - ${before[$t]:-0})) -v hz="$hz" 'BEGIN{printf "%.2f", 100 * d / hz / 10}')%"
+done
+kill $vpid $xpid 2>/dev/null
+wait 2>/dev/null

@@ -1,0 +1,16 @@
+#!/bin/bash
+# Installs what is needed, builds the editor twice (plain, and with the address and
+# undefined-behaviour sanitizers) and runs every test: unit tests in both builds,
+# end-to-end tests of the real editor under Xvfb in the plain one.
+set -e
+cd "$(dirname "$0")/.."
+bash tools/install-deps.sh
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j"$jobs"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON >/dev/null
+cmake --build build-asan -j"$jobs" --target vyk_tests datafile
+echo "== unit and end-to-end tests"
+(cd build && ctest --output-on-failure -j"$jobs")
+echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -LE e2e)
