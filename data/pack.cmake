@@ -1,1 +1,45 @@
-# packs the drawn objects into vyk.dat
+# Packs the images mkdata drew (SRC/O00.bmp .. O47.bmp, O45.pcx the font) into the datafile OUT with the dat tool DAT.
+# The editor takes objects by position: the names O00..O47 sort into the same order, and -n0 keeps the
+# order of adding as well. -s1 drops the grabber's file names and dates so the same drawing packs to
+# the same bytes; -transparency keeps the magenta mask colour exact through the 24 -> 16 bit grab.
+foreach(v DAT SRC OUT)
+  if(NOT DEFINED ${v})
+    message(FATAL_ERROR "pack.cmake needs -D${v}=...")
+  endif()
+endforeach()
+
+# Packed under a temporary name so a failed run leaves no half datafile that looks up to date.
+set(tmp "${OUT}.part")
+file(REMOVE ${OUT} ${tmp})
+foreach(i RANGE 0 47)
+  if(i LESS 10)
+    set(name "O0${i}")
+  else()
+    set(name "O${i}")
+  endif()
+  # One object a call: dat takes one type a call, and adding in index order keeps the positions.
+  if(i EQUAL 45)
+    set(file "${SRC}/${name}.pcx")
+    set(args -t FONT)
+  else()
+    set(file "${SRC}/${name}.bmp")
+    set(args -t BMP -bpp 16 -transparency)
+  endif()
+  if(NOT EXISTS ${file})
+    message(FATAL_ERROR "pack.cmake: ${file} was not drawn")
+  endif()
+  execute_process(COMMAND ${DAT} -a -n0 -s1 -c0 ${args} ${tmp} ${file}
+                  WORKING_DIRECTORY ${SRC}
+                  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "pack.cmake: dat failed on ${file}:\n${out}${err}")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${DAT} -l ${tmp} RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err)
+string(REGEX MATCHALL "O[0-9][0-9]_" names "${listing}")
+list(LENGTH names count)
+if(NOT rc EQUAL 0 OR NOT count EQUAL 48)
+  message(FATAL_ERROR "pack.cmake: ${OUT} holds ${count} objects, not 48:\n${listing}${err}")
+endif()
+file(RENAME ${tmp} ${OUT})

@@ -69,7 +69,11 @@ int main(int argc, char **argv)
    fprintf(stderr, "No of buttons: %d\n", numbuttons);
    fprintf(stderr, "No of zones:   %d\n", numzones);
 
+   // Text without a background; the old name is kept for the text calls that take no colour.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
    text_mode(-1);
+#pragma GCC diagnostic pop
    DrawBackGround();
    DrawRGB();
 
@@ -95,8 +99,11 @@ int main(int argc, char **argv)
    DrawView(2);
    DrawView(1);
 
-   snprintf(mystring, sizeof(mystring), "%s", allegro_error);
-   Status(mystring);
+   // The library's last word, when it has one; otherwise "Ready." stays.
+   if (allegro_error[0]) {
+      snprintf(mystring, sizeof(mystring), "%s", allegro_error);
+      Status(mystring);
+   }
    show_mouse(screen);
 
    LoopState ls;
@@ -110,11 +117,11 @@ int main(int argc, char **argv)
          DrawButton(b, 0);
       DrawButton(55, 0);
       clear_keybuf();
-      // Sleep a millisecond at a time rather than spin: an idle editor
-      // should leave the processor alone.
+      // Sleep a few milliseconds at a time rather than spin: an idle editor
+      // should leave the processor alone, and 5 ms is well inside a retrace.
       while (!mouse_b && !keypressed()) {
          ls.leftbefore = 0;
-         rest(1);
+         rest(5);
       }
       mask = RunKeys(&ls, mask);
       ls.leftnow = mouse_b & 1;

@@ -2,8 +2,8 @@
 # Usage in a test: source lib.sh; start_x; start_editor [args]; ...; the EXIT trap cleans up.
 set -u
 
-VYK=${1:?path of the vyk binary}
-BUILD=${2:?build directory}
+VYK=$(realpath "${1:?path of the vyk binary}")
+BUILD=$(realpath "${2:?build directory}")
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 SRC=$(cd "$HERE/../.." && pwd)
 WORK=$(mktemp -d /tmp/vyk-e2e.XXXXXX)
@@ -47,16 +47,19 @@ start_editor() {
    fail "the editor did not start"
 }
 
-# Waits for the editor to end; prints its exit status.
+# wait_exit SECONDS: waits for the editor to end and sets STATUS to its exit
+# status, or to "running" when it is still up. Call it directly, not in $(...):
+# only this shell can collect the editor's status.
+STATUS=""
 wait_exit() {
    local t=${1:-10}
    for _ in $(seq $((t * 10))); do
       kill -0 "$EPID" 2>/dev/null || break
       sleep 0.1
    done
-   kill -0 "$EPID" 2>/dev/null && { echo "running"; return; }
+   if kill -0 "$EPID" 2>/dev/null; then STATUS=running; return; fi
    wait "$EPID"
-   echo $?
+   STATUS=$?
    EPID=""
 }
 

@@ -39,7 +39,7 @@ pass "start-up screen"
 # "New" on an empty model: no alert, the editor goes on.
 click 35 409
 sleep 0.8
-[ "$(wait_exit 1)" = running ] || fail "the editor ended after New"
+wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after New"
 grep -q "Error" "$WORK/editor.log" && fail "errors in the log"
 
 # Esc asks; C keeps the editor running; Esc again and O ends it with status 0.
@@ -48,10 +48,10 @@ sleep 0.5
 shot alert
 key c
 sleep 1
-[ "$(wait_exit 1)" = running ] || fail "the editor ended after the quit question was cancelled"
+wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after the quit question was cancelled"
 key Escape
 sleep 0.5
 key o
-st=$(wait_exit 10)
+wait_exit 10; st=$STATUS
 [ "$st" = 0 ] || fail "exit status after quit is $st"
 pass "quit with status 0"

@@ -1,0 +1,215 @@
+// The main loop's stages: key latches, held and clicked buttons, zones, and the redraw mask.
+#include <gtest/gtest.h>
+#include "testenv.h"
+#include "model/model.h"
+#include "render/render.h"
+#include "shell/shell.h"
+
+namespace {
+
+struct Loop : ::testing::Test {
+   ScriptedUi script;
+   LoopState ls;
+   void SetUp() override {
+      TestUseScript(&script);
+      numbuttons = InitButtons();
+      numzones = InitZones();
+      InitLoopState(&ls);
+      memset((void *)key, 0, KEY_MAX);
+      key_shifts = 0;
+      memset(&mymodel, 0, sizeof(mymodel));
+      numselected = 0;
+      polyselected = -1;
+      perspzoom = 15.0f;
+      edwin[1] = EditWindow{1, 1.0f, 0.0f, 0.0f};
+      edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
+      grid = snaptogrid = snaptovert = 0;
+   }
+   void TearDown() override {
+      memset((void *)key, 0, KEY_MAX);
+      key_shifts = 0;
+      TestRestoreUi();
+   }
+   static void At(int x, int y) {
+      mouse_x = x;
+      mouse_y = y;
+   }
+   static void AtButton(int b) { At(mybutton[b].x + 2, mybutton[b].y + 2); }
+   // One pass of the left button over the pointer: zones, held buttons, then clicks.
+   int LeftPass(int mask = 0) {
+      mask = RunLeftZone(&ls, mask);
+      mask = RunHeld(mask);
+      if (ls.leftbefore != 1)
+         mask = RunClick(&ls, mask);
+      return mask;
+   }
+};
+
+TEST_F(Loop, SpaceActsOncePerPressAndShiftSelectsAll)
+{
+   mymodel.numverts = 4;
+   key_shifts = KB_SHIFT_FLAG;
+   key[KEY_SPACE] = 1;
+   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(numselected, 4);
+   for (int i = 0; i < 4; i++)
+      EXPECT_EQ(selected[i], i);
+   numselected = 0;
+   // Still held: the latch keeps it from acting again.
+   EXPECT_EQ(RunKeys(&ls, 0), 0);
+   EXPECT_EQ(numselected, 0);
+   key[KEY_SPACE] = 0;
+   EXPECT_EQ(RunKeys(&ls, 0), 0);
+   key[KEY_SPACE] = 1;
+   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(numselected, 4);
+}
+
+TEST_F(Loop, BackspaceDropsTheLastSelectedOncePerPressAndStaysArmedWhenEmpty)
+{
+   key[KEY_BACKSPACE] = 1;
+   // Empty selection: nothing, and the latch stays armed ...
+   EXPECT_EQ(RunKeys(&ls, 0), 0);
+   // ... so selecting while the key is held lets it act at once.
+   numselected = 2;
+   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(numselected, 1);
+   EXPECT_EQ(RunKeys(&ls, 0), 0);
+   EXPECT_EQ(numselected, 1);
+   key[KEY_BACKSPACE] = 0;
+   RunKeys(&ls, 0);
+   key[KEY_BACKSPACE] = 1;
+   RunKeys(&ls, 0);
+   EXPECT_EQ(numselected, 0);
+}
+
+TEST_F(Loop, KeysInOrderAndTheLastAssignmentWins)
+{
+   key[KEY_PGDN] = 1;
+   key[KEY_C] = 1;
+   numselected = 3;
+   EXPECT_EQ(RunKeys(&ls, 1), 3);   // C comes after Page Down in the table
+   EXPECT_FLOAT_EQ(perspzoom, 15.0f * 1.05f);
+   EXPECT_EQ(numselected, 0);
+   key[KEY_C] = 0;
+   key[KEY_PGDN] = 0;
+   key[KEY_PGUP] = 1;
+   EXPECT_EQ(RunKeys(&ls, 1), 4);
+}
+
+TEST_F(Loop, EscAsksAndCancelGoesOn)
+{
+   key[KEY_ESC] = 1;
+   script.alerts = {2};
+   RunKeys(&ls, 0);
+   ASSERT_EQ(script.alertsasked.size(), 1u);
+   EXPECT_EQ(script.alertsasked[0], "Are you sure you want to quit?");
+   EXPECT_EQ(script.rested, 700u);   // 200 before the question, 500 after "Cancel"
+}
+
+TEST_F(Loop, EscAnsweredOkExitsWithZero)
+{
+   EXPECT_EXIT({
+      key[KEY_ESC] = 1;
+      script.alerts = {1};
+      RunKeys(&ls, 0);
+   }, ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(Loop, ZoomInButtonAppliesTwiceOnTheFirstPassThenOncePerPass)
+{
+   AtButton(24);
+   ls.leftbefore = 0;
+   EXPECT_EQ(LeftPass(), 4);
+   EXPECT_FLOAT_EQ(perspzoom, 15.0f * 0.95f * 0.95f);
+   ls.leftbefore = 1;
+   EXPECT_EQ(LeftPass(), 4);
+   EXPECT_FLOAT_EQ(perspzoom, 15.0f * 0.95f * 0.95f * 0.95f);
+}
+
+TEST_F(Loop, ClickedButtonsActOncePerPress)
+{
+   AtButton(43);
+   ls.leftbefore = 0;
+   EXPECT_EQ(LeftPass(), 3);
+   EXPECT_EQ(grid, -1);
+   ls.leftbefore = 1;            // still held
+   LeftPass();
+   EXPECT_EQ(grid, -1);
+   ls.leftbefore = 0;
+   LeftPass();
+   EXPECT_EQ(grid, 0);
+}
+
+TEST_F(Loop, SnapTogglesExcludeEachOther)
+{
+   AtButton(44);
+   LeftPass();
+   EXPECT_EQ(snaptogrid, -1);
+   AtButton(45);
+   LeftPass();
+   EXPECT_EQ(snaptovert, -1);
+   EXPECT_EQ(snaptogrid, 0);
+   LeftPass();
+   EXPECT_EQ(snaptovert, 0);
+   EXPECT_EQ(snaptogrid, 0);
+}
+
+TEST_F(Loop, ViewButtonsSetTheirWindow)
+{
+   struct { int button, window, view, mask; } cases[] = {
+      {2, 1, 3, 1}, {0, 1, 1, 1}, {3, 2, 1, 2}, {5, 2, 3, 2}, {51, 2, 4, 2}, {4, 2, 2, 2},
+   };
+   for (auto &c : cases) {
+      AtButton(c.button);
+      EXPECT_EQ(LeftPass(), c.mask) << c.button;
+      EXPECT_EQ(edwin[c.window].view, c.view) << c.button;
+   }
+}
+
+TEST_F(Loop, TextureButtonsInsideZoneOneActOnlyInTheTextureView)
+{
+   script.files = {"", ""};
+   AtButton(52);
+   LeftPass();
+   // In the X-Y view the press sets the cursor; no file selector is opened.
+   EXPECT_EQ(script.files.size(), 2u);
+}
+
+TEST_F(Loop, PerspectiveDragTurnsOnlyWhileTheButtonStaysDown)
+{
+   At(700, 500);
+   myinst.rotx = myinst.roty = 0.0f;
+   ls.leftbefore = 0;
+   EXPECT_EQ(RunLeftZone(&ls, 0), 4);
+   EXPECT_EQ(myinst.rotx, 0.0f);
+}
+
+TEST_F(Loop, GridColourFromTheEditColourOnTheRightButton)
+{
+   AtButton(43);
+   editcol[0] = 1.0f;
+   editcol[1] = 0.5f;
+   editcol[2] = 0.0f;
+   EXPECT_EQ(RunRightZone(0), 3);
+   EXPECT_EQ(gridcol, makecol(255, 127, 0));
+   editcol[0] = editcol[1] = editcol[2] = 0.5f;
+   gridcol = 0x630C;
+}
+
+TEST_F(Loop, SwatchesNeedASelectedPolygon)
+{
+   At(300, 530);
+   editcol[0] = 0.25f;
+   EXPECT_EQ(RunLeftZone(&ls, 1), 1);
+   polyselected = 0;
+   At(294 + 16 * 6, 530);   // the sixth corner's swatch
+   EXPECT_EQ(RunLeftZone(&ls, 1), 4);
+   EXPECT_EQ(mymodel.poly[0].vcolour[5][0], 0.25f);
+   At(294, 530);
+   EXPECT_EQ(RunLeftZone(&ls, 1), 4);
+   EXPECT_EQ(mymodel.poly[0].colour[0], 0.25f);
+   editcol[0] = 0.5f;
+}
+
+}
