@@ -1,8 +1,407 @@
-// Format dispatch and the model readers and writers.
+// Format dispatch by file extension, and the .3DO text model reader and writer.
+#include <ctype.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
 #include "formats.h"
+#include "textscan.h"
 #include "../model/model.h"
+#include "../shell/ui.h"
 
-int LoadModel(char *path) { return 1; }
-int SaveModel(char *path) { return 1; }
-int Load3DO(char *path) { return 5; }
-int Save3DO(char *path) { return 5; }
+/* One entry per extension the editor knows. A reader or writer that is not
+   there (yet, or ever: there is no binary .3DS writer) makes the extension
+   unrecognised for that direction. */
+struct ModelFormat {
+   const char *ext;              // upper case, with the dot
+   int (*load)(char *path);
+   int (*save)(char *path);
+};
+
+static const ModelFormat modelformats[] = {
+   {".3DO", Load3DO, Save3DO},
+   {".ASC", NULL, NULL},
+   {".COB", NULL, NULL},
+   {".TMD", NULL, NULL},
+   {".3DS", NULL, NULL},
+};
+
+#define NUMMODELFORMATS (int)(sizeof(modelformats) / sizeof(modelformats[0]))
+
+/* FindFormat: upper-cases the extension of path in place (the caller keeps
+   that name) and copies the path as it was given into diskname first: the
+   file system is case-sensitive, so the file must be opened by its own name.
+   Returns the format of the extension, or NULL. diskname is left empty when
+   the path does not fit it. */
+static const ModelFormat *FindFormat(char *path, char *diskname, int size)
+{
+   if ((int)strlen(path) < size)
+      strcpy(diskname, path);
+   else
+      diskname[0] = '\0';
+
+   char *ext = strrchr(path, '.');
+   if (ext == NULL)
+      ext = path + strlen(path);
+   for (char *c = ext; *c; c++)
+      *c = (char)toupper((unsigned char)*c);
+   fprintf(stderr, "ext is %s\n", ext);
+
+   for (int i = 0; i < NUMMODELFORMATS; i++)
+      if (strcmp(ext, modelformats[i].ext) == 0)
+         return &modelformats[i];
+   return NULL;
+}
+
+/* LoadModel: reads the file by its extension. Returns the reader's result,
+   or 1 when no reader takes the extension. */
+int LoadModel(char *path)
+{
+   static char diskname[PATH_MAX];   // the name as given, for opening
+   const ModelFormat *fmt = FindFormat(path, diskname, sizeof(diskname));
+   if (fmt == NULL || fmt->load == NULL)
+      return 1;
+   if (diskname[0] == '\0') {
+      fprintf(stderr, "Model file open failed.\n");
+      return 5;
+   }
+   return fmt->load(diskname);
+}
+
+/* SaveModel: writes the file by its extension, first offering fresh normals
+   when the model has shaded polygons. Returns the writer's result, or 1 (and
+   asks nothing, writes nothing) when no writer takes the extension. */
+int SaveModel(char *path)
+{
+   static char diskname[PATH_MAX];   // the name as given, for creating
+   const ModelFormat *fmt = FindFormat(path, diskname, sizeof(diskname));
+   if (fmt == NULL || fmt->save == NULL)
+      return 1;
+
+   int shadesum = 0;
+   for (int i = 0; i < mymodel.numpolys; i++)
+      shadesum += mymodel.poly[i].shade;
+   if (shadesum != 0) {
+      int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
+                            "normals for this model?", "Yes please", "No thanks", 'o', 'c');
+      fprintf(stderr, "Button no. for normal alert: %d\n", button);
+      if (button == 1)
+         CalculateNormals();
+   }
+
+   if (diskname[0] == '\0') {
+      fprintf(stderr, "Model file open failed.\n");
+      return 5;
+   }
+   return fmt->save(diskname);
+}
+
+/* The .3DO reader's state while one file is read: the counters become the
+   model's counts only at "end", so a broken file leaves an empty model. */
+static FILE *in3do;      // the file being read
+static int numv3do;      // vertices read so far
+static int numn3do;      // normals read so far
+static int nump3do;      // polygons read so far; the current one is nump3do - 1
+static int ended3do;     // "end" seen
+
+// A file fills at most 2049 of each kind of the 2050 slots; the 2050th is refused.
+#define MAXFILEVERTS (MAXVERTS - 1)
+#define MAXFILENORMS (MAXPOLYS - 1)
+#define MAXFILEPOLYS (MAXPOLYS - 1)
+
+/* CurrentPoly: the polygon the property commands apply to, or NULL (logged)
+   when no "poly" has come yet. */
+static Poly *CurrentPoly(void)
+{
+   if (nump3do == 0) {
+      fprintf(stderr, "Error - no current poly! Exiting...\n");
+      return NULL;
+   }
+   return &mymodel.poly[nump3do - 1];
+}
+
+// Each command handler returns 0 to go on, or the result code of the load.
+
+static int Cmd3doVert(void)
+{
+   if (numv3do >= MAXFILEVERTS) {
+      fprintf(stderr, "Error - too many verts! Exiting...\n");
+      return 6;
+   }
+   Vertex *v = &mymodel.vert[numv3do++];
+   ReadFloat(in3do, &v->x);
+   ReadFloat(in3do, &v->y);
+   ReadFloat(in3do, &v->z);
+   fprintf(stderr, "vert: xyz %3.3f %3.3f %3.3f\n", v->x, v->y, v->z);
+   v->r = v->g = v->b = 0.5f;
+   return 0;
+}
+
+static int Cmd3doNorm(void)
+{
+   if (numn3do >= MAXFILENORMS) {
+      fprintf(stderr, "Error - too many normals! Exiting...\n");
+      return 6;
+   }
+   Normal *n = &mymodel.norm[numn3do++];
+   ReadFloat(in3do, &n->x);
+   ReadFloat(in3do, &n->y);
+   ReadFloat(in3do, &n->z);
+   fprintf(stderr, "norm: xyz %3.3f %3.3f %3.3f\n", n->x, n->y, n->z);
+   return 0;
+}
+
+static int Cmd3doPoly(void)
+{
+   if (nump3do >= MAXFILEPOLYS) {
+      fprintf(stderr, "Error - too many polys! Exiting...\n");
+      return 7;
+   }
+   Poly *p = &mymodel.poly[nump3do];
+   p->shade = p->gouraud = p->filling = 0;
+   p->nidx[0] = nump3do;
+   p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
+
+   int n;
+   ReadInt(in3do, &n);
+   fprintf(stderr, "poly: %d verts   ", n);
+   if (n < 1 || n > MAXPOLYVERTS) {
+      fprintf(stderr, "\nError - poly vertex count out of range! Exiting...\n");
+      return 2;
+   }
+   p->numverts = (short)n;
+   for (int k = 0; k < n; k++) {
+      int vi;
+      ReadInt(in3do, &vi);
+      fprintf(stderr, "%d ", vi);
+      // Only vertices already read may be used: the counts are what make the model valid.
+      if (vi < 1 || vi > numv3do) {
+         fprintf(stderr, "\nError - vertex index out of bounds! Exiting...\n");
+         return 2;
+      }
+      p->vidx[k] = (short)(vi - 1);
+   }
+   // Unused slots repeat the last corner, so code that looks at the first three
+   // corners of a one- or two-vertex polygon finds this model's vertices.
+   for (int k = n; k < MAXPOLYVERTS; k++)
+      p->vidx[k] = p->vidx[n - 1];
+
+   char word[80];
+   ReadWord(in3do, word, sizeof(word));
+   fprintf(stderr, "%s\n", word);
+   nump3do++;
+   return 0;
+}
+
+static int Cmd3doColour(void)
+{
+   Poly *p = CurrentPoly();
+   if (p == NULL)
+      return 2;
+   int k;
+   float r, g, b;
+   ReadInt(in3do, &k);
+   ReadFloat(in3do, &r);
+   ReadFloat(in3do, &g);
+   ReadFloat(in3do, &b);
+   fprintf(stderr, "poly %d colour %d   %3.3f %3.3f %3.3f\n", nump3do - 1, k, r, g, b);
+   float *c;
+   if (k == 0)
+      c = p->colour;
+   else if (k >= 1 && k <= p->numverts)
+      c = p->vcolour[k - 1];
+   else {
+      fprintf(stderr, "Error - vertex index exceeds poly numverts! Exiting...\n");
+      return 2;
+   }
+   c[0] = r;
+   c[1] = g;
+   c[2] = b;
+   return 0;
+}
+
+static int Cmd3doTexture(void)
+{
+   Poly *p = CurrentPoly();
+   if (p == NULL)
+      return 2;
+   int t;
+   ReadInt(in3do, &t);
+   fprintf(stderr, "poly %d texture %d\n", nump3do - 1, t);
+   if (t < 0 || t > 15) {
+      fprintf(stderr, "Error - texture map index out of bounds! Exiting...\n");
+      return 2;
+   }
+   p->texture = (short)t;
+   return 0;
+}
+
+static int Cmd3doTexvert(void)
+{
+   Poly *p = CurrentPoly();
+   if (p == NULL)
+      return 2;
+   int k;
+   float u, v;
+   ReadInt(in3do, &k);
+   ReadFloat(in3do, &u);
+   ReadFloat(in3do, &v);
+   fprintf(stderr, "poly %d texvert %d   %3.1f %3.1f\n", nump3do - 1, k, u, v);
+   if (k < 0 || k >= p->numverts) {
+      fprintf(stderr, "Error - texture vertex index exceeds poly numverts! Exiting...\n");
+      return 2;
+   }
+   p->texvert[k][0] = u;
+   p->texvert[k][1] = v;
+   return 0;
+}
+
+// filling, shade and gouraud: one integer each, stored as it comes.
+static int Cmd3doFlag(const char *format, short Poly::*field)
+{
+   Poly *p = CurrentPoly();
+   if (p == NULL)
+      return 2;
+   int value;
+   ReadInt(in3do, &value);
+   fprintf(stderr, format, nump3do - 1, value);
+   p->*field = (short)value;
+   return 0;
+}
+
+static int Cmd3doFilling(void) { return Cmd3doFlag("poly %d filling %d\n", &Poly::filling); }
+static int Cmd3doShade(void) { return Cmd3doFlag("poly %d shade %d\n", &Poly::shade); }
+static int Cmd3doGouraud(void) { return Cmd3doFlag("poly %d gouraud %d\n", &Poly::gouraud); }
+
+static int Cmd3doEnd(void)
+{
+   fprintf(stderr, "End of model file.\n");
+   ended3do = 1;
+   mymodel.numverts = (short)numv3do;
+   mymodel.numnorms = (short)numn3do;
+   mymodel.numpolys = (short)nump3do;
+   fprintf(stderr, "%d verts and %d polys loaded.\n", numv3do, nump3do);
+   return 0;
+}
+
+struct Command3do {
+   const char *word;         // exact, case-sensitive
+   int (*run)(void);
+};
+
+static const Command3do commands3do[] = {
+   {"vert", Cmd3doVert},
+   {"norm", Cmd3doNorm},
+   {"poly", Cmd3doPoly},
+   {"colour", Cmd3doColour},
+   {"texture", Cmd3doTexture},
+   {"texvert", Cmd3doTexvert},
+   {"filling", Cmd3doFilling},
+   {"shade", Cmd3doShade},
+   {"gouraud", Cmd3doGouraud},
+   {"end", Cmd3doEnd},
+};
+
+#define NUMCOMMANDS3DO (int)(sizeof(commands3do) / sizeof(commands3do[0]))
+
+/* Load3DO: reads a .3DO model into mymodel. Returns 0, 2 for an unknown
+   command or a bad count or index, 3 when the file ends before "end", 5 when
+   it cannot be opened, 6 for too many vertices or normals, 7 for too many
+   polygons. */
+int Load3DO(char *path)
+{
+   fprintf(stderr, "Opening model file %s\n", path);
+   in3do = fopen(path, "rb");
+   if (in3do == NULL) {
+      fprintf(stderr, "Model file open failed.\n");
+      return 5;
+   }
+   ResetModel();
+   numv3do = numn3do = nump3do = 0;
+   ended3do = 0;
+
+   int result = 0;
+   char word[80];
+   while (!ended3do && result == 0) {
+      if (ReadWord(in3do, word, sizeof(word)) == 0)
+         break;
+      fprintf(stderr, "Command is %s\n", word);
+      if (word[0] == '!') {
+         fprintf(stderr, "Comment encountered. Scanning till eol.\n");
+         SkipLine(in3do);
+         continue;
+      }
+      int i;
+      for (i = 0; i < NUMCOMMANDS3DO; i++)
+         if (strcmp(word, commands3do[i].word) == 0)
+            break;
+      if (i == NUMCOMMANDS3DO) {
+         fprintf(stderr, "Error - Model Command not recognised! Exiting...\n");
+         result = 2;
+      } else
+         result = commands3do[i].run();
+   }
+   if (result == 0 && !ended3do) {
+      fprintf(stderr, "Error - EOF before end marker! Exiting...\n");
+      result = 3;
+   }
+   fclose(in3do);
+   in3do = NULL;
+   return result;
+}
+
+/* Save3DO: writes mymodel as .3DO with CR LF line ends, giving each polygon its
+   own normal index as it goes. Returns 0, or 5 when the file cannot be created
+   or a write fails (a short write is not a saved model). */
+int Save3DO(char *path)
+{
+   fprintf(stderr, "Opening model file %s for writing...\n", path);
+   // Binary, so the line ends are CR LF on every system.
+   FILE *f = fopen(path, "wb");
+   if (f == NULL) {
+      fprintf(stderr, "Model file open failed.\n");
+      return 5;
+   }
+   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, path);
+   fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
+   fprintf(f, "! first, the vertices:\r\n");
+   for (int i = 0; i < mymodel.numverts; i++) {
+      const Vertex *v = &mymodel.vert[i];
+      fprintf(f, "vert %3.3f %3.3f %3.3f\r\n", v->x, v->y, v->z);
+   }
+   fprintf(f, "! polygon normals:\r\n");
+   for (int i = 0; i < mymodel.numnorms; i++) {
+      const Normal *n = &mymodel.norm[i];
+      fprintf(f, "norm %3.3f %3.3f %3.3f\r\n", n->x, n->y, n->z);
+   }
+   fprintf(f, "! then, the polygons:\r\n");
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      Poly *p = &mymodel.poly[i];
+      p->nidx[0] = i;
+      fprintf(f, "poly %d ", p->numverts);
+      for (int k = 0; k < p->numverts; k++)
+         fprintf(f, "%d ", p->vidx[k] + 1);
+      fprintf(f, "none\r\n");
+      fprintf(f, "filling %d\r\n", p->filling);
+      fprintf(f, "colour 0 %1.3f %1.3f %1.3f\r\n", p->colour[0], p->colour[1], p->colour[2]);
+      if (p->filling == 1)
+         for (int k = 1; k <= p->numverts; k++)
+            fprintf(f, "colour %d %1.3f %1.3f %1.3f\r\n", k, p->vcolour[k - 1][0], p->vcolour[k - 1][1],
+                    p->vcolour[k - 1][2]);
+      if (p->filling == 2) {
+         fprintf(f, "texture %d\r\n", p->texture);
+         for (int k = 0; k < p->numverts; k++)
+            fprintf(f, "texvert %d %3.1f %3.1f\r\n", k, p->texvert[k][0], p->texvert[k][1]);
+      }
+   }
+   fprintf(f, "! must end off with 'end'...\r\n");
+   fprintf(f, "end\r\n");
+
+   int failed = ferror(f);
+   if (fclose(f) != 0)
+      failed = 1;
+   if (failed) {
+      fprintf(stderr, "Model file write failed.\n");
+      return 5;
+   }
+   return 0;
+}

@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$(nproc)" --target vyk vykconv datafile
-exec build/vyk "${1:-examples/shuttle.3DO}"
+exec build/vyk "${1:-examples/cottage.3DO}"

@@ -10,7 +10,7 @@ Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >/dev/null 2>&1 &
 xpid=$!
 export DISPLAY=":$n"
 sleep 1
-"$BUILD/vyk" examples/shuttle.3DO >/dev/null 2>&1 &
+"$BUILD/vyk" examples/cottage.3DO >/dev/null 2>&1 &
 vpid=$!
 sleep 2
 # Turn the model a little in the perspective view so it shows some depth.

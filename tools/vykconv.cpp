@@ -1,1 +1,176 @@
-int main() { return 0; }
+// vykconv: shows what a model file holds and converts models between formats, without a display.
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+#include "formats/formats.h"
+#include "model/model.h"
+#include "shell/ui.h"
+
+static int makenormals = 0;     // answer to the normals question: non-zero = compute them
+static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
+static int savedstderr = -1;    // the real standard error while the log is muted
+
+static const char usage[] =
+   "usage: vykconv [options] info FILE\n"
+   "       vykconv [options] convert IN OUT\n"
+   "\n"
+   "info     prints the vertex, normal and polygon counts of FILE and how many\n"
+   "         polygons have each filling.\n"
+   "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
+   "         (.3DO, .ASC, .COB, .TMD, .3DS; .3DS cannot be written).\n"
+   "\n"
+   "options:\n"
+   "  --normals     when the model has shaded polygons, compute fresh polygon\n"
+   "                normals before saving\n"
+   "  --no-normals  keep the normals the model has (the default)\n"
+   "  -q            no diagnostic log on standard error\n"
+   "  --help        this text\n"
+   "\n"
+   "Exit status: 0 on success, the reader's or writer's result code on failure\n"
+   "(the reason is printed on standard error), 64 for a usage error.\n";
+
+// Words for the result codes of the readers and writers.
+static const char *ResultText(int code)
+{
+   switch (code) {
+   case 1: return "Unrecognised file extension!";
+   case 2: return "Unrecognised command in .3DO file!";
+   case 3: return "End of file before the end marker.";
+   case 5: return "File cannot be opened or created.";
+   case 6: return "Too many vertices!";
+   case 7: return "Too many polygons!";
+   case 8: return "Not a file of that format.";
+   }
+   return "Unknown failure.";
+}
+
+// The normals question is answered from the command line, never by a person.
+static int AnswerAlert(const char *s1, const char *s2, const char *s3,
+                       const char *b1, const char *b2, int c1, int c2)
+{
+   return makenormals ? 1 : 2;
+}
+
+static void MuteLog(void)
+{
+   if (!quiet)
+      return;
+   fflush(stderr);
+   savedstderr = dup(2);
+   int devnull = open("/dev/null", O_WRONLY);
+   if (devnull >= 0) {
+      dup2(devnull, 2);
+      close(devnull);
+   }
+}
+
+static void RestoreLog(void)
+{
+   if (savedstderr < 0)
+      return;
+   fflush(stderr);
+   dup2(savedstderr, 2);
+   close(savedstderr);
+   savedstderr = -1;
+}
+
+static int Fail(const char *what, const char *path, int code)
+{
+   fprintf(stderr, "vykconv: %s %s: %s\n", what, path, ResultText(code));
+   return code;
+}
+
+// The readers and writers upper-case the extension in their argument, so they get copies.
+static int Load(const char *path)
+{
+   char name[4096];
+   snprintf(name, sizeof(name), "%s", path);
+   MuteLog();
+   int r = LoadModel(name);
+   RestoreLog();
+   return r;
+}
+
+static int Save(const char *path)
+{
+   char name[4096];
+   snprintf(name, sizeof(name), "%s", path);
+   MuteLog();
+   int r = SaveModel(name);
+   RestoreLog();
+   return r;
+}
+
+static int Info(const char *path)
+{
+   int r = Load(path);
+   if (r != 0)
+      return Fail("cannot load", path, r);
+   int solid = 0, grad = 0, texture = 0, other = 0;
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      switch (mymodel.poly[i].filling) {
+      case 0: solid++; break;
+      case 1: grad++; break;
+      case 2: texture++; break;
+      default: other++; break;
+      }
+   }
+   printf("vertices %d\n", mymodel.numverts);
+   printf("normals %d\n", mymodel.numnorms);
+   printf("polygons %d\n", mymodel.numpolys);
+   printf("solid %d\n", solid);
+   printf("colour grad %d\n", grad);
+   printf("texture %d\n", texture);
+   printf("other %d\n", other);
+   return 0;
+}
+
+static int Convert(const char *in, const char *out)
+{
+   int r = Load(in);
+   if (r != 0)
+      return Fail("cannot load", in, r);
+   r = Save(out);
+   if (r != 0)
+      return Fail("cannot save", out, r);
+   return 0;
+}
+
+static int Usage(void)
+{
+   fputs(usage, stderr);
+   return 64;
+}
+
+int main(int argc, char **argv)
+{
+   const char *args[3];
+   int numargs = 0;
+   for (int i = 1; i < argc; i++) {
+      const char *a = argv[i];
+      if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+         fputs(usage, stdout);
+         return 0;
+      } else if (strcmp(a, "--normals") == 0)
+         makenormals = 1;
+      else if (strcmp(a, "--no-normals") == 0)
+         makenormals = 0;
+      else if (strcmp(a, "-q") == 0)
+         quiet = 1;
+      else if (a[0] == '-' && a[1] != '\0') {
+         fprintf(stderr, "vykconv: unknown option %s\n", a);
+         return Usage();
+      } else if (numargs < 3)
+         args[numargs++] = a;
+      else
+         return Usage();
+   }
+   ui.alert = AnswerAlert;
+
+   if (numargs == 2 && strcmp(args[0], "info") == 0)
+      return Info(args[1]);
+   if (numargs == 3 && strcmp(args[0], "convert") == 0)
+      return Convert(args[1], args[2]);
+   return Usage();
+}

@@ -1,0 +1,43 @@
+// Bounded word and number scanning shared by the text model readers.
+#include <ctype.h>
+#include "textscan.h"
+
+int ReadWord(FILE *f, char *word, int size)
+{
+   int c;
+   do {
+      c = getc(f);
+   } while (c != EOF && isspace(c));
+   int len = 0;
+   while (c != EOF && !isspace(c)) {
+      if (len < size - 1)
+         word[len] = (char)c;
+      len++;
+      c = getc(f);
+   }
+   // Give back the delimiter: a comment that follows must still see its newline.
+   if (c != EOF)
+      ungetc(c, f);
+   word[len < size - 1 ? len : size - 1] = '\0';
+   return len;
+}
+
+void SkipLine(FILE *f)
+{
+   int c;
+   do {
+      c = getc(f);
+   } while (c != EOF && c != '\n');
+}
+
+int ReadInt(FILE *f, int *v)
+{
+   *v = 0;
+   return fscanf(f, "%d", v) == 1;
+}
+
+int ReadFloat(FILE *f, float *v)
+{
+   *v = 0.0f;
+   return fscanf(f, "%f", v) == 1;
+}

@@ -1,0 +1,24 @@
+// Bounded word and number scanning shared by the text model readers.
+#ifndef VYK_TEXTSCAN_H
+#define VYK_TEXTSCAN_H
+
+#include <stdio.h>
+
+/* ReadWord: reads the next whitespace-delimited word ('\r' counts as
+   whitespace, so CR LF and LF files read alike). At most size - 1 characters
+   are kept, always zero-terminated; the rest of a longer word is consumed and
+   dropped, so it cannot spill into the next word. Returns the word's full
+   length, or 0 at the end of the file. */
+int ReadWord(FILE *f, char *word, int size);
+
+/* SkipLine: consumes characters up to and including the next '\n', or to the
+   end of the file. */
+void SkipLine(FILE *f);
+
+/* ReadInt, ReadFloat: scan one number as fscanf does, so text that is not a
+   number stays unread for the next word. The target is set to 0 first, so a
+   failed read never leaves it undefined. Return 1 when a number was read. */
+int ReadInt(FILE *f, int *v);
+int ReadFloat(FILE *f, float *v);
+
+#endif

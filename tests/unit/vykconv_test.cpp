@@ -1,0 +1,138 @@
+// Tests of the command-line converter, run as the built program.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+static const std::string fixtures = std::string(VYK_SOURCE_DIR) + "/tests/data/3do/";
+
+static std::string ConvTmp(const std::string &name)
+{
+   static std::string dir;
+   if (dir.empty()) {
+      std::string pattern = testing::TempDir() + "/vykconvXXXXXX";
+      char *made = mkdtemp(&pattern[0]);
+      if (made == NULL)
+         abort();
+      dir = made;
+   }
+   return dir + "/" + name;
+}
+
+static std::string Slurp(const std::string &path)
+{
+   std::string s;
+   FILE *f = fopen(path.c_str(), "rb");
+   if (f == NULL)
+      return s;
+   int c;
+   while ((c = getc(f)) != EOF)
+      s += (char)c;
+   fclose(f);
+   return s;
+}
+
+struct ConvRun {
+   int status;         // exit status
+   std::string out;    // standard output
+   std::string err;    // standard error
+};
+
+// Runs vykconv with args (already quoted for the shell where needed).
+static ConvRun Vykconv(const std::string &args)
+{
+   std::string out = ConvTmp("stdout"), err = ConvTmp("stderr");
+   std::string cmd = std::string("'") + VYKCONV_PATH + "' " + args + " </dev/null >'" + out + "' 2>'" + err + "'";
+   int w = system(cmd.c_str());
+   ConvRun r;
+   r.status = WIFEXITED(w) ? WEXITSTATUS(w) : -1;
+   r.out = Slurp(out);
+   r.err = Slurp(err);
+   return r;
+}
+
+static bool Exists(const std::string &path)
+{
+   struct stat st;
+   return stat(path.c_str(), &st) == 0;
+}
+
+TEST(Vykconv, InfoCountsPolygonsByFilling)
+{
+   ConvRun r = Vykconv("info '" + fixtures + "gradtex.3DO'");
+   EXPECT_EQ(r.status, 0);
+   EXPECT_EQ(r.out, "vertices 4\nnormals 2\npolygons 2\nsolid 0\ncolour grad 1\ntexture 1\nother 0\n");
+   EXPECT_NE(r.err.find("ext is .3DO\n"), std::string::npos);   // the log stays on standard error
+
+   ConvRun quiet = Vykconv("-q info '" + fixtures + "gradtex.3DO'");
+   EXPECT_EQ(quiet.out, r.out);
+   EXPECT_EQ(quiet.err, "");
+}
+
+TEST(Vykconv, ConvertAnswersTheNormalsQuestionFromItsOption)
+{
+   // The fixture's quad is shaded; its computed normal differs from the one in the file.
+   struct Case {
+      const char *option;
+      const char *norm;
+   } cases[] = {
+      {"", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
+      {"--no-normals", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
+      {"--normals", "norm 0.000 -0.447 -0.894\r\n"},
+   };
+   int n = 0;
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.option);
+      std::string out = ConvTmp("conv" + std::to_string(n++) + ".3do");
+      ConvRun r = Vykconv(std::string("-q ") + c.option + " convert '" + fixtures + "gradtex_lf.3do' '" + out + "'");
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      std::string file = Slurp(out);   // created under the name as given
+      EXPECT_NE(file.find(c.norm), std::string::npos) << file;
+      EXPECT_NE(file.find("poly 3 4 3 1 none\r\nfilling 2\r\ncolour 0 0.250 0.500 0.750\r\ntexture 7\r\n"),
+                std::string::npos);
+   }
+}
+
+TEST(Vykconv, FailuresExitWithTheResultCodeAndSayWhy)
+{
+   std::string noext = ConvTmp("noext");
+   struct Case {
+      std::string args;
+      int status;
+      const char *message;
+   } cases[] = {
+      {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("out.3ds") + "'", 1, "Unrecognised file extension!"},
+      {"info '" + noext + "'", 1, "Unrecognised file extension!"},
+      {"info '" + fixtures + "broken/bangcmd.3DO'", 2, "Unrecognised command in .3DO file!"},
+      {"info '" + fixtures + "broken/noend.3DO'", 3, "End of file before the end marker."},
+      {"info '" + ConvTmp("missing.3DO") + "'", 5, "File cannot be opened or created."},
+      {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("no/such/dir.3DO") + "'", 5,
+       "File cannot be opened or created."},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.args);
+      ConvRun r = Vykconv("-q " + c.args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+      EXPECT_EQ(r.err.find("ext is"), std::string::npos);   // -q keeps only the failure
+   }
+   EXPECT_FALSE(Exists(ConvTmp("out.3ds")));
+}
+
+TEST(Vykconv, UsageErrorsExit64)
+{
+   for (const char *args : {"", "info", "convert a.3DO", "info a.3DO b.3DO", "frobnicate a.3DO", "--bogus info a.3DO",
+                            "convert a.3DO b.3DO c.3DO d.3DO"}) {
+      SCOPED_TRACE(args);
+      ConvRun r = Vykconv(args);
+      EXPECT_EQ(r.status, 64);
+      EXPECT_NE(r.err.find("usage: vykconv"), std::string::npos);
+   }
+   ConvRun help = Vykconv("--help");
+   EXPECT_EQ(help.status, 0);
+   EXPECT_NE(help.out.find("--no-normals  keep the normals the model has (the default)"), std::string::npos);
+}
