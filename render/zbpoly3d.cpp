@@ -1,12 +1,611 @@
-// Polygon and edge set-up of the z-buffered rasteriser.
+// Polygon and edge set-up of the z-buffered rasteriser: filler choice, edge lists, the scanline loop.
+#include <limits.h>
+#include <stdlib.h>
+#include <emmintrin.h>
+#include <allegro.h>
+#include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
 
 namespace zb {
 
-BITMAP *zbuffer = NULL;
+BITMAP *zbuffer = NULL;                             // the editor's depth buffer, made at start-up
+float *zb_line = NULL;                              // depth of the next pixel the filler tests
+int zb_span_room = 0;                               // row room past the span for four-pixel groups, 0 = none
+ScanlineFiller _zb_optim_alternative_drawer = NULL; // affine stand-in of the current perspective type
+
+// Flags by polygon type; these must agree with what the fillers of the tables
+// below read from the span info.
+const int zb_flags8[ZB_NUM_POLYTYPES] = {
+   ZF_FLAT | ZF_DEPTH,                       // flat
+   ZF_GCOL | ZF_DEPTH,                       // gcol
+   ZF_GRGB | ZF_DEPTH,                       // grgb
+   ZF_AFFINE | ZF_DEPTH,                     // atex
+   ZF_DEPTH | ZF_PERSP | ZF_ALT,             // ptex
+   ZF_AFFINE | ZF_DEPTH,                     // atex_mask
+   ZF_DEPTH | ZF_PERSP | ZF_ALT,             // ptex_mask
+   ZF_GCOL | ZF_AFFINE | ZF_DEPTH,           // atex_lit
+   ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT,   // ptex_lit
+   ZF_GCOL | ZF_AFFINE | ZF_DEPTH,           // atex_mask_lit
+   ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT    // ptex_mask_lit
+};
+
+// Above 8 bits gcol interpolates the split channels: a packed colour cannot
+// be stepped as one number.
+const int zb_flags_truecolor[ZB_NUM_POLYTYPES] = {
+   ZF_FLAT | ZF_DEPTH,
+   ZF_GRGB | ZF_DEPTH | ZF_SPLIT,
+   ZF_GRGB | ZF_DEPTH,
+   ZF_AFFINE | ZF_DEPTH,
+   ZF_DEPTH | ZF_PERSP | ZF_ALT,
+   ZF_AFFINE | ZF_DEPTH,
+   ZF_DEPTH | ZF_PERSP | ZF_ALT,
+   ZF_GCOL | ZF_AFFINE | ZF_DEPTH,
+   ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT,
+   ZF_GCOL | ZF_AFFINE | ZF_DEPTH,
+   ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT
+};
+
+#define ZB_FILLER_TABLE(depth, gcol) { \
+   { _zb_poly_scanline_flat##depth, NULL }, \
+   { gcol, NULL }, \
+   { _zb_poly_scanline_grgb##depth, NULL }, \
+   { _zb_poly_scanline_atex##depth, NULL }, \
+   { _zb_poly_scanline_ptex##depth, _zb_poly_scanline_atex##depth }, \
+   { _zb_poly_scanline_atex_mask##depth, NULL }, \
+   { _zb_poly_scanline_ptex_mask##depth, _zb_poly_scanline_atex_mask##depth }, \
+   { _zb_poly_scanline_atex_lit##depth, NULL }, \
+   { _zb_poly_scanline_ptex_lit##depth, _zb_poly_scanline_atex_lit##depth }, \
+   { _zb_poly_scanline_atex_mask_lit##depth, NULL }, \
+   { _zb_poly_scanline_ptex_mask_lit##depth, _zb_poly_scanline_atex_mask_lit##depth } }
+
+const PolyTypeInfo polytype_info8[ZB_NUM_POLYTYPES] = ZB_FILLER_TABLE(8, _zb_poly_scanline_gcol8);
+const PolyTypeInfo polytype_info15[ZB_NUM_POLYTYPES] = ZB_FILLER_TABLE(15, _zb_poly_scanline_grgb15);
+const PolyTypeInfo polytype_info16[ZB_NUM_POLYTYPES] = ZB_FILLER_TABLE(16, _zb_poly_scanline_grgb16);
+const PolyTypeInfo polytype_info24[ZB_NUM_POLYTYPES] = ZB_FILLER_TABLE(24, _zb_poly_scanline_grgb24);
+const PolyTypeInfo polytype_info32[ZB_NUM_POLYTYPES] = ZB_FILLER_TABLE(32, _zb_poly_scanline_grgb32);
+
+void _zb_poly_scanline_dummy(uintptr_t addr, int w, PolySpan *info) {}
 
 BITMAP *create_zbuffer(int w, int h) { return create_bitmap_ex(32, w, h); }
-void destroy_zbuffer(BITMAP *zbuf) { destroy_bitmap(zbuf); }
-void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[]) {}
+
+void destroy_zbuffer(BITMAP *zbuf)
+{
+   if (zbuf)
+      destroy_bitmap(zbuf);
+}
+
+// The set-up helpers are inlined into each flag set's instantiation of the
+// polygon loop, so that their flag tests fold away.
+#define ZB_INLINE inline __attribute__((always_inline))
+
+// Wrapping integer arithmetic: fixed-point values of far off-screen or
+// nonsensical vertices overflow, and must do so harmlessly.
+static inline int wadd(int a, int b) { return (int)((unsigned)a + (unsigned)b); }
+static inline int wsub(int a, int b) { return (int)((unsigned)a - (unsigned)b); }
+static inline int wmul(int a, int b) { return (int)((unsigned)a * (unsigned)b); }
+
+// Truncation toward zero; out of range gives INT_MIN rather than undefined behaviour.
+static inline int dtrunc(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
+static inline int ftrunc(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
+
+static inline int depth_index(int depth)
+{
+   switch (depth) {
+      case 15: return 1;
+      case 16: return 2;
+      case 24: return 3;
+      case 32: return 4;
+      default: return 0;
+   }
+}
+
+static const PolyTypeInfo *const filler_tables[5] = { polytype_info8, polytype_info15, polytype_info16, polytype_info24, polytype_info32 };
+
+ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BITMAP *texture, BITMAP *bmp)
+{
+   int depth = bitmap_color_depth(bmp);
+   int di = depth_index(depth);
+   if (type < 0)
+      type = 0;
+   if (type > ZB_NUM_POLYTYPES - 1)
+      type = ZB_NUM_POLYTYPES - 1;
+   *flags = di ? zb_flags_truecolor[type] : zb_flags8[type];
+   const PolyTypeInfo *t = &filler_tables[di][type];
+   _zb_optim_alternative_drawer = t->alternative;
+
+   info->texture = NULL;
+   info->umask = info->vmask = info->vshift = 0;
+   info->seg = bmp->seg;
+   bool textured = (*flags & (ZF_AFFINE | ZF_PERSP)) != 0;
+   if (texture && textured && texture->w > 0 && texture->h > 0) {
+      // Rows of 2^vshift texels from the first row. A width or height that is
+      // not a power of two is treated as the largest power of two below it, so
+      // that the masks can never address past the texture.
+      int s = MIN(31 - __builtin_clz((unsigned)texture->w), 16);
+      int vs = MIN(31 - __builtin_clz((unsigned)texture->h), 16);
+      info->texture = texture->line[0];
+      info->umask = (1 << s) - 1;
+      info->vmask = (1 << vs) - 1;
+      info->vshift = s;
+   }
+   if (textured && (!texture || texture->w < 1 || texture->h < 1 || bitmap_color_depth(texture) != (di ? depth : 8)))
+      return NULL;   // a texel of another size would read past the texture
+
+   bool lit = (*flags & ZF_GCOL) && textured;
+   bool rgb = (*flags & ZF_GRGB) != 0;
+   bool ready;
+   switch (di) {
+      case 0: ready = (!rgb || rgb_map) && (!lit || color_map); break;
+      case 1: ready = !lit || _blender_func15; break;
+      case 2: ready = !lit || _blender_func16; break;
+      default: ready = !lit || _blender_func24; break;
+   }
+   return ready ? t->filler : NULL;
+}
+
+static ZB_INLINE void clip_segment(PolySpan *info, int gap, int flags)
+{
+   if (flags & ZF_GCOL)
+      info->col = wadd(info->col, wmul(gap, info->dcol));
+   if (flags & ZF_GRGB) {
+      info->r = wadd(info->r, wmul(gap, info->dr));
+      info->g = wadd(info->g, wmul(gap, info->dg));
+      info->b = wadd(info->b, wmul(gap, info->db));
+   }
+   if (flags & ZF_AFFINE) {
+      info->u = wadd(info->u, wmul(gap, info->du));
+      info->v = wadd(info->v, wmul(gap, info->dv));
+   }
+   if (flags & ZF_DEPTH)
+      info->z += info->dz * gap;
+   if (flags & ZF_PERSP) {
+      info->fu += info->dfu * gap;
+      info->fv += info->dfv * gap;
+   }
+}
+
+void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
+{
+   clip_segment(info, gap, flags);
+}
+
+// One scanline step of an edge's interpolants.
+static ZB_INLINE void step_edge(PolySpan *d, int flags)
+{
+   if (flags & ZF_GCOL)
+      d->col = wadd(d->col, d->dcol);
+   if (flags & ZF_GRGB) {
+      d->r = wadd(d->r, d->dr);
+      d->g = wadd(d->g, d->dg);
+      d->b = wadd(d->b, d->db);
+   }
+   if (flags & ZF_AFFINE) {
+      d->u = wadd(d->u, d->du);
+      d->v = wadd(d->v, d->dv);
+   }
+   if (flags & ZF_DEPTH)
+      d->z += d->dz;
+   if (flags & ZF_PERSP) {
+      d->fu += d->dfu;
+      d->fv += d->dfv;
+   }
+}
+
+// Channels of a vertex colour: the library's split for the target depth, or
+// bits 16-23, 8-15 and 0-7.
+static inline void split_colour(int c, int flags, int depth, int *r, int *g, int *b)
+{
+   if (flags & ZF_SPLIT) {
+      switch (depth) {
+         case 15: *r = getr15(c); *g = getg15(c); *b = getb15(c); return;
+         case 16: *r = getr16(c); *g = getg16(c); *b = getb16(c); return;
+         case 24: *r = getr24(c); *g = getg24(c); *b = getb24(c); return;
+         case 32: *r = getr32(c); *g = getg32(c); *b = getb32(c); return;
+         default: *r = getr_depth(depth, c); *g = getg_depth(depth, c); *b = getb_depth(depth, c); return;
+      }
+   }
+   *r = (c >> 16) & 0xFF;
+   *g = (c >> 8) & 0xFF;
+   *b = c & 0xFF;
+}
+
+// What an edge needs of one vertex, worked out once per vertex rather than
+// once for each of its two edges (the values are the same either way).
+struct VertexData {
+   int row;              // scanline: nearest integer, halves going down
+   int r, g, b;          // colour channels for ZF_GRGB
+   float z, fu, fv;      // 1/z, and u/z, v/z scaled by 65536
+};
+
+// Scanline of a vertex: trunc(y + 0.5), toward zero as the conversions of
+// the fixed-point x are.
+static inline int vertex_row(const V3D_f *v) { return dtrunc(0.5 + (double)v->y); }
+static inline int vertex_row(const V3D *v) { return (v->y >> 16) + ((v->y >> 15) & 1); }
+
+static inline float vertex_u(const V3D_f *v) { return v->u + 0.5f; }
+static inline float vertex_v(const V3D_f *v) { return v->v + 0.5f; }
+static inline float vertex_u(const V3D *v) { return (float)fixtof(wadd(v->u, 0x8000)); }
+static inline float vertex_v(const V3D *v) { return (float)fixtof(wadd(v->v, 0x8000)); }
+static inline float vertex_z(const V3D_f *v) { return v->z; }
+static inline float vertex_z(const V3D *v) { return (float)fixtof(v->z); }
+
+template <class V>
+static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int depth)
+{
+   d->row = vertex_row(v);
+   if (flags & ZF_GRGB)
+      split_colour(v->c, flags, depth, &d->r, &d->g, &d->b);
+   if (flags & ZF_DEPTH) {
+      d->z = 1.0f / vertex_z(v);
+      if (flags & ZF_PERSP) {
+         d->fu = d->z * vertex_u(v) * 65536.0f;
+         d->fv = d->z * vertex_v(v) * 65536.0f;
+      }
+   }
+}
+
+// x of the upper vertex and the step of x per scanline, 14.18. The float
+// forms work in double: differences of screen coordinates are then exact, as
+// they were in the extended precision this algorithm was designed for.
+static inline void edge_x(PolyEdge *e, const V3D_f *p, const V3D_f *q, int h)
+{
+   e->dx = dtrunc(((double)q->x - (double)p->x) * 262144.0 / h);
+   e->x = dtrunc((double)p->x * 262144.0 + 131072.0 - 1);
+}
+
+static inline void edge_x(PolyEdge *e, const V3D *p, const V3D *q, int h)
+{
+   e->dx = wmul(wsub(q->x, p->x), 4) / h;
+   e->x = wadd(wmul(p->x, 4), (1 << 17) - 1);
+}
+
+// The library's float-to-fixed conversion (to nearest, saturating beyond
+// +-32767), without its error-number side effect.
+static inline fixed to_fixed(double x)
+{
+   if (x > 32767.0)
+      return 0x7FFFFFFF;
+   if (x < -32767.0)
+      return -0x7FFFFFFF;
+   return (fixed)(x * 65536.0 + (x < 0 ? -0.5 : 0.5));
+}
+
+static inline void edge_uv(PolySpan *d, const V3D_f *p, const V3D_f *q, int h)
+{
+   d->u = to_fixed(p->u);
+   d->v = to_fixed(p->v);
+   d->du = to_fixed(q->u - p->u) / h;
+   d->dv = to_fixed(q->v - p->v) / h;
+}
+
+static inline void edge_uv(PolySpan *d, const V3D *p, const V3D *q, int h)
+{
+   d->u = p->u;
+   d->v = p->v;
+   d->du = wsub(q->u, p->u) / h;
+   d->dv = wsub(q->v, p->v) / h;
+}
+
+// Edge from vertex a to vertex b, P the upper and Q the lower (a is P
+// unless b lies strictly higher).
+template <class V>
+static ZB_INLINE void fill_edge(PolyEdge *e, const V *a, const V *b, const VertexData *da, const VertexData *db, int flags)
+{
+   const V *p = a, *q = b;
+   const VertexData *dp = da, *dq = db;
+   if (b->y < a->y) {
+      p = b; q = a;
+      dp = db; dq = da;
+   }
+   e->top = dp->row;
+   e->bottom = dq->row - 1;
+   int h = e->bottom - e->top + 1;
+   edge_x(e, p, q, h);
+   e->w = 0;
+   PolySpan *d = &e->dat;
+   if (flags & ZF_GCOL) {
+      d->col = wmul(p->c, 65536);
+      d->dcol = wmul(wsub(q->c, p->c), 65536) / h;
+   }
+   if (flags & ZF_GRGB) {
+      d->r = dp->r << 16;
+      d->g = dp->g << 16;
+      d->b = dp->b << 16;
+      d->dr = ((dq->r - dp->r) * 65536) / h;
+      d->dg = ((dq->g - dp->g) * 65536) / h;
+      d->db = ((dq->b - dp->b) * 65536) / h;
+   }
+   if (flags & ZF_AFFINE)
+      edge_uv(d, p, q, h);
+   if (flags & ZF_DEPTH) {
+      d->z = dp->z;
+      d->dz = (dq->z - dp->z) / h;
+      if (flags & ZF_PERSP) {
+         d->fu = dp->fu;
+         d->fv = dp->fv;
+         d->dfu = (dq->fu - dp->fu) / h;
+         d->dfv = (dq->fv - dp->fv) / h;
+      }
+   }
+}
+
+// Everything the scanline loop needs of one polygon.
+struct Target {
+   BITMAP *bmp, *zbuf;
+   int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
+   int bpp;               // bytes per pixel
+   bool memory;           // rows through line[] rather than the bank switcher
+   int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
+};
+
+// Span set-up and drawing between left edge e1 and right edge e2 on row y.
+static ZB_INLINE void draw_span(const Target &t, int y, const PolyEdge *e1, const PolyEdge *e2, PolySpan *info,
+                             int flags, int col, ScanlineFiller filler)
+{
+   int x1 = e1->x >> 18;
+   int x2 = e2->x >> 18;
+   int w = x2 - x1;
+   if (w <= 0 || x2 <= t.cl || x1 >= t.cr)
+      return;
+   if (flags & ZF_FLAT)
+      info->col = col;
+   else if (flags & ZF_GCOL) {
+      info->col = e1->dat.col;
+      info->dcol = wsub(e2->dat.col, e1->dat.col) / w;
+   }
+   if (flags & ZF_GRGB) {
+      info->r = e1->dat.r;
+      info->g = e1->dat.g;
+      info->b = e1->dat.b;
+      info->dr = wsub(e2->dat.r, e1->dat.r) / w;
+      info->dg = wsub(e2->dat.g, e1->dat.g) / w;
+      info->db = wsub(e2->dat.b, e1->dat.b) / w;
+   }
+   if (flags & ZF_AFFINE) {
+      // + 0x8000: sample texel centres
+      info->u = wadd(e1->dat.u, 0x8000);
+      info->v = wadd(e1->dat.v, 0x8000);
+      info->du = wsub(e2->dat.u, e1->dat.u) / w;
+      info->dv = wsub(e2->dat.v, e1->dat.v) / w;
+   }
+   if (flags & ZF_DEPTH) {
+      info->z = e1->dat.z;
+      info->dz = (e2->dat.z - e1->dat.z) / w;
+      if (flags & ZF_PERSP) {
+         info->fu = e1->dat.fu;
+         info->fv = e1->dat.fv;
+         info->dfu = (e2->dat.fu - e1->dat.fu) / w;
+         info->dfv = (e2->dat.fv - e1->dat.fv) / w;
+      }
+   }
+   if (x1 < t.cl) {
+      int gap = t.cl - x1;
+      x1 = t.cl;
+      w -= gap;
+      clip_segment(info, gap, flags);
+   }
+   if (x1 + w > t.cr)
+      w = t.cr - x1;
+   if ((flags & ZF_ALT) && info->dz == 0.0f) {
+      // Constant depth: u/z is linear, so the affine filler does the same work
+      // without a division per pixel.
+      float z = info->z;
+      info->u = ftrunc(info->fu / z);
+      info->v = ftrunc(info->fv / z);
+      info->du = ftrunc(info->dfu / z);
+      info->dv = ftrunc(info->dfv / z);
+      filler = _zb_optim_alternative_drawer;
+   }
+   zb_line = (float *)t.zbuf->line[y] + x1;
+   uintptr_t addr = t.memory ? (uintptr_t)t.bmp->line[y] : bmp_write_line(t.bmp, y);
+   zb_span_room = t.roomright - x1;
+   filler(addr + (uintptr_t)(x1 * t.bpp), w, info);
+}
+
+// The polygon loop for one flag set: FLAGS is the set as a constant, or -1
+// to read it from flags at run time.
+template <int FLAGS, class V>
+static void draw_polygon_with(BITMAP *zbuf, BITMAP *bmp, int vc, V *vtx[], PolySpan &info, int runflags, ScanlineFiller filler)
+{
+   const int flags = FLAGS >= 0 ? FLAGS : runflags;
+
+   // The edge records live in the library's scratch block, grown in whole
+   // kilobytes and never shrunk, so that steady drawing allocates nothing.
+   size_t need = (size_t)vc * sizeof(PolyEdge);
+   if ((size_t)_scratch_mem_size < need) {
+      size_t size = (need + 1023) & ~(size_t)1023;
+      if (size > INT_MAX)
+         return;
+      void *p = realloc(_scratch_mem, size);
+      if (!p)
+         return;
+      _scratch_mem = p;
+      _scratch_mem_size = (int)size;
+   }
+   PolyEdge *edges = (PolyEdge *)_scratch_mem;
+
+   // Clip to the target's rectangle, and to the depth buffer so that a buffer
+   // smaller than the target cannot be written past.
+   Target t;
+   t.bmp = bmp;
+   t.zbuf = zbuf;
+   t.cl = MAX(bmp->cl, 0);
+   t.ct = MAX(bmp->ct, 0);
+   t.cr = MIN(MIN(bmp->cr, bmp->w), zbuf->w);
+   t.cb = MIN(MIN(bmp->cb, bmp->h), zbuf->h);
+   int depth = bitmap_color_depth(bmp);
+   t.bpp = (depth + 1) / 8;
+   if (!depth_index(depth))
+      t.bpp = 1;
+   t.memory = is_memory_bitmap(bmp);
+   t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
+   if (t.cl >= t.cr || t.ct >= t.cb)
+      return;
+
+   // Per-vertex values in a small local table; a polygon of more vertices
+   // than it holds works them out per edge instead.
+   VertexData vd[16], vda, vdb;
+   bool pervertex = vc <= 16;
+   if (pervertex)
+      for (int i = 0; i < vc; i++)
+         vertex_data(&vd[i], vtx[i], flags, depth);
+
+   PolyEdge *inactive = NULL;
+   int ytop = INT_MAX, ybottom = INT_MIN;
+   int n = 0;
+   for (int i = 0; i < vc; i++) {
+      int ia = i ? i - 1 : vc - 1;
+      const V *a = vtx[ia];
+      const V *b = vtx[i];
+      const VertexData *da = &vd[ia], *db = &vd[i];
+      if (!pervertex) {
+         vertex_data(&vda, a, flags, depth);
+         vertex_data(&vdb, b, flags, depth);
+         da = &vda;
+         db = &vdb;
+      }
+      int y1 = da->row, y2 = db->row;
+      if (y1 == y2)
+         continue;
+      if ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb))
+         continue;
+      PolyEdge *e = &edges[n++];
+      fill_edge(e, a, b, da, db, flags);
+      if (e->top < t.ct) {
+         // Start at the clip top with every value as if stepped from the real top.
+         int gap = t.ct - e->top;
+         e->top = t.ct;
+         e->x = wadd(e->x, wmul(gap, e->dx));
+         clip_segment(&e->dat, gap, flags);
+      }
+      if (e->bottom < e->top)
+         continue;
+      ytop = MIN(ytop, e->top);
+      ybottom = MAX(ybottom, e->bottom);
+      // Ordered by top; a new edge goes before those of equal top.
+      PolyEdge **p = &inactive;
+      while (*p && (*p)->top < e->top)
+         p = &(*p)->next;
+      e->next = *p;
+      *p = e;
+   }
+   if (!inactive)
+      return;
+   if (ybottom >= t.cb)
+      ybottom = t.cb - 1;
+
+   // The loop was designed to run flat polygons with the x87 unit at 24-bit
+   // precision, rounding toward zero. Under SSE nothing needs switching: float
+   // arithmetic is single precision already, and every float-to-int
+   // conversion here and in the fillers is an explicit truncation (cvtt*),
+   // which is what that rounding mode gave. Depth steps of flat polygons
+   // round to nearest instead of toward zero, at most an ulp a step.
+   if (!t.memory) {
+      bmp_select(bmp);
+   }
+   int col = vtx[0]->c;
+   PolyEdge *active = NULL;
+   for (int y = ytop; y <= ybottom; y++) {
+      while (inactive && inactive->top == y) {
+         PolyEdge *e = inactive;
+         inactive = e->next;
+         // Ordered by x at mid-scanline; before existing edges of equal key.
+         int key = wadd(e->x, wadd(e->dx, e->w) / 2);
+         PolyEdge *prev = NULL, *q = active;
+         while (q && wadd(q->x, wadd(q->dx, q->w) / 2) < key) {
+            prev = q;
+            q = q->next;
+         }
+         e->prev = prev;
+         e->next = q;
+         if (q)
+            q->prev = e;
+         if (prev)
+            prev->next = e;
+         else
+            active = e;
+      }
+      if (active && active->next)
+         draw_span(t, y, active, active->next, &info, flags, col, filler);
+      for (PolyEdge *e = active; e; ) {
+         PolyEdge *next = e->next;
+         if (e->bottom <= y) {
+            if (e->prev)
+               e->prev->next = next;
+            else
+               active = next;
+            if (next)
+               next->prev = e->prev;
+         }
+         else {
+            e->x = wadd(e->x, e->dx);
+            step_edge(&e->dat, flags);
+         }
+         e = next;
+      }
+   }
+   if (!t.memory)
+      bmp_unwrite_line(bmp);
+}
+
+template <class V>
+static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V *vtx[])
+{
+   if (vc < 3 || !zbuf || !bmp || !vtx)
+      return;
+   PolySpan info;   // the filler reads only the fields its flags name
+   int flags;
+   ScanlineFiller filler = _zb_get_scanline_filler(type, &flags, &info, texture, bmp);
+   if (!filler)
+      return;
+   // One instantiation per flag set of the two flag tables.
+   switch (flags) {
+#define ZB_CASE(f) case f: draw_polygon_with<f>(zbuf, bmp, vc, vtx, info, flags, filler); break;
+      ZB_CASE(ZF_FLAT | ZF_DEPTH)
+      ZB_CASE(ZF_GCOL | ZF_DEPTH)
+      ZB_CASE(ZF_GRGB | ZF_DEPTH)
+      ZB_CASE(ZF_GRGB | ZF_DEPTH | ZF_SPLIT)
+      ZB_CASE(ZF_AFFINE | ZF_DEPTH)
+      ZB_CASE(ZF_DEPTH | ZF_PERSP | ZF_ALT)
+      ZB_CASE(ZF_GCOL | ZF_AFFINE | ZF_DEPTH)
+      ZB_CASE(ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT)
+#undef ZB_CASE
+      default: draw_polygon_with<-1>(zbuf, bmp, vc, vtx, info, flags, filler); break;
+   }
+}
+
+void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])
+{
+   draw_polygon(zbuf, bmp, type, texture, vc, vtx);
+}
+
+void zb_polygon3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D *vtx[])
+{
+   draw_polygon(zbuf, bmp, type, texture, vc, vtx);
+}
+
+void zb_triangle3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3)
+{
+   V3D *v[3] = { v1, v2, v3 };
+   zb_polygon3d(zbuf, bmp, type, texture, 3, v);
+}
+
+void zb_triangle3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3)
+{
+   V3D_f *v[3] = { v1, v2, v3 };
+   zb_polygon3d_f(zbuf, bmp, type, texture, 3, v);
+}
+
+void zb_quad3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3, V3D *v4)
+{
+   V3D *v[4] = { v1, v2, v3, v4 };
+   zb_polygon3d(zbuf, bmp, type, texture, 4, v);
+}
+
+void zb_quad3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3, V3D_f *v4)
+{
+   V3D_f *v[4] = { v1, v2, v3, v4 };
+   zb_polygon3d_f(zbuf, bmp, type, texture, 4, v);
+}
 
 }

@@ -1,0 +1,339 @@
+// The z-buffered rasteriser's rules: rows and spans, clipping, ties, masks, channels, wrapping and each target depth.
+#include <math.h>
+#include <gtest/gtest.h>
+#include "testenv.h"
+#include <allegro/internal/aintern.h>
+#include "render/zbpoly3d.h"
+
+namespace {
+
+struct Zb : public ::testing::Test {
+   BITMAP *bmp = nullptr, *zbuf = nullptr;
+   void SetUp() override { use(16, 64, 48); }
+   void TearDown() override { release(); }
+   void use(int depth, int w, int h)
+   {
+      release();
+      TestInitAllegro();
+      bmp = create_bitmap_ex(depth, w, h);
+      zbuf = zb::create_zbuffer(w, h);
+      clear_to_color(bmp, 0);
+      clear_bitmap(zbuf);
+   }
+   void release()
+   {
+      if (bmp)
+         destroy_bitmap(bmp);
+      zb::destroy_zbuffer(zbuf);
+      bmp = zbuf = nullptr;
+   }
+   float depth(int x, int y) { return ((float *)zbuf->line[y])[x]; }
+   // Columns [first, last] of the pixels set on row y, or first = -1 for none.
+   void row_span(int y, int *first, int *last)
+   {
+      *first = *last = -1;
+      for (int x = 0; x < bmp->w; x++)
+         if (getpixel(bmp, x, y)) {
+            if (*first < 0)
+               *first = x;
+            *last = x;
+         }
+   }
+};
+
+V3D_f vert(float x, float y, float z = 4.0f, int c = 0xFFFF, float u = 0, float v = 0)
+{
+   V3D_f p;
+   p.x = x; p.y = y; p.z = z; p.u = u; p.v = v; p.c = c;
+   return p;
+}
+
+void quad(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *tex, V3D_f a, V3D_f b, V3D_f c, V3D_f d)
+{
+   zb::zb_quad3d_f(zbuf, bmp, type, tex, &a, &b, &c, &d);
+}
+
+TEST_F(Zb, TriangleRowsRoundHalfDownAndShortEdgeIsHorizontal)
+{
+   V3D_f a = vert(10, 10.2f), b = vert(50, 10.4f), c = vert(30, 20.5f);
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &a, &b, &c);
+   for (int y = 0; y < 48; y++) {
+      int f, l;
+      row_span(y, &f, &l);
+      EXPECT_EQ(f >= 0, y >= 10 && y <= 20) << "row " << y;
+   }
+}
+
+TEST_F(Zb, SpanFromHalfToHalfFillsLeftInclusiveRightExclusive)
+{
+   quad(zbuf, bmp, POLYTYPE_FLAT, NULL, vert(5.5f, 2), vert(9.5f, 2), vert(9.5f, 12), vert(5.5f, 12));
+   for (int y = 2; y < 12; y++) {
+      int f, l;
+      row_span(y, &f, &l);
+      EXPECT_EQ(f, 5) << "row " << y;
+      EXPECT_EQ(l, 8) << "row " << y;
+   }
+}
+
+TEST_F(Zb, EqualDepthKeepsTheFirstPolygonAndNearerWins)
+{
+   V3D_f a = vert(4, 4, 5.0f, 0x1111), b = vert(40, 6, 5.0f, 0x1111), c = vert(20, 40, 5.0f, 0x1111);
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &a, &b, &c);
+   a.c = 0x2222;
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &a, &b, &c);
+   EXPECT_EQ(getpixel(bmp, 20, 15), 0x1111);
+   a.z = b.z = c.z = 9.0f;   // farther
+   a.c = 0x3333;
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &a, &b, &c);
+   EXPECT_EQ(getpixel(bmp, 20, 15), 0x1111);
+   a.z = b.z = c.z = 4.0f;   // nearer
+   a.c = 0x4444;
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &a, &b, &c);
+   EXPECT_EQ(getpixel(bmp, 20, 15), 0x4444);
+   EXPECT_FLOAT_EQ(depth(20, 15), 0.25f);
+}
+
+// Types 1 (gcol) and 2 (grgb) on 16 bits step red, green and blue apart, so
+// a red-to-blue span never leaks into green.
+TEST_F(Zb, GcolOn16BitsInterpolatesChannelsSeparately)
+{
+   int red = makecol16(255, 0, 0), blue = makecol16(0, 0, 255);
+   quad(zbuf, bmp, POLYTYPE_GCOL, NULL, vert(0, 0, 4, red), vert(64, 0, 4, blue), vert(64, 8, 4, blue), vert(0, 8, 4, red));
+   int lastr = 256, lastb = -1;
+   for (int x = 0; x < 64; x++) {
+      int c = getpixel(bmp, x, 4);
+      EXPECT_EQ(getg16(c), 0) << x;
+      EXPECT_LE(getr16(c), lastr) << x;
+      EXPECT_GE(getb16(c), lastb) << x;
+      lastr = getr16(c);
+      lastb = getb16(c);
+   }
+   EXPECT_GT(getr16(getpixel(bmp, 32, 4)), 100);
+   EXPECT_GT(getb16(getpixel(bmp, 32, 4)), 100);
+   // Type 2 takes channels from bits 16..23, 8..15 and 0..7 of c instead.
+   clear_bitmap(zbuf);
+   quad(zbuf, bmp, POLYTYPE_GRGB, NULL, vert(0, 0, 4, 0xFF0000), vert(64, 0, 4, 0x0000FF), vert(64, 8, 4, 0x0000FF), vert(0, 8, 4, 0xFF0000));
+   EXPECT_EQ(getpixel(bmp, 0, 4), red);
+   EXPECT_EQ(getg16(getpixel(bmp, 32, 4)), 0);
+}
+
+// A polygon starting above the clip top draws from the clip top with every
+// value as if drawn from its real top; wholly above, it draws nothing.
+TEST_F(Zb, PolygonAboveClipTopStartsAtClipTopWithAdvancedValues)
+{
+   BITMAP *tex = create_bitmap_ex(16, 8, 8);
+   for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++)
+         putpixel(tex, x, y, 1 + x + 8 * y);
+   V3D_f a = vert(3, 1.3f, 2.0f, makecol16(255, 0, 0), 0, 0), b = vert(60, 4, 6.0f, makecol16(0, 255, 0), 14, 3),
+         c = vert(20, 46, 3.0f, makecol16(0, 0, 255), 5, 21);
+   for (int type : { POLYTYPE_GCOL, POLYTYPE_ATEX }) {
+      BITMAP *full = create_bitmap_ex(16, 64, 48);
+      BITMAP *fullz = zb::create_zbuffer(64, 48);
+      clear_to_color(full, 0);
+      clear_bitmap(fullz);
+      zb::zb_triangle3d_f(fullz, full, type, tex, &a, &b, &c);
+      clear_to_color(bmp, 0);
+      clear_bitmap(zbuf);
+      set_clip_rect(bmp, 0, 17, 63, 47);
+      zb::zb_triangle3d_f(zbuf, bmp, type, tex, &a, &b, &c);
+      set_clip_rect(bmp, 0, 0, 63, 47);
+      int drawn = 0;
+      for (int y = 0; y < 48; y++)
+         for (int x = 0; x < 64; x++) {
+            if (y < 17) {
+               EXPECT_EQ(getpixel(bmp, x, y), 0);
+               continue;
+            }
+            ASSERT_EQ(getpixel(bmp, x, y), getpixel(full, x, y)) << "type " << type << " at " << x << "," << y;
+            EXPECT_NEAR(depth(x, y), ((float *)fullz->line[y])[x], 1e-5f);
+            drawn += getpixel(bmp, x, y) != 0;
+         }
+      EXPECT_GT(drawn, 300);
+      destroy_bitmap(full);
+      zb::destroy_zbuffer(fullz);
+   }
+   // Wholly above the clip top, and wholly below the clip bottom.
+   clear_to_color(bmp, 0);
+   clear_bitmap(zbuf);
+   set_clip_rect(bmp, 0, 30, 63, 40);
+   V3D_f p = vert(5, 2), q = vert(50, 10), r = vert(20, 29.4f);
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &p, &q, &r);
+   V3D_f s = vert(5, 40.6f), t = vert(50, 44), u = vert(20, 47);
+   zb::zb_triangle3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, &s, &t, &u);
+   set_clip_rect(bmp, 0, 0, 63, 47);
+   for (int y = 0; y < 48; y++) {
+      int f, l;
+      row_span(y, &f, &l);
+      EXPECT_EQ(f, -1) << "row " << y;
+   }
+   destroy_bitmap(tex);
+}
+
+// The mask colour writes neither pixel nor depth, so a polygon behind drawn
+// later still shows through.
+TEST_F(Zb, MaskedTexelsLeaveDepthUntouched)
+{
+   BITMAP *tex = create_bitmap_ex(16, 8, 8);
+   for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++)
+         putpixel(tex, x, y, x < 4 ? 0xF81F : 0x07E0);
+   // Near: texel column = pixel column / 4 over 32 pixels.
+   quad(zbuf, bmp, POLYTYPE_ATEX_MASK, tex, vert(0, 0, 2, 0, 0, 0), vert(32, 0, 2, 0, 8, 0), vert(32, 16, 2, 0, 8, 8), vert(0, 16, 2, 0, 0, 8));
+   EXPECT_EQ(getpixel(bmp, 5, 8), 0);
+   EXPECT_EQ(depth(5, 8), 0.0f);
+   EXPECT_EQ(getpixel(bmp, 20, 8), 0x07E0);
+   EXPECT_FLOAT_EQ(depth(20, 8), 0.5f);
+   quad(zbuf, bmp, POLYTYPE_FLAT, NULL, vert(0, 0, 8, 0x001F), vert(32, 0, 8), vert(32, 16, 8), vert(0, 16, 8));
+   EXPECT_EQ(getpixel(bmp, 5, 8), 0x001F);
+   EXPECT_FLOAT_EQ(depth(5, 8), 0.125f);
+   EXPECT_EQ(getpixel(bmp, 20, 8), 0x07E0);
+   destroy_bitmap(tex);
+}
+
+// Coordinates past the texture wrap by the masks, in u and in v.
+TEST_F(Zb, TextureCoordinatesWrapByMasks)
+{
+   BITMAP *tex = create_bitmap_ex(16, 8, 4);
+   for (int y = 0; y < 4; y++)
+      for (int x = 0; x < 8; x++)
+         putpixel(tex, x, y, 1 + x + 16 * y);
+   // One texel per pixel: u runs 0..40 over 40 pixels, v 0..12 over 12 rows.
+   quad(zbuf, bmp, POLYTYPE_ATEX, tex, vert(0, 0, 4, 0, 0, 0), vert(40, 0, 4, 0, 40, 0), vert(40, 12, 4, 0, 40, 12), vert(0, 12, 4, 0, 0, 12));
+   for (int y = 0; y < 12; y++)
+      for (int x = 0; x < 40; x++)
+         EXPECT_EQ(getpixel(bmp, x, y), 1 + (x % 8) + 16 * (y % 4)) << x << "," << y;
+   destroy_bitmap(tex);
+}
+
+// A perspective type over a span of constant depth takes the affine filler,
+// and agrees with the affine type there (sizes chosen so that no texel centre
+// lies on a texel boundary, where the two roundings may part).
+TEST_F(Zb, PerspectiveAtConstantDepthMatchesAffine)
+{
+   BITMAP *tex = create_bitmap_ex(16, 8, 8);
+   for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++)
+         putpixel(tex, x, y, 1 + x + 8 * y);
+   BITMAP *affine = create_bitmap_ex(16, 64, 48);
+   clear_to_color(affine, 0);
+   quad(zbuf, affine, POLYTYPE_ATEX, tex, vert(0, 0, 3, 0, 0, 0), vert(28, 0, 3, 0, 8, 0), vert(28, 30, 3, 0, 8, 8), vert(0, 30, 3, 0, 0, 8));
+   clear_bitmap(zbuf);
+   quad(zbuf, bmp, POLYTYPE_PTEX, tex, vert(0, 0, 3, 0, 0, 0), vert(28, 0, 3, 0, 8, 0), vert(28, 30, 3, 0, 8, 8), vert(0, 30, 3, 0, 0, 8));
+   int textured = 0;
+   for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+         textured += getpixel(bmp, x, y) != 0;
+         ASSERT_EQ(getpixel(bmp, x, y), getpixel(affine, x, y)) << x << "," << y;
+      }
+   EXPECT_EQ(textured, 28 * 30);
+   // With depth varying, the perspective texels still come from the texture.
+   clear_bitmap(zbuf);
+   quad(zbuf, bmp, POLYTYPE_PTEX_MASK, tex, vert(0, 0, 2, 0, 0, 0), vert(32, 0, 9, 0, 8, 0), vert(32, 32, 9, 0, 8, 8), vert(0, 32, 2, 0, 0, 8));
+   for (int y = 0; y < 32; y++)
+      for (int x = 0; x < 32; x++) {
+         int c = getpixel(bmp, x, y);
+         EXPECT_TRUE(c >= 1 && c <= 64) << x << "," << y;
+      }
+   destroy_bitmap(affine);
+   destroy_bitmap(tex);
+}
+
+// Lit texels are the library's blend of texel and blender colour at the
+// light level col >> 16.
+TEST_F(Zb, LitTexelsBlendAtTheLightLevel)
+{
+   set_trans_blender(40, 80, 120, 0);
+   BITMAP *tex = create_bitmap_ex(16, 8, 8);
+   for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 8; x++)
+         putpixel(tex, x, y, makecol16(x * 32, 255 - y * 32, 128));
+   quad(zbuf, bmp, POLYTYPE_ATEX_LIT, tex, vert(0, 0, 4, 100, 0, 0), vert(16, 0, 4, 100, 8, 0), vert(16, 16, 4, 100, 8, 8), vert(0, 16, 4, 100, 0, 8));
+   for (int y = 0; y < 16; y++)
+      for (int x = 0; x < 16; x++) {
+         int texel = getpixel(tex, ((x + 1) / 2) & 7, ((y + 1) / 2) & 7);   // texel centres: u = 0.5 + x / 2
+         EXPECT_EQ(getpixel(bmp, x, y), (int)_blender_func16(texel, _blender_col_16, 100)) << x << "," << y;
+      }
+   destroy_bitmap(tex);
+}
+
+// Each target depth fills a flat polygon with its pixel value, and gets its
+// filler table, flags and bytes per pixel right.
+TEST_F(Zb, EveryDepthFillsFlatPolygonWithItsPixelValue)
+{
+   struct { int depth, col; } cases[] = { { 8, 0xA7 }, { 15, 0x5A5A }, { 16, 0xC3A5 }, { 24, 0x123456 }, { 32, 0x7F123456 } };
+   for (auto &c : cases) {
+      use(c.depth, 64, 48);
+      putpixel(bmp, 30, 10, 0x99);   // left of the span, must stay
+      quad(zbuf, bmp, POLYTYPE_FLAT, NULL, vert(31, 10, 4, c.col), vert(40, 10, 4, c.col), vert(40, 20, 4, c.col), vert(31, 20, 4, c.col));
+      EXPECT_EQ(getpixel(bmp, 31, 10), c.col) << c.depth;
+      EXPECT_EQ(getpixel(bmp, 39, 19), c.col) << c.depth;
+      EXPECT_EQ(getpixel(bmp, 40, 15), 0) << c.depth;
+      EXPECT_EQ(getpixel(bmp, 30, 10), 0x99) << c.depth;
+      EXPECT_FLOAT_EQ(depth(35, 15), 0.25f) << c.depth;
+   }
+   // An unknown depth index is clamped; a type past 10 is the last type.
+   int flags;
+   zb::PolySpan info;
+   use(16, 8, 8);
+   EXPECT_EQ(zb::_zb_get_scanline_filler(-3, &flags, &info, NULL, bmp), zb::_zb_poly_scanline_flat16);
+   EXPECT_EQ(flags, zb::ZF_FLAT | zb::ZF_DEPTH);
+   EXPECT_EQ(zb::_zb_get_scanline_filler(POLYTYPE_GCOL, &flags, &info, NULL, bmp), zb::_zb_poly_scanline_grgb16);
+   EXPECT_EQ(flags, 148);
+   BITMAP *tex = create_bitmap_ex(16, 32, 16);
+   EXPECT_EQ(zb::_zb_get_scanline_filler(POLYTYPE_PTEX, &flags, &info, tex, bmp), zb::_zb_poly_scanline_ptex16);
+   EXPECT_EQ(zb::_zb_optim_alternative_drawer, zb::_zb_poly_scanline_atex16);
+   EXPECT_EQ(info.umask, 31);
+   EXPECT_EQ(info.vmask, 15);
+   EXPECT_EQ(info.vshift, 5);
+   EXPECT_EQ(flags, 112);
+   destroy_bitmap(tex);
+   use(8, 8, 8);
+   EXPECT_EQ(zb::_zb_get_scanline_filler(POLYTYPE_GCOL, &flags, &info, NULL, bmp), zb::_zb_poly_scanline_gcol8);
+   EXPECT_EQ(flags, 18);
+}
+
+// Inputs that cannot be drawn safely draw nothing rather than read or write
+// out of bounds.
+TEST_F(Zb, UndrawableInputsDrawNothing)
+{
+   V3D_f a = vert(2, 2), b = vert(60, 4), c = vert(30, 40);
+   V3D_f *v[3] = { &a, &b, &c };
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_ATEX, NULL, 3, v);   // texture type without texture
+   BITMAP *tex8 = create_bitmap_ex(8, 8, 8);
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_ATEX, tex8, 3, v);   // texels of another size
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, 2, v);   // too few vertices
+   for (int y = 0; y < 48; y++) {
+      int f, l;
+      row_span(y, &f, &l);
+      EXPECT_EQ(f, -1) << y;
+   }
+   // A depth buffer smaller than the target clips the drawing to itself.
+   BITMAP *small = zb::create_zbuffer(16, 16);
+   zb::zb_polygon3d_f(small, bmp, POLYTYPE_FLAT, NULL, 3, v);
+   EXPECT_EQ(getpixel(bmp, 30, 30), 0);
+   EXPECT_NE(getpixel(bmp, 10, 5), 0);
+   zb::destroy_zbuffer(small);
+   destroy_bitmap(tex8);
+}
+
+// The 16.16 vertex entry points round rows and x the same way as the float ones.
+TEST_F(Zb, FixedVerticesMatchFloatVertices)
+{
+   BITMAP *ref = create_bitmap_ex(16, 64, 48);
+   clear_to_color(ref, 0);
+   V3D_f fa = vert(3.25f, 2.5f, 2, makecol16(255, 0, 0)), fb = vert(60.75f, 9.5f, 5, makecol16(0, 255, 0)),
+         fc = vert(21.5f, 45.25f, 3, makecol16(0, 0, 255));
+   zb::zb_triangle3d_f(zbuf, ref, POLYTYPE_GCOL, NULL, &fa, &fb, &fc);
+   V3D xa = { ftofix(fa.x), ftofix(fa.y), ftofix(fa.z), 0, 0, fa.c };
+   V3D xb = { ftofix(fb.x), ftofix(fb.y), ftofix(fb.z), 0, 0, fb.c };
+   V3D xc = { ftofix(fc.x), ftofix(fc.y), ftofix(fc.z), 0, 0, fc.c };
+   clear_bitmap(zbuf);
+   zb::zb_triangle3d(zbuf, bmp, POLYTYPE_GCOL, NULL, &xa, &xb, &xc);
+   for (int y = 0; y < 48; y++)
+      for (int x = 0; x < 64; x++)
+         ASSERT_EQ(getpixel(bmp, x, y), getpixel(ref, x, y)) << x << "," << y;
+   destroy_bitmap(ref);
+}
+
+}
