@@ -1,13 +1,279 @@
 // The orthographic edit windows, the texture page view, the frames and the zoom buttons.
+#include <math.h>
+#include <stdio.h>
 #include "render.h"
 #include "../shell/shell.h"
+#include "../shell/ui.h"
+#include "../textures/textures.h"
 
 EditWindow edwin[3];
 
-void DrawView(int window) {}
-int SetZoom(int button, float zoom) { return button >= 15 ? 2 : 1; }
+// Scaled coordinates are kept within this many pixels of the buffer origin
+// before they become integers: far beyond anything a window shows, small
+// enough that the library's drawing arithmetic cannot overflow, and a
+// float-to-int conversion of a huge or NaN value never happens.
+#define FARPIXELS 16384.0f
 
-void RefreshViews(void) {}
+/* ToPixel: f truncated toward zero, with far (and NaN) values held at the
+   edge of the safe range, where they are still off every window. */
+static int ToPixel(float f)
+{
+   if (!(f > -FARPIXELS))
+      return (int)-FARPIXELS;
+   if (f > FARPIXELS)
+      return (int)FARPIXELS;
+   return (int)f;
+}
+
+/* SafeLine: the library's line from (x1, y1) to (x2, y2), end points
+   truncated toward zero. A line with an end point out of the safe range is
+   cut to that range first, along its own direction, so the part a window
+   shows is where it would be and the library never walks millions of
+   off-screen pixels. Lines with a NaN end are not drawn. */
+static void SafeLine(BITMAP *bmp, float x1, float y1, float x2, float y2, int colour)
+{
+   if (!isfinite(x1) || !isfinite(y1) || !isfinite(x2) || !isfinite(y2))
+      return;
+   const float lim = FARPIXELS;
+   if (fabsf(x1) > lim || fabsf(y1) > lim || fabsf(x2) > lim || fabsf(y2) > lim) {
+      // Liang-Barsky against the square of side 2 lim.
+      double dx = (double)x2 - x1, dy = (double)y2 - y1;
+      double t0 = 0.0, t1 = 1.0;
+      double p[4] = {-dx, dx, -dy, dy};
+      double q[4] = {x1 + lim, lim - x1, y1 + lim, lim - y1};
+      for (int i = 0; i < 4; i++) {
+         if (p[i] == 0.0) {
+            if (q[i] < 0.0)
+               return;
+            continue;
+         }
+         double t = q[i] / p[i];
+         if (p[i] < 0.0) {
+            if (t > t1)
+               return;
+            if (t > t0)
+               t0 = t;
+         } else {
+            if (t < t0)
+               return;
+            if (t < t1)
+               t1 = t;
+         }
+      }
+      float nx1 = (float)(x1 + t0 * dx), ny1 = (float)(y1 + t0 * dy);
+      float nx2 = (float)(x1 + t1 * dx), ny2 = (float)(y1 + t1 * dy);
+      x1 = nx1;
+      y1 = ny1;
+      x2 = nx2;
+      y2 = ny2;
+   }
+   line(bmp, ToPixel(x1), ToPixel(y1), ToPixel(x2), ToPixel(y2), colour);
+}
+
+// A colour float as a 0..255 component, truncated; out-of-range values are held at the ends.
+static int ColourByte(float c)
+{
+   if (!(c > 0.0f))
+      return 0;
+   if (c >= 1.0f)
+      return 255;
+   return (int)(255 * c);
+}
+
+// The window's horizontal and vertical model coordinates of a point.
+static void ViewAxes(int view, float x, float y, float z, float *h, float *v)
+{
+   switch (view) {
+   case 1: *h = x; *v = z; break;
+   case 2: *h = x; *v = y; break;
+   default: *h = z; *v = y; break;
+   }
+}
+
+/* DrawGrid: one dot per integer model position from -20 to 20 on both axes,
+   whatever the zoom, and a ring round the model origin. */
+static void DrawGrid(const EditWindow *w)
+{
+   float s = w->zoom * 10;
+   for (int i = -20; i <= 20; i++)
+      for (int j = -20; j <= 20; j++)
+         putpixel(buffer, 200 + ToPixel((i - w->offx) * s), 200 - ToPixel((j - w->offy) * s), gridcol);
+   circle(buffer, 200 + ToPixel(-w->offx * s), 200 - ToPixel(-w->offy * s), 3, gridcol);
+}
+
+/* DrawProjection: polygon outlines, vertex rings, selection frames and the
+   3D cursor of a projected view into buffer. */
+static void DrawProjection(const EditWindow *w)
+{
+   float s = w->zoom * 10;
+   int numverts = mymodel.numverts < 0 ? 0 : (mymodel.numverts > MAXVERTS ? MAXVERTS : mymodel.numverts);
+   int numpolys = mymodel.numpolys < 0 ? 0 : (mymodel.numpolys > MAXPOLYS ? MAXPOLYS : mymodel.numpolys);
+
+   for (int i = 0; i < numpolys; i++) {
+      const Poly *p = &mymodel.poly[i];
+      int n = p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+      float px[MAXPOLYVERTS], py[MAXPOLYVERTS];
+      int k;
+      for (k = 0; k < n; k++) {
+         int vi = p->vidx[k];
+         if (vi < 0 || vi >= MAXVERTS)
+            break;
+         const Vertex *v = &mymodel.vert[vi];
+         float h, vv;
+         ViewAxes(w->view, v->x, v->y, v->z, &h, &vv);
+         px[k] = (h - w->offx) * s + 200;
+         py[k] = 200 - (vv - w->offy) * s;
+      }
+      if (k < n || n < 1)
+         continue;   // a corner that names no vertex slot: nothing sensible to draw
+      for (k = 0; k + 1 < n; k++)
+         SafeLine(buffer, px[k], py[k], px[k + 1], py[k + 1], 0xFFFF);
+      SafeLine(buffer, px[n - 1], py[n - 1], px[0], py[0], 0xFFFF);
+   }
+
+   for (int i = 0; i < numverts; i++) {
+      const Vertex *v = &mymodel.vert[i];
+      float h, vv;
+      ViewAxes(w->view, v->x, v->y, v->z, &h, &vv);
+      int x = ToPixel((h - w->offx) * s), y = -ToPixel((vv - w->offy) * s);
+      rect(buffer, x + 199, y + 199, x + 201, y + 201,
+           makecol(ColourByte(v->r), ColourByte(v->g), ColourByte(v->b)));
+   }
+
+   int orange = makecol(255, 64, 0);
+   int nsel = numselected > MAXVERTS ? MAXVERTS : numselected;
+   for (int i = 0; i < nsel; i++) {
+      if (selected[i] < 0 || selected[i] >= MAXVERTS)
+         continue;
+      const Vertex *v = &mymodel.vert[selected[i]];
+      float h, vv;
+      ViewAxes(w->view, v->x, v->y, v->z, &h, &vv);
+      int x = ToPixel((h - w->offx) * s), y = ToPixel((vv - w->offy) * s);
+      rect(buffer, x + 198, 198 - y, x + 202, 202 - y, orange);
+   }
+
+   // The cursor ignores the offsets, which never leave 0.
+   if (datafile && datafile[47].dat) {
+      float ch, cv;
+      ViewAxes(w->view, cursor[0], cursor[1], cursor[2], &ch, &cv);
+      draw_sprite(buffer, (BITMAP *)datafile[47].dat, ToPixel(ch * s) + 192, 192 - ToPixel(cv * s));
+   }
+}
+
+// The colour mode line of the page information.
+static const char *ModeText(int mode, char *buf, int size)
+{
+   switch (mode) {
+   case 2: return "(16-bit)";
+   case 0:
+   case 8: return "(4-bit)";
+   case 9: return "(8-bit)";
+   }
+   // Only the dialog's values are meant to reach a page; say plainly what is there.
+   snprintf(buf, size, "(mode %d?)", mode);
+   return buf;
+}
+
+/* DrawTexturePage: the current page, the selected polygon's texture outline,
+   the thumbnail strip with page numbers and the page information. */
+static void DrawTexturePage(void)
+{
+   int page = (currtex >= 0 && currtex < NUMTEXPAGES) ? currtex : 0;
+   if (tim[page])
+      blit(tim[page], buffer, 0, 0, 0, 0, 256, 256);
+
+   if (polyselected >= 0 && polyselected < MAXPOLYS) {
+      const Poly *p = &mymodel.poly[polyselected];
+      int n = p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+      if (n >= 1) {
+         // Each side a shade darker, so the winding shows.
+         int k;
+         for (k = 1; k < n; k++) {
+            int g = 240 - 20 * k;
+            SafeLine(buffer, p->texvert[k - 1][0], p->texvert[k - 1][1], p->texvert[k][0], p->texvert[k][1],
+                     makecol(g, g, g));
+         }
+         int g = 240 - 20 * n;
+         SafeLine(buffer, p->texvert[n - 1][0], p->texvert[n - 1][1], p->texvert[0][0], p->texvert[0][1],
+                  makecol(g, g, g));
+         // XOR, so a corner stays visible over any texel.
+         drawing_mode(DRAW_MODE_XOR, NULL, 0, 0);
+         for (k = 0; k < n; k++)
+            circle(buffer, ToPixel(p->texvert[k][0]), ToPixel(p->texvert[k][1]), 2, 0xFFFF);
+         solid_mode();
+      }
+   }
+
+   if (tim_map)
+      blit(tim_map, buffer, 0, 0, 0, 320, 384, 24);
+   for (int k = 0; k < NUMTEXPAGES; k++)
+      textprintf_ex(buffer, font, 4 + 24 * k, 310, k == currtex ? 0xFFFF : 0x630C, -1, "%d", k);
+
+   const TexturePage *t = &psxtex[page];
+   textprintf_ex(buffer, font, 280, 128, 0x630C, -1, "tex page: %d", currtex);
+   textprintf_ex(buffer, font, 280, 144, 0x630C, -1, " image x: %d", t->vramx);
+   textprintf_ex(buffer, font, 280, 160, 0x630C, -1, " image y: %d", t->vramy);
+   textprintf_ex(buffer, font, 280, 176, 0x630C, -1, " image w: %d", t->imagew);
+   textprintf_ex(buffer, font, 280, 192, 0x630C, -1, " image h: %d", t->imageh);
+   char modebuf[24];
+   textout_ex(buffer, font, ModeText(t->mode, modebuf, sizeof(modebuf)), 300, 240, 0x630C, -1);
+   // A 16-bit page has no colour table.
+   if (t->mode != 2) {
+      textprintf_ex(buffer, font, 280, 208, 0x630C, -1, "  clut x: %d", t->clutx);
+      textprintf_ex(buffer, font, 280, 224, 0x630C, -1, "  clut y: %d", t->cluty);
+   }
+}
+
+/* DrawView: composes edit window 1 or 2 in buffer and copies it to the
+   screen with the cursor read-out and the counts line. */
+void DrawView(int window)
+{
+   const EditWindow *w = &edwin[window == 2 ? 2 : 1];
+   int destx = (window == 2) ? 402 : 2;
+
+   clear_bitmap(buffer);
+   if (w->view != 4 && grid)
+      DrawGrid(w);
+   if (w->view >= 1 && w->view <= 3)
+      DrawProjection(w);
+   else if (w->view == 4)
+      DrawTexturePage();
+
+   clear_bitmap(bmp3D);
+   textprintf_ex(bmp3D, font, 0, 0, 0xFFE0, -1, "X %3.3f", cursor[0]);
+   textprintf_ex(bmp3D, font, 0, 8, 0xFFE0, -1, "Y %3.3f", cursor[1]);
+   textprintf_ex(bmp3D, font, 0, 16, 0xFFE0, -1, "Z %3.3f", cursor[2]);
+
+   clear_bitmap(bmpStatus);
+   textprintf_ex(bmpStatus, font, 2, 0, 0xFFE0, -1, "%d Vertices and %d Polygons", mymodel.numverts,
+                 mymodel.numpolys);
+
+   ui.vsync();
+   scare_mouse();
+   blit(buffer, screen, 0, 0, destx, 2, 396, 383);
+   blit(bmp3D, screen, 0, 0, 480, 402, 64, 24);
+   blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
+   // The texture buttons sit inside the page view and were just drawn over.
+   if (w->view == 4) {
+      DrawButton(52, 0);
+      DrawButton(53, 0);
+      DrawButton(54, 0);
+   }
+   unscare_mouse();
+}
+
+/* SetZoom: the zoom of the window that button belongs to (15 and up: window 2),
+   its buttons redrawn with button pressed. Returns the window number. */
+int SetZoom(int button, float zoom)
+{
+   int window = (button >= 15) ? 2 : 1;
+   int first = (window == 2) ? 15 : 6;
+   for (int b = first; b < first + 9; b++)
+      DrawButton(b, 0);
+   DrawButton(button, -1);
+   edwin[window].zoom = zoom;
+   return window;
+}
 
 // The grooved frames of both windows into buffer: light lines first, so the
 // dark ones win where they cross.
@@ -43,4 +309,18 @@ void DrawBackGround(void)
    for (int i = 0; i < numbuttons; i++)
       DrawButton(i, 0);
    Status("Ready.");
+}
+
+/* RefreshViews: frames over the upper 384 rows (the view buttons below them
+   stay), then both edit windows and the perspective view. */
+void RefreshViews(void)
+{
+   clear_bitmap(buffer);
+   DrawFrames();
+   scare_mouse();
+   blit(buffer, screen, 0, 0, 0, 0, 800, 384);
+   DrawView(1);
+   DrawView(2);
+   DrawPerspView();
+   unscare_mouse();
 }

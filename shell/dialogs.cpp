@@ -1,13 +1,167 @@
-// The five modal dialog tables and the text buffers behind their fields.
+// The five modal dialog tables, the text buffers behind their fields, and the field formatting helper.
+#include <stdio.h>
+#include <string.h>
 #include "shell.h"
+#include "../textures/textures.h"
 
+// Behind the general and the vertex dialogs, shared by both: the general
+// dialog opened after "Edit Vx" shows that vertex's coordinates.
 char string1[20], string2[20], string3[20], string4[20], string5[20], string6[20];
-char arcstr1[12], arcstr2[12], arcstr3[12], arcstr4[12];
+char arcstr1[12], arcstr2[12], arcstr3[12], arcstr4[12];   // behind the arc dialog
 
-DIALOG dlg_gp[] = {{NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}};
-DIALOG dlg_vtx_edit[] = {{NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}};
-DIALOG dlg_xyz[] = {{NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}};
-DIALOG dlg_arc_gen[] = {{NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}};
-DIALOG dlg_psx_tex_props[] = {{NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}};
+/* FieldProc: the library's edit field, refusing characters outside ASCII.
+   The buffers hold one byte a character; the library keeps text as UTF-8, up
+   to four bytes a character, so nine typed characters such as "€" would run
+   far past a 12-byte buffer. Numbers need nothing beyond ASCII. */
+static int FieldProc(int msg, DIALOG *d, int c)
+{
+   if (msg == MSG_UCHAR && c > 127)
+      return D_USED_CHAR;
+   return d_edit_proc(msg, d, c);
+}
 
-void InitDialogColours(void) {}
+// Edit fields take at most 9 characters (d1); the caret starts at 1 (d2).
+#define EDIT(x, y, w, fg, bg, flags, buf) {FieldProc, x, y, w, 16, fg, bg, 0, flags, 9, 1, (void *)(buf), NULL, NULL}
+#define TEXT(x, y, w, fg, bg, s) {d_text_proc, x, y, w, 16, fg, bg, 0, 0, 0, 0, (void *)(s), NULL, NULL}
+#define BUTTON(x, y, w, fg, bg, flags, s) {d_button_proc, x, y, w, 16, fg, bg, 0, flags, 0, 0, (void *)(s), NULL, NULL}
+#define RADIO(x, y, group, s) {d_radio_proc, x, y, 8, 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
+#define BOX(x, y, w, h, fg, bg) {d_box_proc, x, y, w, h, fg, bg, 0, 0, 0, 0, NULL, NULL, NULL}
+#define ENDMARK {NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}
+
+// Colours of the tables, 16-bit.
+#define WHITE    0xFFFF
+#define GREY     0x630C
+#define DARKGREY 0x4208
+#define CYAN     0x07FF
+#define YELLOW   0xFFE0
+#define GREEN    0x07E0
+#define BLUE     0x001F
+#define DARKBLUE 0x000A
+
+/* Element indices are what the callers act on: focus 5, "OK" 8. Element 1 is
+   the heading, which the caller sets ("Scale Model" and so on). */
+DIALOG dlg_gp[] = {
+   BOX(200, 400, 200, 96, WHITE, GREY),
+   TEXT(204, 404, 196, CYAN, GREY, "dlg heading text here"),
+   TEXT(204, 422, 64, WHITE, GREY, "X:"),
+   TEXT(204, 438, 64, WHITE, GREY, "Y:"),
+   TEXT(204, 454, 64, WHITE, GREY, "Z:"),
+   EDIT(240, 422, 80, YELLOW, DARKGREY, D_SELECTED, string1),
+   EDIT(240, 438, 80, YELLOW, DARKGREY, 0, string2),
+   EDIT(240, 454, 80, YELLOW, DARKGREY, 0, string3),
+   BUTTON(210, 474, 52, WHITE, GREY, D_EXIT, "OK"),
+   BUTTON(274, 474, 52, WHITE, GREY, D_EXIT, "Cancel"),
+   BUTTON(338, 474, 52, WHITE, GREY, 0, "Apply"),   // no exit: it only toggles
+   ENDMARK
+};
+
+/* Focus 5, "OK" 14. Elements 5 to 7 are the "R:", "G:", "B:" labels that
+   InitDialogColours tints. */
+DIALOG dlg_vtx_edit[] = {
+   BOX(200, 400, 216, 96, WHITE, GREY),
+   TEXT(204, 404, 196, CYAN, GREY, "Edit Vertex Parameters"),
+   TEXT(204, 422, 32, WHITE, GREY, "X:"),
+   TEXT(204, 438, 32, WHITE, GREY, "Y:"),
+   TEXT(204, 454, 32, WHITE, GREY, "Z:"),
+   TEXT(320, 422, 32, WHITE, GREY, "R:"),
+   TEXT(320, 438, 32, WHITE, GREY, "G:"),
+   TEXT(320, 454, 32, WHITE, GREY, "B:"),
+   EDIT(224, 422, 72, YELLOW, DARKGREY, D_SELECTED, string1),
+   EDIT(224, 438, 72, YELLOW, DARKGREY, 0, string2),
+   EDIT(224, 454, 72, YELLOW, DARKGREY, 0, string3),
+   EDIT(340, 422, 64, YELLOW, DARKGREY, D_SELECTED, string4),
+   EDIT(340, 438, 64, YELLOW, DARKGREY, 0, string5),
+   EDIT(340, 454, 64, YELLOW, DARKGREY, 0, string6),
+   BUTTON(210, 474, 52, WHITE, GREY, D_EXIT, "OK"),
+   BUTTON(280, 474, 52, WHITE, GREY, D_EXIT, "Cancel"),
+   BUTTON(350, 474, 52, WHITE, GREY, 0, "Apply"),
+   ENDMARK
+};
+
+// Focus 5; the axis buttons 2, 3, 4 are the results acted on.
+DIALOG dlg_xyz[] = {
+   BOX(200, 400, 172, 112, WHITE, GREY),
+   TEXT(212, 404, 196, CYAN, GREY, "Choose Mirror Axis"),
+   BUTTON(256, 424, 60, WHITE, DARKGREY, D_EXIT, "X Axis"),
+   BUTTON(256, 444, 60, WHITE, DARKGREY, D_EXIT, "Y Axis"),
+   BUTTON(256, 464, 60, WHITE, DARKGREY, D_EXIT, "Z Axis"),
+   BUTTON(260, 488, 52, WHITE, DARKGREY, D_EXIT, "Cancel"),
+   ENDMARK
+};
+
+// Focus 5, "OK" 10.
+DIALOG dlg_arc_gen[] = {
+   BOX(200, 400, 216, 112, WHITE, GREY),
+   TEXT(204, 404, 196, CYAN, GREY, "Generate Arc of Vertices"),
+   TEXT(204, 422, 32, WHITE, GREY, "Radius:"),
+   TEXT(204, 438, 32, WHITE, GREY, "Start angle:"),
+   TEXT(204, 454, 32, WHITE, GREY, "End angle:"),
+   TEXT(204, 470, 32, WHITE, GREY, "Num verts:"),
+   EDIT(300, 422, 64, YELLOW, DARKGREY, D_SELECTED, arcstr1),
+   EDIT(300, 438, 64, YELLOW, DARKGREY, 0, arcstr2),
+   EDIT(300, 454, 64, YELLOW, DARKGREY, 0, arcstr3),
+   EDIT(300, 470, 32, YELLOW, DARKGREY, D_SELECTED, arcstr4),
+   BUTTON(228, 488, 52, WHITE, DARKGREY, D_EXIT, "OK"),
+   BUTTON(328, 488, 52, WHITE, DARKGREY, D_EXIT, "Cancel"),
+   ENDMARK
+};
+
+/* Focus 3, "OK" 20. Radio groups: 1 VRAM Y (5, 6), 2 colour mode (8, 9, 10),
+   3 semi-transparency (16 to 19). "Save .TIM" has no exit flag. */
+DIALOG dlg_psx_tex_props[] = {
+   BOX(200, 200, 400, 144, WHITE, DARKGREY),
+   TEXT(204, 202, 196, CYAN, DARKGREY, "PSX Texture Properties"),
+   TEXT(204, 218, 32, GREEN, DARKGREY, "VRAM X:"),
+   EDIT(264, 218, 64, YELLOW, DARKBLUE, D_SELECTED, str_vramx),
+   TEXT(404, 218, 32, GREEN, DARKGREY, "VRAM Y:"),
+   RADIO(464, 218, 1, "Y = 0"),
+   RADIO(464, 226, 1, "Y = 256"),
+   TEXT(204, 242, 32, GREEN, DARKGREY, "Colour:"),
+   RADIO(264, 242, 2, "4-bit"),
+   RADIO(264, 250, 2, "8-bit"),
+   RADIO(264, 258, 2, "15-bit"),
+   TEXT(404, 242, 32, GREEN, DARKGREY, "CLUT X:"),
+   TEXT(404, 250, 32, GREEN, DARKGREY, "CLUT Y:"),
+   EDIT(464, 242, 64, YELLOW, DARKBLUE, D_SELECTED, str_clutx),
+   EDIT(464, 250, 64, YELLOW, DARKBLUE, 0, str_cluty),
+   TEXT(204, 274, 32, GREEN, DARKGREY, "ABR:"),
+   RADIO(264, 274, 3, " 50/50 "),
+   RADIO(264, 282, 3, "100/100"),
+   RADIO(264, 290, 3, "100/-100"),
+   RADIO(264, 298, 3, "100/25 "),
+   {d_button_proc, 436, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"OK", NULL, NULL},
+   {d_button_proc, 436, 270, 112, 16, WHITE, BLUE, 0, 0, 0, 0, (void *)"Save .TIM", NULL, NULL},
+   {d_button_proc, 494, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"Cancel", NULL, NULL},
+   TEXT(204, 314, 128, GREY, DARKGREY, "1. Tex page X must be a multiple of 64"),
+   TEXT(204, 322, 128, GREY, DARKGREY, "2. CLUT X must be a multiple of 16"),
+   TEXT(204, 330, 128, GREY, DARKGREY, "3. ABR = semi-transparency mode"),
+   ENDMARK
+};
+
+/* InitDialogColours: the vertex dialog's colour labels in their own colours;
+   needs the screen's colour depth, so it runs at start-up, not at load time. */
+void InitDialogColours(void)
+{
+   dlg_vtx_edit[5].fg = makecol(255, 32, 32);
+   dlg_vtx_edit[6].fg = makecol(32, 255, 32);
+   dlg_vtx_edit[7].fg = makecol(32, 32, 255);
+}
+
+/* SetField: v formatted by fmt (one float conversion) into a dialog buffer of
+   size bytes, never past its end. Text that does not fit loses decimals
+   first; when even the whole-number part would be cut, the value goes in as
+   an exponent instead ("1.000e+11"), so it reads back as about the same
+   number rather than one some powers of ten smaller. */
+void SetField(char *buf, int size, const char *fmt, float v)
+{
+   if (size <= 0)
+      return;
+   int n = snprintf(buf, size, fmt, (double)v);
+   if (n < size || strchr(buf, '.'))
+      return;
+   for (int p = 6; p >= 0; p--)
+      if (snprintf(buf, size, "%.*e", p, (double)v) < size)
+         return;
+   // A buffer too small for any exponent form keeps the cut text.
+   snprintf(buf, size, fmt, (double)v);
+}

@@ -1,8 +1,137 @@
 // The file commands: load and save a model, load and save a texture list, load a texture.
+#include <stdio.h>
+#include <stdlib.h>
 #include "shell.h"
+#include "ui.h"
+#include "../formats/formats.h"
+#include "../model/model.h"
+#include "../render/render.h"
+#include "../textures/textures.h"
 
-void LoadModelCmd(char *path) {}
-void SaveModelCmd(char *path) {}
-void LoadListCmd(char *path) {}
-void SaveListCmd(char *path) {}
-void LoadTextureCmd(char *path) {}
+// Every command edits the main loop's one path buffer, so each selector opens
+// at the file last chosen; the selector must know the buffer's real size.
+#define PATHSIZE ((int)sizeof(LoopState::path))
+
+// The status line for a failed model load, or NULL for codes that have none.
+static const char *LoadErrorText(int r)
+{
+   switch (r) {
+   case 1: return "Unrecognised file extension!";
+   case 2: return "Unrecognised command in .3DO file!";
+   case 6: return "Cannot load 3D model - Too many vertices!";
+   case 7: return "Cannot load 3D model - Too many polygons!";
+   }
+   return NULL;
+}
+
+// Page page scaled into its 24 x 24 place in the thumbnail strip.
+static void DrawThumb(int page)
+{
+   if (tim[page] && tim_map)
+      stretch_blit(tim[page], tim_map, 0, 0, tim[page]->w, tim[page]->h, 24 * page, 0, 24, 24);
+}
+
+/* LoadModelCmd: "Load". A failed load offers to quit (exit status 1), since a
+   reader may stop half way; the selection is cleared whatever happens. */
+void LoadModelCmd(char *path)
+{
+   DrawButton(31, -1);
+   if (ui.file_select("Load a 3D Model", path, "3DO;ASC;COB;TMD;3DS", PATHSIZE)) {
+      int r = LoadModel(path);
+      if (r == 0) {
+         snprintf(mystring, sizeof(mystring), "Model loaded OK - %d vertices and %d polygons", mymodel.numverts,
+                  mymodel.numpolys);
+         Status(mystring);
+         CheckResize();
+         ResetCamera();
+         SetZoom(10, 1.0f);
+         SetZoom(19, 1.0f);
+      } else {
+         const char *msg = LoadErrorText(r);
+         if (msg)
+            Status(msg);
+         if (ui.alert("Error loading 3D Model file!", "See Status Bar for details.", "Quit and restart to be safe.",
+                      "&Quit", "&Resume", 'q', 'r') == 1)
+            exit(1);
+      }
+      fprintf(stderr, "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
+   }
+   numselected = 0;
+   polyselected = -1;
+   RefreshViews();
+   DrawButton(31, 0);
+}
+
+/* SaveModelCmd: "Save". Either answer to the failure alert just goes on; the
+   selection stays. */
+void SaveModelCmd(char *path)
+{
+   DrawButton(32, -1);
+   if (!ui.file_select("Save a 3D Model", path, "3DO;ASC;COB;TMD", PATHSIZE)) {
+      Status("Model file not saved.");
+   } else if (SaveModel(path) == 0) {
+      Status("Model file saved OK.");
+   } else {
+      // Space answers "OK"; "Alright" has no key of its own.
+      ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
+      Status("Model file NOT saved!");
+   }
+   RefreshViews();
+   DrawButton(32, 0);
+}
+
+/* LoadListCmd: "Load List". The pages are cleared before the list is read, so
+   a list that fails half way leaves the rest blank. */
+void LoadListCmd(char *path)
+{
+   DrawButton(52, -1);
+   Status("Load list of textures.");
+   if (ui.file_select("Load a texture list", path, "LST", PATHSIZE)) {
+      for (int i = 0; i < NUMTEXPAGES; i++)
+         if (tim[i])
+            clear_to_color(tim[i], 0);
+      if (LoadTextureList(path) != 0) {
+         Status("Error reading texture list file!");
+      } else {
+         for (int i = 0; i < NUMTEXPAGES; i++)
+            DrawThumb(i);
+         currtex = 0;
+         Status("Textures loaded OK.");
+      }
+   }
+   RefreshViews();
+   DrawButton(52, 0);
+}
+
+/* SaveListCmd: "Save List". */
+void SaveListCmd(char *path)
+{
+   DrawButton(54, -1);
+   Status("Save list of textures.");
+   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE)) {
+      if (SaveTextureList(path) != 0)
+         Status("Error writing texture list file!");
+      else
+         Status("Texture list saved OK.");
+   }
+   RefreshViews();
+   DrawButton(54, 0);
+}
+
+/* LoadTextureCmd: "Load Texture", into the current page. */
+void LoadTextureCmd(char *path)
+{
+   DrawButton(53, -1);
+   Status("Load a texture to current texture page.");
+   if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE)) {
+      if (LoadTexture(path, currtex) != 0) {
+         Status("Error reading texture!");
+      } else {
+         if (currtex >= 0 && currtex < NUMTEXPAGES)
+            DrawThumb(currtex);
+         Status("Texture loaded OK.");
+      }
+   }
+   RefreshViews();
+   DrawButton(53, 0);
+}

@@ -84,5 +84,8 @@ extern DIALOG dlg_psx_tex_props[];
 extern char string1[20], string2[20], string3[20], string4[20], string5[20], string6[20];
 extern char arcstr1[12], arcstr2[12], arcstr3[12], arcstr4[12];
 void InitDialogColours(void);   // start-up colours of the vertex dialog labels
+// v by fmt into a dialog buffer, always inside it; too long a value loses
+// decimals first, then goes in exponent form so it reads back about the same.
+void SetField(char *buf, int size, const char *fmt, float v);
 
 #endif

@@ -29,6 +29,9 @@ static void GraphicsModeFailed(void)
 
 int main(int argc, char **argv)
 {
+   // One byte a character, as every text buffer here is sized: in its default
+   // UTF-8 the library lets an 80-byte path take only 19 typed characters.
+   set_uformat(U_ASCII);
    if (allegro_init() != 0)
       GraphicsModeFailed();
    check_cpu();

@@ -13,8 +13,10 @@ EPID=""
 fail() { echo "FAIL: $*"; [ -f "$WORK/editor.log" ] && tail -n 20 "$WORK/editor.log"; exit 1; }
 pass() { echo "PASS: $*"; }
 
+# The editor goes first and hard: one told to stop after its X server has gone
+# can hang in the library's exit handling instead of ending.
 cleanup() {
-   [ -n "$EPID" ] && kill "$EPID" 2>/dev/null
+   [ -n "$EPID" ] && kill -9 "$EPID" 2>/dev/null
    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
    wait 2>/dev/null
    if [ -n "${KEEP_E2E:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
