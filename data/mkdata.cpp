@@ -228,15 +228,19 @@ static BITMAP *DrawFace(const Face *f, int pressed)
    return b;
 }
 
-// White crosshair on the mask colour, centred on (8, 8) where the edit views expect the cursor point.
+// Green crosshair on the mask colour, centred on (8, 8) where the edit views expect the cursor
+// point; green, so it stands out from the white outlines it usually sits on.
 static BITMAP *DrawCursor(void)
 {
    BITMAP *b = create_bitmap(16, 16);
+   int green = makecol(0, 255, 64);
    clear_to_color(b, colmask);
-   vline(b, 8, 1, 5, colwhite);
-   vline(b, 8, 11, 15, colwhite);
-   hline(b, 1, 8, 5, colwhite);
-   hline(b, 11, 8, 15, colwhite);
+   vline(b, 8, 1, 5, green);
+   vline(b, 8, 11, 15, green);
+   hline(b, 1, 8, 5, green);
+   hline(b, 11, 8, 15, green);
+   rect(b, 6, 6, 10, 10, green);
+   putpixel(b, 8, 8, colmask);
    return b;
 }
 
