@@ -40,6 +40,7 @@ extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 void DrawPerspView(void);
 void ResetCamera(void);
 void FullScreen(void);
+int FullScreenPass(int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
 
 void DrawRGB(void);
 void DrawPolyProps(void);

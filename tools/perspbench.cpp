@@ -1,0 +1,182 @@
+// Benchmark of the perspective view: milliseconds and heap allocations per frame of a 2049-polygon model, windowed and full screen.
+#include <errno.h>
+#include <math.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <chrono>
+#include <allegro.h>
+#include "model/model.h"
+#include "render/render.h"
+#include "render/zbpoly3d.h"
+#include "shell/shell.h"
+#include "shell/ui.h"
+#include "textures/textures.h"
+
+static unsigned long allocs = 0;   // calls since the start
+static unsigned long allocbytes = 0;
+
+// Every heap allocation of the process goes through these (operator new
+// too), so a frame's allocations are counted wherever they come from. The
+// sanitizers bring an allocator of their own; there nothing is counted.
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" void *__libc_malloc(size_t n);
+extern "C" void *__libc_calloc(size_t n, size_t size);
+extern "C" void *__libc_realloc(void *p, size_t n);
+
+extern "C" void *malloc(size_t n)
+{
+   allocs++;
+   allocbytes += n;
+   return __libc_malloc(n);
+}
+
+extern "C" void *calloc(size_t n, size_t size)
+{
+   allocs++;
+   allocbytes += n * size;
+   return __libc_calloc(n, size);
+}
+
+extern "C" void *realloc(void *p, size_t n)
+{
+   allocs++;
+   allocbytes += n;
+   return __libc_realloc(p, n);
+}
+#endif
+
+static void NoVsync(void) {}
+
+// A torus of 32 x 64 quads (2048 vertices) and one triangle more: the most
+// polygons a .3DO file may hold.
+static void MakeTorus(void)
+{
+   ResetModel();
+   const int rings = 32, segs = 64;
+   const float big = 3.0f, small = 1.2f;
+   for (int i = 0; i < rings; i++)
+      for (int j = 0; j < segs; j++) {
+         float a = 2 * (float)M_PI * j / segs, b = 2 * (float)M_PI * i / rings;
+         Vertex *v = &mymodel.vert[i * segs + j];
+         v->x = (big + small * cosf(b)) * cosf(a);
+         v->y = small * sinf(b);
+         v->z = (big + small * cosf(b)) * sinf(a);
+         v->r = v->g = v->b = 0.5f;
+      }
+   mymodel.numverts = rings * segs;
+   int n = 0;
+   for (int i = 0; i < rings; i++)
+      for (int j = 0; j < segs; j++) {
+         Poly *p = &mymodel.poly[n++];
+         int i2 = (i + 1) % rings, j2 = (j + 1) % segs;
+         p->numverts = 4;
+         p->vidx[0] = (short)(i * segs + j);
+         p->vidx[1] = (short)(i * segs + j2);
+         p->vidx[2] = (short)(i2 * segs + j2);
+         p->vidx[3] = (short)(i2 * segs + j);
+      }
+   Poly *t = &mymodel.poly[n++];
+   t->numverts = 3;
+   t->vidx[0] = 0;
+   t->vidx[1] = 5;
+   t->vidx[2] = 10;
+   mymodel.numpolys = (short)n;
+   for (int k = 0; k < n; k++) {
+      Poly *p = &mymodel.poly[k];
+      p->colour[0] = 0.9f;
+      p->colour[1] = 0.5f + 0.4f * (k % 2);
+      p->colour[2] = 0.2f;
+      p->texture = (short)(k % 4);
+      for (int c = 0; c < p->numverts; c++) {
+         p->vcolour[c][0] = (c & 1) ? 1.0f : 0.2f;
+         p->vcolour[c][1] = (c & 2) ? 1.0f : 0.3f;
+         p->vcolour[c][2] = 0.6f;
+         p->texvert[c][0] = (c == 1 || c == 2) ? 255.0f : 0.0f;
+         p->texvert[c][1] = (c >= 2) ? 255.0f : 0.0f;
+      }
+   }
+}
+
+static void SetFilling(int mode)
+{
+   for (int k = 0; k < mymodel.numpolys; k++)
+      mymodel.poly[k].filling = (short)(mode < 3 ? mode : k % 3);
+}
+
+static const char *savedir = NULL;   // where to leave a picture of each run, when given
+static int runs = 0;
+
+// Frames turning the model a little each time; prints ms, allocations and bytes per frame.
+static void Run(const char *name, int full, float zoom)
+{
+   fullscreen = full ? -1.0f : 0.0f;
+   perspzoom = zoom;
+   myinst.rotx = 40.0f;
+   myinst.roty = 0.0f;
+   for (int i = 0; i < 10; i++) {
+      myinst.roty += 2.0f;
+      DrawPerspView();
+   }
+   const int frames = 300;
+   unsigned long a0 = allocs, b0 = allocbytes;
+   auto t0 = std::chrono::steady_clock::now();
+   for (int i = 0; i < frames; i++) {
+      myinst.roty += 2.0f;
+      DrawPerspView();
+   }
+   auto t1 = std::chrono::steady_clock::now();
+   double ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / frames;
+   printf("%-34s %-11s %8.3f ms/frame %6.2f allocs/frame %9.1f bytes/frame\n", name,
+          full ? "full screen" : "windowed", ms, (double)(allocs - a0) / frames, (double)(allocbytes - b0) / frames);
+   if (savedir) {
+      char path[512];
+      snprintf(path, sizeof(path), "%s/run%02d.bmp", savedir, runs++);
+      PALETTE pal;
+      get_palette(pal);
+      save_bitmap(path, full ? buffer : bmp3D, pal);
+   }
+}
+
+// perspbench [directory]: with a directory, a picture of the last frame of each run goes there.
+int main(int argc, char **argv)
+{
+   if (argc > 1)
+      savedir = argv[1];
+   install_allegro(SYSTEM_NONE, &errno, atexit);
+   _rgb_r_shift_16 = 11;
+   _rgb_g_shift_16 = 5;
+   _rgb_b_shift_16 = 0;
+   set_color_depth(16);
+   screen = create_bitmap_ex(16, 800, 600);
+   CreateBitmaps();
+   ui.vsync = NoVsync;
+   for (int p = 0; p < NUMTEXPAGES; p++)
+      for (int y = 0; y < 256; y++)
+         for (int x = 0; x < 256; x++)
+            putpixel(tim[p], x, y, ((x ^ y) & 16) ? makecol(255, 255, 255) : makecol(40 * p % 256, 80, 160));
+
+   MakeTorus();
+   ResetCamera();
+   float fitted = perspzoom;
+   printf("model: %d vertices, %d polygons; camera distance %.2f\n", mymodel.numverts, mymodel.numpolys, fitted);
+   const char *names[4] = {"solid", "colour gradient", "texture", "mixed"};
+   char label[64];
+   for (int full = 0; full < 2; full++) {
+      for (int mode = 0; mode < 4; mode++) {
+         SetFilling(mode);
+         snprintf(label, sizeof(label), "%s", names[mode]);
+         Run(label, full, fitted);
+      }
+      // Near enough for the model to fill the view: the most pixels.
+      SetFilling(3);
+      Run("mixed, model fills the view", full, 9.0f);
+      // The camera inside the ring: many polygons cross the near plane.
+      SetFilling(3);
+      Run("mixed, camera close (clipping)", full, 2.5f);
+   }
+   // The fixed cost of a frame: clears, matrices, the copy to the screen.
+   mymodel.numpolys = 0;
+   Run("no polygons", 0, fitted);
+   Run("no polygons", 1, fitted);
+   return 0;
+}
