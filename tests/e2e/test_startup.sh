@@ -55,3 +55,23 @@ key o
 wait_exit 10; st=$STATUS
 [ "$st" = 0 ] || fail "exit status after quit is $st"
 pass "quit with status 0"
+
+# "New" with a model asks first: C keeps it, O clears it.
+cp "$SRC/tests/data/loadsave/tri.3DO" "$WORK/"
+EDITOR_CWD=$WORK start_editor tri.3DO
+shot tri
+expect_pixel tri 650 202 255 255 255
+click 35 409
+sleep 0.5
+key c
+sleep 0.8
+shot kept
+expect_pixel kept 650 202 255 255 255
+click 35 409
+sleep 0.5
+key o
+sleep 0.8
+shot cleared
+expect_pixel cleared 650 202 0 0 0
+grep -q "Error" "$WORK/editor.log" && fail "errors in the log"
+pass "New asks before trashing a model"
