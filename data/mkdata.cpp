@@ -239,8 +239,6 @@ static BITMAP *DrawCursor(void)
    vline(b, 8, 11, 15, green);
    hline(b, 1, 8, 5, green);
    hline(b, 11, 8, 15, green);
-   rect(b, 6, 6, 10, 10, green);
-   putpixel(b, 8, 8, colmask);
    return b;
 }
 

@@ -83,5 +83,8 @@ int XformFlow(int kind);          // the dialog flow; non-zero after "OK"
 int MirrorFlow(void);             // non-zero when an axis was chosen
 void GenerateArc(void);
 void CheckResize(void);
+extern float arc_radius;          // the last arc: radius in model units,
+extern float arc_sa, arc_ea;      // start and end angle in radians,
+extern int arc_nv;                // and its steps (arc_nv + 1 vertices)
 
 #endif

@@ -34,9 +34,10 @@ static int s_alert(const char *s1, const char *, const char *, const char *, con
    return a;
 }
 
-static int s_popup(DIALOG *d, int)
+static int s_popup(DIALOG *d, int focus)
 {
    script->dialogsshown.push_back(d);
+   script->focuses.push_back(focus);
    if (script->ondialog)
       script->ondialog(d);
    if (script->dialogs.empty())

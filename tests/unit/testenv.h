@@ -22,6 +22,7 @@ struct ScriptedUi {
    std::vector<std::string> files;    // "" = cancelled, else the chosen path
    std::vector<std::string> alertsasked;     // first line of every alert shown
    std::vector<DIALOG *> dialogsshown;
+   std::vector<int> focuses;          // the focus element of every dialog shown
    int vsyncs = 0;
    unsigned int rested = 0;           // total ms asked for
    // Called on each popup_dialog before its answer is taken, to type into the buffers.

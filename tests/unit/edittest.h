@@ -1,0 +1,77 @@
+// A fixture for the editing tests: an empty model, scripted answers, and a look at the status line.
+#ifndef VYK_EDITTEST_H
+#define VYK_EDITTEST_H
+
+#include <gtest/gtest.h>
+#include <initializer_list>
+#include <string.h>
+#include "testenv.h"
+#include "model/model.h"
+#include "render/render.h"
+#include "shell/shell.h"
+
+struct EditTest : ::testing::Test {
+   ScriptedUi script;
+   void SetUp() override {
+      TestUseScript(&script);
+      numbuttons = InitButtons();
+      numzones = InitZones();
+      memset(&mymodel, 0, sizeof(mymodel));
+      numselected = 0;
+      polyselected = -1;
+      cursor[0] = cursor[1] = cursor[2] = 0.0f;
+      editcol[0] = editcol[1] = editcol[2] = 0.5f;
+      grid = snaptogrid = snaptovert = 0;
+      edwin[1] = EditWindow{1, 1.0f, 0.0f, 0.0f};
+      edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
+      Status("");
+   }
+   void TearDown() override {
+      TestRestoreUi();
+      editcol[0] = editcol[1] = editcol[2] = 0.5f;
+   }
+
+   static int AddV(float x, float y, float z, float r = 0.5f, float g = 0.5f, float b = 0.5f) {
+      mymodel.vert[mymodel.numverts] = Vertex{x, y, z, r, g, b};
+      return mymodel.numverts++;
+   }
+   static int AddP(std::initializer_list<int> corners) {
+      Poly &p = mymodel.poly[mymodel.numpolys];
+      p.numverts = (short)corners.size();
+      int k = 0;
+      for (int c : corners)
+         p.vidx[k++] = (short)c;
+      return mymodel.numpolys++;
+   }
+   static void Select(std::initializer_list<int> which) {
+      numselected = 0;
+      for (int i : which)
+         selected[numselected++] = i;
+   }
+   static void At(int x, int y) {
+      mouse_x = x;
+      mouse_y = y;
+   }
+   // The status line shows exactly msg, as Status draws it.
+   static bool StatusShows(const char *msg) {
+      BITMAP *b = create_bitmap_ex(16, 600, 12);
+      clear_bitmap(b);
+      textout_ex(b, font, msg, 2, 2, 0xFFFF, -1);
+      rect(b, 0, 0, 599, 11, makecol(0, 128, 255));
+      bool same = true;
+      for (int y = 0; y < 12 && same; y++)
+         for (int x = 0; x < 600 && same; x++)
+            same = getpixel(b, x, y) == getpixel(screen, x, 588 + y);
+      destroy_bitmap(b);
+      return same;
+   }
+};
+
+#define EXPECT_VERT(i, ex, ey, ez)                        \
+   do {                                                   \
+      EXPECT_NEAR(mymodel.vert[i].x, (ex), 1e-3) << (i);  \
+      EXPECT_NEAR(mymodel.vert[i].y, (ey), 1e-3) << (i);  \
+      EXPECT_NEAR(mymodel.vert[i].z, (ez), 1e-3) << (i);  \
+   } while (0)
+
+#endif

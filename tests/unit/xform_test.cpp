@@ -1,0 +1,351 @@
+// Transforms and generators: the scale, translate and rotate flows, mirror, arcs and the resize after loading.
+#include "edittest.h"
+#include <math.h>
+#include <string>
+
+namespace {
+
+struct Xform : EditTest {
+   void SetUp() override {
+      EditTest::SetUp();
+      string1[0] = string2[0] = string3[0] = '\0';
+      arc_radius = arc_sa = arc_ea = 0.0f;
+      arc_nv = 0;
+   }
+   static void Fields(const char *x, const char *y, const char *z) {
+      snprintf(string1, sizeof string1, "%s", x);
+      snprintf(string2, sizeof string2, "%s", y);
+      snprintf(string3, sizeof string3, "%s", z);
+   }
+};
+
+TEST_F(Xform, FlowsRefuseAnEmptySelectionWithoutADialog)
+{
+   const char *msgs[4] = {"", "Please select the verts you want to scale first!",
+                          "Please select the verts you want to translate first!",
+                          "Please select the verts you want to rotate first!"};
+   for (int kind = 1; kind <= 3; kind++) {
+      EXPECT_EQ(XformFlow(kind), 0);
+      EXPECT_TRUE(StatusShows(msgs[kind])) << kind;
+   }
+   EXPECT_EQ(MirrorFlow(), 0);
+   EXPECT_TRUE(StatusShows("Please select the verts you want to mirror first!"));
+   EXPECT_TRUE(script.dialogsshown.empty());
+}
+
+static std::string heading;
+static void NoteHeading(DIALOG *d) { heading = (const char *)d[1].dp; }
+
+TEST_F(Xform, FlowSetsTheHeadingAndActsOnlyOnOk)
+{
+   AddV(1, 2, 3);
+   Select({0});
+   Fields("2", "2", "2");
+   script.ondialog = NoteHeading;
+   const char *headings[4] = {"", "Scale Model", "Translate Model", "Rotate Model"};
+   for (int kind = 1; kind <= 3; kind++) {
+      for (int answer : {9, -1}) {
+         script.dialogs = {answer};
+         EXPECT_EQ(XformFlow(kind), 0);
+         EXPECT_EQ(heading, headings[kind]);
+         EXPECT_VERT(0, 1, 2, 3);
+      }
+   }
+   EXPECT_EQ(script.dialogsshown.back(), dlg_gp);
+   EXPECT_TRUE(StatusShows("Enter values to rotate model about the X, Y and Z axes."));
+   EXPECT_STREQ(string1, "2") << "the fields are not pre-filled";
+
+   script.dialogs = {8};
+   EXPECT_EQ(XformFlow(1), 1);
+   EXPECT_VERT(0, 2, 4, 6);
+   EXPECT_TRUE(StatusShows("Model scaled."));
+   EXPECT_EQ(numselected, 1) << "the selection stays";
+}
+
+TEST_F(Xform, TranslateAndScaleAboutTheOriginOncePerSelectionEntry)
+{
+   AddV(1, 1, 1);
+   AddV(-2, 4, 0.5f);
+   AddV(9, 9, 9);
+   Select({0, 1, 0});
+   Fields("1", "0", "0");
+   XformModel(2);
+   EXPECT_VERT(0, 3, 1, 1);   // listed twice, moved twice
+   EXPECT_VERT(1, -1, 4, 0.5f);
+   EXPECT_VERT(2, 9, 9, 9);
+   EXPECT_TRUE(StatusShows("Model translated."));
+
+   Select({1});
+   Fields("-2", "0.5", "4");
+   XformModel(1);
+   EXPECT_VERT(1, 2, 2, 2);
+}
+
+TEST_F(Xform, RotationInLibraryUnitsAboutTheModelOrigin)
+{
+   AddV(2, 0, 0);
+   AddV(0, 0, 0);
+   AddV(5, 5, 5);   // away from the origin and the selection's centre alike
+   Select({0, 1});
+   Fields("0", "90", "0");
+   XformModel(3);
+   MATRIX_f want;
+   get_rotation_matrix_f(&want, 0.0f, 64.0f, 0.0f);
+   for (int r = 0; r < 3; r++) {
+      for (int c = 0; c < 3; c++)
+         EXPECT_FLOAT_EQ(mfxform.v[r][c], want.v[r][c]) << r << "," << c;
+      EXPECT_EQ(mfxform.t[r], 0.0f);
+   }
+   EXPECT_VERT(0, 0, 0, 2);
+   EXPECT_VERT(1, 0, 0, 0);
+   EXPECT_VERT(2, 5, 5, 5);
+   EXPECT_TRUE(StatusShows("Model rotated."));
+
+   // 45 degrees about X: 32 units.
+   Select({2});
+   Fields("45", "0", "0");
+   XformModel(3);
+   get_rotation_matrix_f(&want, 32.0f, 0.0f, 0.0f);
+   EXPECT_FLOAT_EQ(mfxform.v[1][2], want.v[1][2]);
+   EXPECT_NEAR(hypotf(mymodel.vert[2].y, mymodel.vert[2].z), hypotf(5, 5), 1e-3);
+   EXPECT_NEAR(mymodel.vert[2].x, 5.0f, 1e-4);
+}
+
+TEST_F(Xform, FieldsThatAreNoNumbersAreNeutral)
+{
+   // 1 for scaling, 0 for translating and rotating: that axis stays.
+   AddV(3, 4, 5);
+   Select({0});
+   Fields("2", "", "1e39");
+   XformModel(1);
+   EXPECT_VERT(0, 6, 4, 5);
+   Fields("x", "1", "inf");
+   XformModel(2);
+   EXPECT_VERT(0, 6, 5, 5);
+   Fields("", "90", "?");
+   XformModel(3);
+   EXPECT_VERT(0, -5, 5, 6);
+}
+
+TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
+{
+   AddV(1, 2, 3, 0.1f, 0.2f, 0.3f);
+   AddV(4, 5, 6);
+   AddV(7, 8, 9);
+   Select({2, 0, 1});
+   script.dialogs = {3};   // "Y Axis"
+   EXPECT_NE(MirrorFlow(), 0);
+   EXPECT_EQ(script.dialogsshown.back(), dlg_xyz);
+   ASSERT_EQ(mymodel.numverts, 6);
+   EXPECT_VERT(3, 7, -8, 9);   // in selection order
+   EXPECT_VERT(4, 1, -2, 3);
+   EXPECT_VERT(5, 4, -5, 6);
+   EXPECT_FLOAT_EQ(mymodel.vert[4].b, 0.3f);
+   EXPECT_VERT(0, 1, 2, 3);   // the originals stay
+   EXPECT_EQ(numselected, 0);
+   EXPECT_EQ(mymodel.numpolys, 0);
+   EXPECT_TRUE(StatusShows("3 vertices mirrored."));
+
+   Select({0});
+   script.dialogs = {2};
+   MirrorFlow();
+   EXPECT_VERT(6, -1, 2, 3);
+   Select({0});
+   script.dialogs = {4};
+   MirrorFlow();
+   EXPECT_VERT(7, 1, 2, -3);
+}
+
+TEST_F(Xform, MirrorCancelledOrEscAddsNothing)
+{
+   AddV(1, 2, 3);
+   for (int answer : {5, -1}) {
+      Select({0});
+      script.dialogs = {answer};
+      EXPECT_EQ(MirrorFlow(), 0);
+      EXPECT_EQ(mymodel.numverts, 1);
+      EXPECT_EQ(numselected, 1) << "the selection stays";
+   }
+}
+
+TEST_F(Xform, MirrorIntoANearlyFullModelSkipsWhatDoesNotFit)
+{
+   mymodel.numverts = MAXVERTS - 1;
+   Select({0, 1, 2});
+   script.dialogs = {2};
+   EXPECT_NE(MirrorFlow(), 0);
+   EXPECT_EQ(mymodel.numverts, MAXVERTS);
+   EXPECT_TRUE(StatusShows("1 vertices mirrored."));
+   EXPECT_EQ(numselected, 0);
+}
+
+// The arc dialog's fields as shown, and what the "user" types over them.
+static std::string arcshown[4];
+static const char *arctyped[4];
+static void TypeIntoArcDialog(DIALOG *d)
+{
+   char *bufs[4] = {arcstr1, arcstr2, arcstr3, arcstr4};
+   for (int i = 0; i < 4; i++) {
+      arcshown[i] = bufs[i];
+      if (arctyped[i])
+         snprintf(bufs[i], 12, "%s", arctyped[i]);
+   }
+}
+
+struct Arc : Xform {
+   void Run(const char *r, const char *sa, const char *ea, const char *nv, int answer = 10) {
+      arctyped[0] = r;
+      arctyped[1] = sa;
+      arctyped[2] = ea;
+      arctyped[3] = nv;
+      script.ondialog = TypeIntoArcDialog;
+      script.dialogs = {answer};
+      GenerateArc();
+   }
+};
+
+TEST_F(Arc, QuarterCircleInTheXYPlaneOfAView2Window)
+{
+   edwin[1].view = 2;
+   editcol[0] = 1.0f;
+   Run("2", "0", "90", "2");
+   EXPECT_EQ(script.dialogsshown.back(), dlg_arc_gen);
+   EXPECT_EQ(dlg_arc_gen[script.focuses.back()].dp, (void *)arcstr1) << "the keys go to the radius field";
+   ASSERT_EQ(mymodel.numverts, 3);
+   EXPECT_VERT(0, 2, 0, 0);
+   EXPECT_VERT(1, 1.41421f, 1.41421f, 0);
+   EXPECT_VERT(2, 0, 2, 0);
+   EXPECT_EQ(mymodel.vert[1].r, 1.0f);
+   EXPECT_EQ(mymodel.vert[1].g, 0.5f);
+   EXPECT_NEAR(arc_ea, 1.5708f, 1e-4) << "kept in radians";
+   EXPECT_EQ(arc_nv, 2);
+   EXPECT_TRUE(StatusShows("2.000000 0.000000 90.000000 2"));
+
+   // Reopened, the dialog shows the last arc, the angles in degrees again.
+   Run(nullptr, nullptr, nullptr, nullptr, 11);
+   EXPECT_EQ(arcshown[0], "2.000");
+   EXPECT_EQ(arcshown[1], "0.000");
+   EXPECT_EQ(arcshown[2], "90.000");
+   EXPECT_EQ(arcshown[3], "2");
+   EXPECT_TRUE(StatusShows("Arc generation cancelled."));
+   EXPECT_EQ(mymodel.numverts, 3);
+}
+
+TEST_F(Arc, PlaneOfEditWindowOneAroundTheCursor)
+{
+   cursor[0] = 10.0f;
+   cursor[1] = 20.0f;
+   cursor[2] = 30.0f;
+   edwin[2].view = 2;   // window 2 never decides
+   struct { int view; float x, y, z; } cases[] = {
+      {1, 10, 20, 31},   // 90 degrees: x + cos, z + sin
+      {3, 10, 21, 30},   // y + sin, z + cos
+   };
+   for (auto &c : cases) {
+      memset(&mymodel, 0, sizeof(mymodel));
+      edwin[1].view = c.view;
+      Run("1", "90", "180", "1");
+      ASSERT_EQ(mymodel.numverts, 2);
+      EXPECT_VERT(0, c.x, c.y, c.z);
+   }
+   EXPECT_VERT(1, 10, 20, 29);   // view 3 at 180 degrees: z - 1
+}
+
+TEST_F(Arc, FullCircleEndsWhereItStarts)
+{
+   Run("3", "0", "360", "8");
+   ASSERT_EQ(mymodel.numverts, 9);
+   EXPECT_VERT(8, 3, 0, 0);
+   EXPECT_VERT(0, 3, 0, 0);
+   EXPECT_VERT(2, 0, 0, 3);
+}
+
+TEST_F(Arc, RefusalsAndFieldsThatAreNoNumbers)
+{
+   Run("2", "0", "90", "0");
+   EXPECT_EQ(mymodel.numverts, 0);
+   EXPECT_TRUE(StatusShows("Number of vertices in arc must be > 0 !"));
+   Run("2", "0", "90", "-3");
+   EXPECT_EQ(mymodel.numverts, 0);
+
+   // A field that is no number keeps the last value; an angle stays the same
+   // angle, not the radians of the last one read as degrees.
+   Run("2", "30", "90", "2");
+   ASSERT_EQ(mymodel.numverts, 3);
+   Run("", "x", "", "");
+   EXPECT_NEAR(arc_radius, 2.0f, 1e-6);
+   EXPECT_NEAR(arc_sa * 57.29578f, 30.0f, 1e-3);
+   EXPECT_NEAR(arc_ea * 57.29578f, 90.0f, 1e-3);
+   EXPECT_EQ(arc_nv, 2);
+   ASSERT_EQ(mymodel.numverts, 6);
+   EXPECT_VERT(3, 1.7320f, 0, 1.0f);
+}
+
+TEST_F(Arc, NearlyFullModelEndsTheArcAtTheFirstVertexThatDoesNotFit)
+{
+   mymodel.numverts = MAXVERTS - 2;
+   Run("1", "0", "90", "4");
+   EXPECT_EQ(mymodel.numverts, MAXVERTS);
+   EXPECT_VERT(MAXVERTS - 1, cosf(22.5f / 57.29578f), 0, sinf(22.5f / 57.29578f));
+   EXPECT_TRUE(StatusShows("Too may verts !!!"));
+
+   // A huge step count fills the model and no more.
+   mymodel.numverts = 0;
+   Run("1", "0", "90", "999999999");
+   EXPECT_EQ(mymodel.numverts, MAXVERTS);
+}
+
+TEST_F(Arc, HugeValuesStayInsideTheirBuffers)
+{
+   // "%f" of 3e38 is 46 characters, three of them far more than mystring holds.
+   Run("3e38", "3e38", "-3e38", "1");
+   EXPECT_LT(strlen(mystring), sizeof mystring);
+   EXPECT_EQ(strncmp(mystring, "300000", 6), 0) << mystring;
+   // The next dialog shows them in fields of 11 characters, and they read back.
+   Run(nullptr, nullptr, nullptr, nullptr, 11);
+   for (auto &s : arcshown)
+      EXPECT_LT(s.size(), 12u) << s;
+   float r;
+   ASSERT_EQ(sscanf(arcshown[0].c_str(), "%f", &r), 1);
+   EXPECT_NEAR(r / 3e38f, 1.0f, 1e-3);
+}
+
+TEST_F(Arc, NumbersTooLargeForAFloatKeepTheLastValue)
+{
+   Run("2", "0", "90", "1");
+   Run("1e39", "inf", "nan", "1");
+   EXPECT_EQ(arc_radius, 2.0f);
+   EXPECT_EQ(arc_sa, 0.0f);
+   EXPECT_NEAR(arc_ea, 1.5708f, 1e-4);
+   ASSERT_EQ(mymodel.numverts, 4);
+   for (int i = 0; i < 4; i++)
+      EXPECT_TRUE(isfinite(mymodel.vert[i].x) && isfinite(mymodel.vert[i].z)) << i;
+   EXPECT_VERT(3, 0, 0, 2);
+}
+
+TEST_F(Xform, ResizeOnlyWhatReachesPastTwentyUnits)
+{
+   AddV(40, -80, 10);
+   AddV(-3, 2, 0);
+   CheckResize();
+   EXPECT_VERT(0, 20, -40, 5);
+   EXPECT_VERT(1, -1.5f, 1, 0);
+   EXPECT_TRUE(StatusShows("Model was too big and has been resized!"));
+
+   struct { float x, y, z; } stays[] = {
+      {-150, -200, -101},   // wholly negative: signed values, not magnitudes
+      {20, 20, 20},         // exactly the limit
+   };
+   for (auto &c : stays) {
+      Status("");
+      memset(&mymodel, 0, sizeof(mymodel));
+      AddV(c.x, c.y, c.z);
+      AddV(-500, 1, 1);
+      CheckResize();
+      EXPECT_VERT(0, c.x, c.y, c.z);
+      EXPECT_VERT(1, -500, 1, 1);
+      EXPECT_TRUE(StatusShows(""));
+   }
+}
+
+}
