@@ -3,23 +3,6 @@
 #include "../shell/shell.h"
 #include "../shell/ui.h"
 
-// A colour float as a 0..255 component, truncated. Values from a file can lie
-// outside 0..1; held at the ends they cannot spill into the neighbouring
-// channels of the 16-bit colour.
-static int ColourByte(float c)
-{
-   if (!(c > 0.0f))
-      return 0;
-   if (c >= 1.0f)
-      return 255;
-   return (int)(255 * c);
-}
-
-static int MakeCol(const float *c)
-{
-   return makecol(ColourByte(c[0]), ColourByte(c[1]), ColourByte(c[2]));
-}
-
 /* BarTop: the bitmap row where the bar of value c starts; 1.0 reaches row 10,
    0.0 leaves rows 138 and 139. Far values are held well off the 200 rows of
    bmpRGB (the bar is clipped there anyway), so the float never overflows an int. */
@@ -42,7 +25,7 @@ void DrawRGB(void)
    rectfill(bmpRGB, 1, BarTop(editcol[0]), 10, 139, makecol(255, 0, 0));
    rectfill(bmpRGB, 21, BarTop(editcol[1]), 30, 139, makecol(0, 255, 0));
    rectfill(bmpRGB, 41, BarTop(editcol[2]), 50, 139, makecol(0, 0, 255));
-   rectfill(bmpRGB, 61, 11, 90, 138, MakeCol(editcol));
+   rectfill(bmpRGB, 61, 11, 90, 138, ColourOf(editcol));
    rect(bmpRGB, 0, 10, 11, 139, 0xFFFF);
    rect(bmpRGB, 20, 10, 31, 139, 0xFFFF);
    rect(bmpRGB, 40, 10, 51, 139, 0xFFFF);
@@ -82,7 +65,7 @@ void DrawPolyProps(void)
    for (int i = 0; i <= MAXPOLYVERTS; i++) {
       int x = 293 + 16 * i;
       rect(screen, x, 516, x + 12, 561, 0xFFFF);
-      int c = !p ? 0 : MakeCol(i == 0 ? p->colour : p->vcolour[i - 1]);
+      int c = !p ? 0 : ColourOf(i == 0 ? p->colour : p->vcolour[i - 1]);
       rectfill(screen, x + 1, 517, x + 11, 560, c);
    }
    unscare_mouse();

@@ -57,21 +57,9 @@ static void SetUpStorage(void)
    storageready = 1;
 }
 
-/* Channel: a colour value times 255, truncated; values outside 0.0 .. 1.0
-   (a file may hold any) are held at the ends rather than spilling into the
-   neighbouring bits of the 16-bit colour. */
-static inline int Channel(float f)
-{
-   if (!(f > 0.0f))
-      return 0;
-   if (f >= 1.0f)
-      return 255;
-   return (int)(f * 255.0f);
-}
-
 static inline int Rgb24(const float *c)
 {
-   return (Channel(c[0]) << 16) | (Channel(c[1]) << 8) | Channel(c[2]);
+   return (ColourByte(c[0]) << 16) | (ColourByte(c[1]) << 8) | ColourByte(c[2]);
 }
 
 // Strictly inside the clipper's volume: such a polygon comes out of the
@@ -185,7 +173,7 @@ static int DrawPoly(int i, const Viewport *vp)
       // Usually covered by the polygon itself.
       if (vp->windowed)
          putpixel(bmp_target, (int)v->x, (int)v->y,
-                  makecol(Channel(vertcol[k][0]), Channel(vertcol[k][1]), Channel(vertcol[k][2])));
+                  makecol(ColourByte(vertcol[k][0]), ColourByte(vertcol[k][1]), ColourByte(vertcol[k][2])));
    }
    centre[0] = sumx / n;
    centre[1] = sumy / n;
@@ -198,11 +186,11 @@ static int DrawPoly(int i, const Viewport *vp)
 
    BITMAP *texture = tim[0];   // not read by the colour fillers
    if (filling == 0) {
-      list[0]->c = makecol(Channel(p->colour[0] * light), Channel(p->colour[1] * light), Channel(p->colour[2] * light));
+      list[0]->c = makecol(ColourByte(p->colour[0] * light), ColourByte(p->colour[1] * light), ColourByte(p->colour[2] * light));
    } else if (filling == 1) {
       for (int k = 0; k < n; k++)
-         list[k]->c = makecol(Channel(vertcol[k][0] * light), Channel(vertcol[k][1] * light),
-                              Channel(vertcol[k][2] * light));
+         list[k]->c = makecol(ColourByte(vertcol[k][0] * light), ColourByte(vertcol[k][1] * light),
+                              ColourByte(vertcol[k][2] * light));
    } else {
       // Textures are not lit. A page number outside 0..15 from a file keeps
       // its low four bits (-1 is page 15, 17 is page 1) instead of reaching

@@ -42,6 +42,24 @@ void ResetCamera(void);
 void FullScreen(void);
 int FullScreenPass(int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
 
+// A colour float as a 0..255 component, truncated. Values from a file can lie
+// outside 0..1; held at the ends they cannot spill into the neighbouring
+// channels of a 16-bit colour.
+static inline int ColourByte(float c)
+{
+   if (!(c > 0.0f))
+      return 0;
+   if (c >= 1.0f)
+      return 255;
+   return (int)(255 * c);
+}
+
+// An r, g, b float triple as a screen colour.
+static inline int ColourOf(const float *c)
+{
+   return makecol(ColourByte(c[0]), ColourByte(c[1]), ColourByte(c[2]));
+}
+
 void DrawRGB(void);
 void DrawPolyProps(void);
 

@@ -70,16 +70,6 @@ static void SafeLine(BITMAP *bmp, float x1, float y1, float x2, float y2, int co
    line(bmp, ToPixel(x1), ToPixel(y1), ToPixel(x2), ToPixel(y2), colour);
 }
 
-// A colour float as a 0..255 component, truncated; out-of-range values are held at the ends.
-static int ColourByte(float c)
-{
-   if (!(c > 0.0f))
-      return 0;
-   if (c >= 1.0f)
-      return 255;
-   return (int)(255 * c);
-}
-
 // The window's horizontal and vertical model coordinates of a point.
 static void ViewAxes(int view, float x, float y, float z, float *h, float *v)
 {

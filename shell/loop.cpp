@@ -348,7 +348,7 @@ int RunRightZone(int mask)
       break;
    }
    if (getButton(numbuttons) == 43) {
-      gridcol = makecol((int)(255 * editcol[0]), (int)(255 * editcol[1]), (int)(255 * editcol[2]));
+      gridcol = ColourOf(editcol);
       mask = 3;
    }
    return mask;

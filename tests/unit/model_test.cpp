@@ -85,8 +85,9 @@ TEST_F(ModelOps, NewModelAnsweredEachWay)
       mycamera.pos[2] = -15.0f;
       NewModel();
       EXPECT_EQ((int)script.alertsasked.size(), c.alerts);
-      if (c.alerts)
+      if (c.alerts) {
          EXPECT_EQ(script.alertsasked[0], "Do you want to trash the current model?");
+      }
       EXPECT_EQ(mymodel.numverts, c.cleared ? 0 : c.numverts);
       EXPECT_EQ(mymodel.numpolys, c.cleared ? 0 : 2);
       // Every answer resets the camera and zoom; the selection stays.
