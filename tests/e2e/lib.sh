@@ -65,6 +65,16 @@ wait_exit() {
    EPID=""
 }
 
+# quit_editor: Esc, the quit question answered with O; the editor must end with status 0.
+quit_editor() {
+   key Escape
+   sleep 0.5
+   key o
+   wait_exit 10
+   [ "$STATUS" = 0 ] || fail "exit status after quit is $STATUS"
+   pass "quit with status 0"
+}
+
 # Input: keys and buttons stay down for a few passes of the editor's loop.
 key() { xdotool keydown "$1"; sleep "${2:-0.15}"; xdotool keyup "$1"; sleep 0.2; }
 move() { xdotool mousemove "$1" "$2"; sleep 0.1; }

@@ -89,9 +89,4 @@ cmp "$WORK/editor.3DO" "$WORK/saved.3DO" || fail "the saved file differs from th
 white saved 590 242
 pass "model saved"
 
-key Escape
-sleep 0.5
-key o
-wait_exit 10
-[ "$STATUS" = 0 ] || fail "exit status after quit is $STATUS"
-pass "quit"
+quit_editor

@@ -49,12 +49,7 @@ shot alert
 key c
 sleep 1
 wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after the quit question was cancelled"
-key Escape
-sleep 0.5
-key o
-wait_exit 10; st=$STATUS
-[ "$st" = 0 ] || fail "exit status after quit is $st"
-pass "quit with status 0"
+quit_editor
 
 # "New" with a model asks first: C keeps it, O clears it.
 cp "$SRC/tests/data/loadsave/tri.3DO" "$WORK/"

@@ -118,9 +118,4 @@ grep -q '^poly' "$WORK/out.3DO" && fail "polygons in the saved file"
 pass "saved the vertices as .3DO"
 
 # Leave through the quit question.
-key Escape
-sleep 0.5
-key o
-wait_exit 10
-[ "$STATUS" = 0 ] || fail "exit status after quit is $STATUS"
-pass "quit"
+quit_editor

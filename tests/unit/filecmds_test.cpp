@@ -92,18 +92,7 @@ struct FileCmds : ::testing::Test {
       return Write("tri.3DO", "vert 0 0 0\nvert 1 0 0\nvert 0 2 0\npoly 3 1 2 3 none\nend\n");
    }
    // The status line shows exactly msg, as Status draws it.
-   static bool StatusShows(const char *msg) {
-      BITMAP *b = create_bitmap_ex(16, 600, 12);
-      clear_bitmap(b);
-      textout_ex(b, font, msg, 2, 2, 0xFFFF, -1);
-      rect(b, 0, 0, 599, 11, makecol(0, 128, 255));
-      bool same = true;
-      for (int y = 0; y < 12 && same; y++)
-         for (int x = 0; x < 600 && same; x++)
-            same = getpixel(b, x, y) == getpixel(screen, x, 588 + y);
-      destroy_bitmap(b);
-      return same;
-   }
+   static bool StatusShows(const char *msg) { return TestStatusShows(msg); }
    static void ExpectLoadAlert(const AlertCall &a) {
       EXPECT_EQ(a.s1, "Error loading 3D Model file!");
       EXPECT_EQ(a.s2, "See Status Bar for details.");

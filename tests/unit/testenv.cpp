@@ -1,5 +1,6 @@
 // Shared set-up for tests that run without a display.
 #include "testenv.h"
+#include <gtest/gtest.h>
 #include "shell/shell.h"
 
 static bool started = false;
@@ -22,6 +23,34 @@ void TestInitAllegro(void)
       started = true;
    }
    clear_bitmap(screen);
+}
+
+std::string TestTempPath(const std::string &name)
+{
+   static std::string dir;
+   if (dir.empty()) {
+      std::string pattern = testing::TempDir() + "/vykXXXXXX";
+      char *made = mkdtemp(&pattern[0]);
+      if (made == NULL)
+         abort();
+      dir = made;
+   }
+   return dir + "/" + name;
+}
+
+bool TestStatusShows(const char *msg)
+{
+   // Drawn the way the status line draws it, then compared with the screen.
+   BITMAP *b = create_bitmap_ex(16, 600, 12);
+   clear_bitmap(b);
+   textout_ex(b, font, msg, 2, 2, 0xFFFF, -1);
+   rect(b, 0, 0, 599, 11, makecol(0, 128, 255));
+   bool same = true;
+   for (int y = 0; y < 12 && same; y++)
+      for (int x = 0; x < 600 && same; x++)
+         same = getpixel(b, x, y) == getpixel(screen, x, 588 + y);
+   destroy_bitmap(b);
+   return same;
 }
 
 static int s_alert(const char *s1, const char *, const char *, const char *, const char *, int, int)

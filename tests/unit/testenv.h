@@ -29,6 +29,12 @@ struct ScriptedUi {
    void (*ondialog)(DIALOG *d) = nullptr;
 };
 
+// A path in one scratch directory made for the whole test run.
+std::string TestTempPath(const std::string &name);
+
+// Whether the status line on the memory screen shows exactly msg.
+bool TestStatusShows(const char *msg);
+
 // Installs the script into the seam; the previous seam comes back with TestRestoreUi.
 void TestUseScript(ScriptedUi *s);
 void TestRestoreUi(void);

@@ -6,20 +6,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "testenv.h"
 
 static const std::string fixtures = std::string(VYK_SOURCE_DIR) + "/tests/data/3do/";
 
 static std::string ConvTmp(const std::string &name)
 {
-   static std::string dir;
-   if (dir.empty()) {
-      std::string pattern = testing::TempDir() + "/vykconvXXXXXX";
-      char *made = mkdtemp(&pattern[0]);
-      if (made == NULL)
-         abort();
-      dir = made;
-   }
-   return dir + "/" + name;
+   return TestTempPath(name);
 }
 
 static std::string Slurp(const std::string &path)

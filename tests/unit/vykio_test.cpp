@@ -17,15 +17,7 @@ static const std::string fixtures = std::string(VYK_SOURCE_DIR) + "/tests/data/3
 // One scratch directory for the whole run; every test names its own files in it.
 static std::string TmpPath(const std::string &name)
 {
-   static std::string dir;
-   if (dir.empty()) {
-      std::string pattern = testing::TempDir() + "/vykioXXXXXX";
-      char *made = mkdtemp(&pattern[0]);
-      if (made == NULL)
-         abort();
-      dir = made;
-   }
-   return dir + "/" + name;
+   return TestTempPath(name);
 }
 
 static void WriteBytes(const std::string &path, const std::string &bytes)

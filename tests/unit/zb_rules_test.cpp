@@ -310,6 +310,7 @@ TEST_F(Zb, UndrawableInputsDrawNothing)
    }
    // A depth buffer smaller than the target clips the drawing to itself.
    BITMAP *small = zb::create_zbuffer(16, 16);
+   clear_bitmap(small);   // a new bitmap holds whatever the heap held
    zb::zb_polygon3d_f(small, bmp, POLYTYPE_FLAT, NULL, 3, v);
    EXPECT_EQ(getpixel(bmp, 30, 30), 0);
    EXPECT_NE(getpixel(bmp, 10, 5), 0);
