@@ -66,6 +66,12 @@ void CalculateNormals(void)
    int n = mymodel.numpolys;
    for (int i = 0; i < n; i++) {
       Poly *p = &mymodel.poly[i];
+      p->nidx[0] = i;
+      // A corner outside the vertex array (a broken file) gives no direction either.
+      if ((unsigned)p->vidx[0] >= MAXVERTS || (unsigned)p->vidx[1] >= MAXVERTS || (unsigned)p->vidx[2] >= MAXVERTS) {
+         mymodel.norm[i].x = mymodel.norm[i].y = mymodel.norm[i].z = 0.0f;
+         continue;
+      }
       const Vertex &v0 = mymodel.vert[p->vidx[0]];
       const Vertex &v1 = mymodel.vert[p->vidx[1]];
       const Vertex &v2 = mymodel.vert[p->vidx[2]];
@@ -85,7 +91,6 @@ void CalculateNormals(void)
       mymodel.norm[i].x = nx;
       mymodel.norm[i].y = ny;
       mymodel.norm[i].z = nz;
-      p->nidx[0] = i;
    }
    mymodel.numnorms = n;
    fprintf(stderr, "%d normals calculated.\n", n);

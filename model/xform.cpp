@@ -78,20 +78,28 @@ void XformModel(int kind)
       get_rotation_matrix_f(&mfxform, fx * 64.0f / 90.0f, fy * 64.0f / 90.0f, fz * 64.0f / 90.0f);
    for (int i = 0; i < numselected && i < MAXVERTS; i++) {
       Vertex *v = &mymodel.vert[selected[i]];
+      float x = v->x, y = v->y, z = v->z;
       switch (kind) {
       case 1:
-         v->x *= fx;
-         v->y *= fy;
-         v->z *= fz;
+         x *= fx;
+         y *= fy;
+         z *= fz;
          break;
       case 2:
-         v->x += fx;
-         v->y += fy;
-         v->z += fz;
+         x += fx;
+         y += fy;
+         z += fz;
          break;
       case 3:
-         apply_matrix_f(&mfxform, v->x, v->y, v->z, &v->x, &v->y, &v->z);
+         apply_matrix_f(&mfxform, x, y, z, &x, &y, &z);
          break;
+      }
+      // A vertex pushed past the float range stays where it was: an infinite
+      // coordinate would spoil the views, the camera fit and the saved file.
+      if (isfinite(x) && isfinite(y) && isfinite(z)) {
+         v->x = x;
+         v->y = y;
+         v->z = z;
       }
    }
    switch (kind) {

@@ -148,10 +148,24 @@ static int DrawPoly(int i, const Viewport *vp)
       for (int k = 0; k < n; k++) {
          if (!Finite(list[k]))
             return 0;
-         int c = list[k]->c;
-         vertcol[k][0] = ((c >> 16) & 255) / 255.0f;
-         vertcol[k][1] = ((c >> 8) & 255) / 255.0f;
-         vertcol[k][2] = (c & 255) / 255.0f;
+         // Only the gradient's clip interpolates colour; the others leave the
+         // colour of a cut vertex unset, so take the polygon's own.
+         const float *src;
+         float cut[3];
+         if (filling == 1) {
+            int c = list[k]->c;
+            cut[0] = ((c >> 16) & 255) / 255.0f;
+            cut[1] = ((c >> 8) & 255) / 255.0f;
+            cut[2] = (c & 255) / 255.0f;
+            src = cut;
+         } else if (filling == 0) {
+            src = p->colour;
+         } else {
+            src = p->vcolour[k < nv ? k : nv - 1];
+         }
+         vertcol[k][0] = src[0];
+         vertcol[k][1] = src[1];
+         vertcol[k][2] = src[2];
       }
    }
 

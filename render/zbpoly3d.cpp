@@ -218,8 +218,18 @@ struct VertexData {
 };
 
 // Scanline of a vertex: trunc(y + 0.5), toward zero as the conversions of
-// the fixed-point x are.
-static inline int vertex_row(const V3D_f *v) { return dtrunc(0.5 + (double)v->y); }
+// the fixed-point x are. Rows far outside any bitmap (and NaN) are held at
+// +-2^29, where the edge arithmetic on them cannot overflow.
+#define ROWLIMIT 536870912.0
+static inline int vertex_row(const V3D_f *v)
+{
+   double y = 0.5 + (double)v->y;
+   if (!(y > -ROWLIMIT))
+      y = -ROWLIMIT;
+   else if (y > ROWLIMIT)
+      y = ROWLIMIT;
+   return dtrunc(y);
+}
 static inline int vertex_row(const V3D *v) { return (v->y >> 16) + ((v->y >> 15) & 1); }
 
 static inline float vertex_u(const V3D_f *v) { return v->u + 0.5f; }
@@ -457,8 +467,11 @@ static void draw_polygon_with(BITMAP *zbuf, BITMAP *bmp, int vc, V *vtx[], PolyS
       int ia = i ? i - 1 : vc - 1;
       const V *a = vtx[ia];
       const V *b = vtx[i];
-      const VertexData *da = &vd[ia], *db = &vd[i];
-      if (!pervertex) {
+      const VertexData *da, *db;
+      if (pervertex) {
+         da = &vd[ia];
+         db = &vd[i];
+      } else {
          vertex_data(&vda, a, flags, depth);
          vertex_data(&vdb, b, flags, depth);
          da = &vda;

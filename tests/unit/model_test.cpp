@@ -112,16 +112,17 @@ TEST_F(ModelOps, NormalsFromTheFirstThreeCorners)
    mymodel.poly[1].vidx[3] = 3;   // the fourth corner plays no part
    Triangle(2, 0, 1, 4);          // degenerate: all on the x axis
    Triangle(3, 0, 0, 0);          // degenerate: one point
-   mymodel.numpolys = 4;
+   Triangle(4, 0, -1, MAXVERTS);  // corners outside the vertex array
+   mymodel.numpolys = 5;
    CalculateNormals();
-   EXPECT_EQ(mymodel.numnorms, 4);
+   EXPECT_EQ(mymodel.numnorms, 5);
    for (int i = 0; i < 2; i++) {
       EXPECT_FLOAT_EQ(mymodel.norm[i].x, 0.0f);
       EXPECT_FLOAT_EQ(mymodel.norm[i].y, 0.0f);
       EXPECT_FLOAT_EQ(mymodel.norm[i].z, -1.0f);
       EXPECT_EQ(mymodel.poly[i].nidx[0], i);
    }
-   for (int i = 2; i < 4; i++) {
+   for (int i = 2; i < 5; i++) {
       EXPECT_EQ(mymodel.norm[i].x, 0.0f) << i;
       EXPECT_EQ(mymodel.norm[i].y, 0.0f) << i;
       EXPECT_EQ(mymodel.norm[i].z, 0.0f) << i;

@@ -244,6 +244,26 @@ TEST_F(PerspClip, GradientColoursInterpolatedAtTheNearPlane)
    EXPECT_LT(getr(far), getb(far) / 4) << "far edge should be blue";
 }
 
+TEST_F(PerspClip, CutVerticesOfSolidAndTexturedPolygonsShowTheirOwnColour)
+{
+   // A gradient frame first leaves its colours in the clipper's lists.
+   const float magenta[3] = {1, 0, 1};
+   NearCut(1, magenta);
+   DrawPerspView();
+   const float green[3] = {0, 1, 0}, blue[3] = {0, 0, 1};
+   for (int filling = 0; filling <= 2; filling += 2) {
+      ResetModel();
+      Poly *p = NearCut(filling, filling == 0 ? green : blue);
+      // Seen from behind, so only its corner dots reach the view: the two the
+      // near plane makes at screen (20, 120) and (180, 120).
+      std::swap(p->vidx[1], p->vidx[3]);
+      DrawPerspView();
+      int want = filling == 0 ? Rgb(0, 255, 0) : Rgb(0, 0, 255);
+      EXPECT_EQ(getpixel(bmp3D, 20, 120), want) << "filling " << filling;
+      EXPECT_EQ(getpixel(bmp3D, 180, 120), want) << "filling " << filling;
+   }
+}
+
 TEST_F(PerspClip, TextureCoordinatesInterpolatedAtTheNearPlane)
 {
    // Texel (u, v) is red u, green v: the pixel tells where the texture was read.

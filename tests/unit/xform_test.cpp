@@ -111,6 +111,17 @@ TEST_F(Xform, RotationInLibraryUnitsAboutTheModelOrigin)
    EXPECT_NEAR(mymodel.vert[2].x, 5.0f, 1e-4);
 }
 
+TEST_F(Xform, AResultPastTheFloatRangeLeavesTheVertexWhereItWas)
+{
+   AddV(1e30f, 2, 3);
+   AddV(1, 2, 3);
+   Select({0, 1});
+   Fields("1e30", "1", "1");
+   XformModel(1);
+   EXPECT_VERT(0, 1e30f, 2, 3);
+   EXPECT_VERT(1, 1e30f, 2, 3);
+}
+
 TEST_F(Xform, FieldsThatAreNoNumbersAreNeutral)
 {
    // 1 for scaling, 0 for translating and rotating: that axis stays.

@@ -318,6 +318,29 @@ TEST_F(Zb, UndrawableInputsDrawNothing)
    destroy_bitmap(tex8);
 }
 
+// Many corners (a clipped polygon can have dozens) and rows far off any
+// bitmap are drawn, or left out, without stepping outside the arithmetic.
+TEST_F(Zb, ManyCornersAndFarRows)
+{
+   V3D_f ring[40];
+   V3D_f *v[40];
+   for (int i = 0; i < 40; i++) {
+      float a = i * 2 * (float)M_PI / 40;
+      ring[i] = vert(32 + 20 * cosf(a), 24 + 20 * sinf(a));
+      v[i] = &ring[i];
+   }
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, 40, v);
+   EXPECT_NE(getpixel(bmp, 32, 24), 0);
+   EXPECT_EQ(getpixel(bmp, 2, 2), 0);
+
+   clear_to_color(bmp, 0);
+   V3D_f a = vert(10, -1e20f), b = vert(50, 1e20f), c = vert(30, 20), d = vert(40, NAN);
+   V3D_f *far[3] = { &a, &b, &c };
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, 3, far);
+   V3D_f *nan[3] = { &a, &c, &d };
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, 3, nan);
+}
+
 // The 16.16 vertex entry points round rows and x the same way as the float ones.
 TEST_F(Zb, FixedVerticesMatchFloatVertices)
 {
