@@ -369,6 +369,8 @@ void FullScreen(void)
    fullscreen = 0.0f;
    scare_mouse();
    DrawBackGround();
+   // The background draws every button normal; show the choices still in force.
+   DrawChosenButtons();
    RefreshViews();
    DrawRGB();
    DrawPolyProps();

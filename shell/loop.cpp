@@ -221,6 +221,26 @@ static void PressFor(int b, void (*command)(void), unsigned int ms)
    DrawButton(b, 0);
 }
 
+/* DrawChosenButtons: the view and zoom choices of both windows and the three
+   toggles drawn as they stand, after a whole-screen redraw has drawn every
+   button normal. */
+void DrawChosenButtons(void)
+{
+   DrawChoice(0, 2, edwin[1].view - 1);
+   DrawChoice(3, 5, edwin[2].view + 2);   // view 4 presses none of them
+   DrawButton(51, edwin[2].view == 4 ? -1 : 0);
+   for (int w = 1; w <= 2; w++) {
+      int first = (w == 1) ? 6 : 15, chosen = -1;
+      for (int i = 0; i < 9; i++)
+         if (edwin[w].zoom == zoomsteps[i])
+            chosen = first + i;
+      DrawChoice(first, first + 8, chosen);
+   }
+   DrawButton(43, grid);
+   DrawButton(44, snaptogrid);
+   DrawButton(45, snaptovert);
+}
+
 /* RunClick: the buttons that act once per press of the left button. */
 int RunClick(LoopState *ls, int mask)
 {

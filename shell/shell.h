@@ -67,6 +67,7 @@ int RunHeld(int mask);                      // held-button stage
 int RunClick(LoopState *ls, int mask);      // click stage
 int RunRightZone(int mask);                 // right-button zone stage
 void Redraw(int mask);                      // perspective, then window 2, then window 1
+void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
 
 // File commands, started by the buttons; each refreshes the screen itself.
 void LoadModelCmd(char *path);

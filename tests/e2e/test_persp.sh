@@ -98,5 +98,13 @@ expect_pixel back 0 588 0 128 255
 crop back 600 400 200 200 view2
 n=$(lit view2)
 [ "$n" -gt 2000 ] || fail "the perspective window is empty after leaving ($n lit pixels)"
+# The chosen views and zooms still show pressed, as before the full screen.
+for b in "3 385 33 13" "438 385 33 13" "300 385 18 13" "700 385 18 13"; do
+   set -- $b
+   crop start "$1" "$2" "$3" "$4" b_start
+   crop back "$1" "$2" "$3" "$4" b_back
+   [ "$(compare -metric AE "$WORK/b_start.png" "$WORK/b_back.png" null: 2>&1)" = 0 ] ||
+      fail "the button at $1, $2 looks different after the full screen"
+done
 wait_exit 1; [ "$STATUS" = running ] || fail "Esc in the full-screen view ended the editor"
 pass "Esc returns to the editor"

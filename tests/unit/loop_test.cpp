@@ -213,3 +213,43 @@ TEST_F(Loop, SwatchesNeedASelectedPolygon)
 }
 
 }
+
+namespace {
+
+// Whether button b on the screen shows its pressed face: drawing it pressed again changes nothing.
+bool LooksPressed(int b)
+{
+   const Button &k = mybutton[b];
+   BITMAP *before = create_bitmap_ex(16, k.w + 1, k.h + 1);
+   blit(screen, before, k.x, k.y, 0, 0, k.w + 1, k.h + 1);
+   DrawButton(b, -1);
+   bool same = true;
+   for (int y = 0; y <= k.h; y++)
+      for (int x = 0; x <= k.w; x++)
+         same = same && getpixel(before, x, y) == getpixel(screen, k.x + x, k.y + y);
+   blit(before, screen, 0, 0, k.x, k.y, k.w + 1, k.h + 1);
+   destroy_bitmap(before);
+   return same;
+}
+
+TEST_F(Loop, ChosenButtonsRedrawnAsTheyStand)
+{
+   if (!datafile)
+      GTEST_SKIP() << "needs vyk.dat";
+   edwin[1] = EditWindow{3, 2.0f, 0.0f, 0.0f};
+   edwin[2] = EditWindow{4, 0.33f, 0.0f, 0.0f};
+   grid = -1;
+   for (int b = 0; b < numbuttons; b++)
+      DrawButton(b, 0);
+   DrawChosenButtons();
+   for (int b = 0; b <= 23; b++) {
+      bool want = (b == 2 || b == 11 || b == 17);
+      EXPECT_EQ(LooksPressed(b), want) << "button " << b;
+   }
+   EXPECT_TRUE(LooksPressed(51));
+   EXPECT_TRUE(LooksPressed(43));
+   EXPECT_FALSE(LooksPressed(44));
+   grid = 0;
+}
+
+}
