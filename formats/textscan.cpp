@@ -30,14 +30,30 @@ void SkipLine(FILE *f)
    } while (c != EOF && c != '\n');
 }
 
+/* StartsNumber: skips white space and tells whether the next character can
+   begin a number, leaving it unread. The scanner would otherwise start on
+   words such as "norm" (as "nan") or "inf..." and, failing, could give back
+   only one of the letters it took, mangling the next command. */
+static int StartsNumber(FILE *f, int floats)
+{
+   int c;
+   do {
+      c = getc(f);
+   } while (c != EOF && isspace(c));
+   if (c == EOF)
+      return 0;
+   ungetc(c, f);
+   return isdigit(c) || c == '+' || c == '-' || (floats && c == '.');
+}
+
 int ReadInt(FILE *f, int *v)
 {
    *v = 0;
-   return fscanf(f, "%d", v) == 1;
+   return StartsNumber(f, 0) && fscanf(f, "%d", v) == 1;
 }
 
 int ReadFloat(FILE *f, float *v)
 {
    *v = 0.0f;
-   return fscanf(f, "%f", v) == 1;
+   return StartsNumber(f, 1) && fscanf(f, "%f", v) == 1;
 }

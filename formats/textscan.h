@@ -16,8 +16,10 @@ int ReadWord(FILE *f, char *word, int size);
 void SkipLine(FILE *f);
 
 /* ReadInt, ReadFloat: scan one number as fscanf does, so text that is not a
-   number stays unread for the next word. The target is set to 0 first, so a
-   failed read never leaves it undefined. Return 1 when a number was read. */
+   number stays unread for the next word; a word that begins with a letter is
+   never a number (so "nan" and "inf" are words, not values). The target is
+   set to 0 first, so a failed read never leaves it undefined. Return 1 when a
+   number was read. */
 int ReadInt(FILE *f, int *v);
 int ReadFloat(FILE *f, float *v);
 

@@ -39,9 +39,16 @@ static const ModelFormat *FindFormat(char *path, char *diskname, int size)
    else
       diskname[0] = '\0';
 
-   char *ext = strrchr(path, '.');
+   // The extension belongs to the file name: a "." in a folder name before it
+   // ("proj.v2/model") is no extension, and upper-casing from there would
+   // point the shared path at folders that do not exist.
+   char *name = path;
+   for (char *c = path; *c; c++)
+      if (*c == '/' || *c == '\\')
+         name = c + 1;
+   char *ext = strrchr(name, '.');
    if (ext == NULL)
-      ext = path + strlen(path);
+      ext = name + strlen(name);
    for (char *c = ext; *c; c++)
       *c = (char)toupper((unsigned char)*c);
    fprintf(stderr, "ext is %s\n", ext);
@@ -67,6 +74,10 @@ int LoadModel(char *path)
    return fmt->load(diskname);
 }
 
+// The name the writers put in their header lines: the caller's path with its
+// extension upper-cased, while the file itself is created under the name as given.
+static const char *headername = NULL;
+
 /* SaveModel: writes the file by its extension, first offering fresh normals
    when the model has shaded polygons. Returns the writer's result, or 1 (and
    asks nothing, writes nothing) when no writer takes the extension. */
@@ -78,7 +89,7 @@ int SaveModel(char *path)
       return 1;
 
    int shadesum = 0;
-   for (int i = 0; i < mymodel.numpolys; i++)
+   for (int i = 0; i < mymodel.numpolys && i < MAXPOLYS; i++)
       shadesum += mymodel.poly[i].shade;
    if (shadesum != 0) {
       int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
@@ -92,7 +103,10 @@ int SaveModel(char *path)
       fprintf(stderr, "Model file open failed.\n");
       return 5;
    }
-   return fmt->save(diskname);
+   headername = path;
+   int result = fmt->save(diskname);
+   headername = NULL;
+   return result;
 }
 
 /* The .3DO reader's state while one file is read: the counters become the
@@ -361,35 +375,40 @@ int Save3DO(char *path)
       fprintf(stderr, "Model file open failed.\n");
       return 5;
    }
-   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, path);
+   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, headername ? headername : path);
    fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
    fprintf(f, "! first, the vertices:\r\n");
-   for (int i = 0; i < mymodel.numverts; i++) {
+   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       fprintf(f, "vert %3.3f %3.3f %3.3f\r\n", v->x, v->y, v->z);
    }
    fprintf(f, "! polygon normals:\r\n");
-   for (int i = 0; i < mymodel.numnorms; i++) {
+   // Counts held to the arrays, whatever a reader or an edit left in them.
+   int numnorms = mymodel.numnorms < MAXPOLYS ? mymodel.numnorms : MAXPOLYS;
+   for (int i = 0; i < numnorms; i++) {
       const Normal *n = &mymodel.norm[i];
       fprintf(f, "norm %3.3f %3.3f %3.3f\r\n", n->x, n->y, n->z);
    }
    fprintf(f, "! then, the polygons:\r\n");
-   for (int i = 0; i < mymodel.numpolys; i++) {
+   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   for (int i = 0; i < numpolys; i++) {
       Poly *p = &mymodel.poly[i];
       p->nidx[0] = i;
-      fprintf(f, "poly %d ", p->numverts);
-      for (int k = 0; k < p->numverts; k++)
+      int n = p->numverts < 0 ? 0 : (p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts);
+      fprintf(f, "poly %d ", n);
+      for (int k = 0; k < n; k++)
          fprintf(f, "%d ", p->vidx[k] + 1);
       fprintf(f, "none\r\n");
       fprintf(f, "filling %d\r\n", p->filling);
       fprintf(f, "colour 0 %1.3f %1.3f %1.3f\r\n", p->colour[0], p->colour[1], p->colour[2]);
       if (p->filling == 1)
-         for (int k = 1; k <= p->numverts; k++)
+         for (int k = 1; k <= n; k++)
             fprintf(f, "colour %d %1.3f %1.3f %1.3f\r\n", k, p->vcolour[k - 1][0], p->vcolour[k - 1][1],
                     p->vcolour[k - 1][2]);
       if (p->filling == 2) {
          fprintf(f, "texture %d\r\n", p->texture);
-         for (int k = 0; k < p->numverts; k++)
+         for (int k = 0; k < n; k++)
             fprintf(f, "texvert %d %3.1f %3.1f\r\n", k, p->texvert[k][0], p->texvert[k][1]);
       }
    }

@@ -80,22 +80,27 @@ static void ViewAxes(int view, float x, float y, float z, float *h, float *v)
    }
 }
 
+/* Scaled: a model distance in window pixels, as d x zoom x 10 in that order:
+   taking 10 x zoom first rounds a pixel differently at some zooms. */
+static float Scaled(float d, const EditWindow *w)
+{
+   return d * w->zoom * 10;
+}
+
 /* DrawGrid: one dot per integer model position from -20 to 20 on both axes,
    whatever the zoom, and a ring round the model origin. */
 static void DrawGrid(const EditWindow *w)
 {
-   float s = w->zoom * 10;
    for (int i = -20; i <= 20; i++)
       for (int j = -20; j <= 20; j++)
-         putpixel(buffer, 200 + ToPixel((i - w->offx) * s), 200 - ToPixel((j - w->offy) * s), gridcol);
-   circle(buffer, 200 + ToPixel(-w->offx * s), 200 - ToPixel(-w->offy * s), 3, gridcol);
+         putpixel(buffer, 200 + ToPixel(Scaled(i - w->offx, w)), 200 - ToPixel(Scaled(j - w->offy, w)), gridcol);
+   circle(buffer, 200 + ToPixel(Scaled(-w->offx, w)), 200 - ToPixel(Scaled(-w->offy, w)), 3, gridcol);
 }
 
 /* DrawProjection: polygon outlines, vertex rings, selection frames and the
    3D cursor of a projected view into buffer. */
 static void DrawProjection(const EditWindow *w)
 {
-   float s = w->zoom * 10;
    int numverts = mymodel.numverts < 0 ? 0 : (mymodel.numverts > MAXVERTS ? MAXVERTS : mymodel.numverts);
    int numpolys = mymodel.numpolys < 0 ? 0 : (mymodel.numpolys > MAXPOLYS ? MAXPOLYS : mymodel.numpolys);
 
@@ -111,8 +116,8 @@ static void DrawProjection(const EditWindow *w)
          const Vertex *v = &mymodel.vert[vi];
          float h, vv;
          ViewAxes(w->view, v->x, v->y, v->z, &h, &vv);
-         px[k] = (h - w->offx) * s + 200;
-         py[k] = 200 - (vv - w->offy) * s;
+         px[k] = Scaled(h - w->offx, w) + 200;
+         py[k] = 200 - Scaled(vv - w->offy, w);
       }
       if (k < n || n < 1)
          continue;   // a corner that names no vertex slot: nothing sensible to draw
@@ -125,7 +130,7 @@ static void DrawProjection(const EditWindow *w)
       const Vertex *v = &mymodel.vert[i];
       float h, vv;
       ViewAxes(w->view, v->x, v->y, v->z, &h, &vv);
-      int x = ToPixel((h - w->offx) * s), y = -ToPixel((vv - w->offy) * s);
+      int x = ToPixel(Scaled(h - w->offx, w)), y = -ToPixel(Scaled(vv - w->offy, w));
       rect(buffer, x + 199, y + 199, x + 201, y + 201,
            makecol(ColourByte(v->r), ColourByte(v->g), ColourByte(v->b)));
    }
@@ -138,7 +143,7 @@ static void DrawProjection(const EditWindow *w)
       const Vertex *v = &mymodel.vert[selected[i]];
       float h, vv;
       ViewAxes(w->view, v->x, v->y, v->z, &h, &vv);
-      int x = ToPixel((h - w->offx) * s), y = ToPixel((vv - w->offy) * s);
+      int x = ToPixel(Scaled(h - w->offx, w)), y = ToPixel(Scaled(vv - w->offy, w));
       rect(buffer, x + 198, 198 - y, x + 202, 202 - y, orange);
    }
 
@@ -146,7 +151,7 @@ static void DrawProjection(const EditWindow *w)
    if (datafile && datafile[47].dat) {
       float ch, cv;
       ViewAxes(w->view, cursor[0], cursor[1], cursor[2], &ch, &cv);
-      draw_sprite(buffer, (BITMAP *)datafile[47].dat, ToPixel(ch * s) + 192, 192 - ToPixel(cv * s));
+      draw_sprite(buffer, (BITMAP *)datafile[47].dat, ToPixel(Scaled(ch, w)) + 192, 192 - ToPixel(Scaled(cv, w)));
    }
 }
 

@@ -11,12 +11,12 @@ extern BITMAP *bmp3D;        // 200 x 200, perspective view
 extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
 extern DATAFILE *datafile;   // "vyk.dat": 0..44 button faces, 45 font, 47 cursor
 
-extern char mystring[80];
+extern char mystring[80];    // shared buffer for status messages with numbers
 
 // Start-up: the bitmaps and the depth buffer (exits with status 1 when memory
 // runs out), and "vyk.dat" from the working directory or beside the program.
 void CreateBitmaps(void);
-DATAFILE *LoadDatafile(void);    // shared buffer for status messages with numbers
+DATAFILE *LoadDatafile(void);
 
 #define MAXBUTTONS 100
 #define MAXZONES   20

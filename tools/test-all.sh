@@ -10,7 +10,11 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j"$jobs"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs" --target vyk_tests datafile
-echo "== unit and end-to-end tests"
-(cd build && ctest --output-on-failure -j"$jobs")
+echo "== unit tests"
+(cd build && ctest --output-on-failure -j"$jobs" -LE e2e)
+# One at a time: each drives a real editor on its own X server, and their
+# timing is kinder to them when they do not share the processor.
+echo "== end-to-end tests"
+(cd build && ctest --output-on-failure -L e2e)
 echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j"$jobs" -LE e2e)

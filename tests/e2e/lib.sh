@@ -92,23 +92,34 @@ pixel() {
       sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk '{printf "%d %d %d\n", $1, $2, $3}'
 }
 
-# expect_pixel NAME X Y R G B: the pixel is that colour, give or take 16-bit rounding.
-expect_pixel() {
+# pixel_near NAME X Y R G B: whether the pixel is that colour, give or take 16-bit rounding.
+pixel_near() {
    local got; got=$(pixel "$1" "$2" "$3")
-   set -- "$1" "$2" "$3" "$4" "$5" "$6" $got
+   set -- "$4" "$5" "$6" $got
    local d
-   for d in $(( $4 - $7 )) $(( $5 - $8 )) $(( $6 - $9 )); do
-      [ "${d#-}" -le 8 ] || fail "pixel ($2, $3) of $1 is ($7, $8, $9), expected ($4, $5, $6)"
+   for d in $(( $1 - $4 )) $(( $2 - $5 )) $(( $3 - $6 )); do
+      [ "${d#-}" -le 8 ] || return 1
    done
+}
+
+# expect_pixel NAME X Y R G B: the pixel is that colour.
+expect_pixel() {
+   pixel_near "$@" || fail "pixel ($2, $3) of $1 is ($(pixel "$1" "$2" "$3")), expected ($4, $5, $6)"
+}
+
+# wait_pixel NAME X Y R G B [SECONDS]: takes screenshot NAME until the pixel is that colour
+# (a dialog or a redraw that takes its time on a busy machine), then checks it.
+wait_pixel() {
+   for _ in $(seq $(( ${7:-5} * 5 ))); do
+      shot "$1"
+      pixel_near "$1" "$2" "$3" "$4" "$5" "$6" && return 0
+      sleep 0.2
+   done
+   expect_pixel "$1" "$2" "$3" "$4" "$5" "$6"
 }
 
 # expect_not_pixel NAME X Y R G B: the pixel is clearly another colour.
 expect_not_pixel() {
-   local got; got=$(pixel "$1" "$2" "$3")
-   set -- "$1" "$2" "$3" "$4" "$5" "$6" $got
-   local d far=0
-   for d in $(( $4 - $7 )) $(( $5 - $8 )) $(( $6 - $9 )); do
-      [ "${d#-}" -gt 8 ] && far=1
-   done
-   [ $far = 1 ] || fail "pixel ($2, $3) of $1 is ($7, $8, $9), expected another colour"
+   pixel_near "$@" && fail "pixel ($2, $3) of $1 is ($(pixel "$1" "$2" "$3")), expected another colour"
+   return 0
 }

@@ -33,9 +33,7 @@ pass "vertex 0 selected"
 
 # "Edit Vx": the dialog shows the vertex; x becomes 1.5 and y 3.
 click 100 425
-sleep 0.5
-shot editdlg
-expect_pixel editdlg 200 400 255 255 255
+wait_pixel editdlg 200 400 255 255 255
 expect_pixel editdlg 210 410 0 255 255
 pass "vertex dialog open"
 field 250 425

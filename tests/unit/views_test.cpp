@@ -119,6 +119,13 @@ TEST_F(Views, ScaledCoordinatesTruncateTowardZero)
       SCOPED_TRACE(testing::Message() << "vertex at " << c.h << ", " << c.v);
       ExpectRing(c.x, c.y, 0xFFFF);
    }
+   // The scale goes on as h x zoom x 10: 0.9 x 3 x 10 is 26.99999 in floats and
+   // truncates to 26, where 0.9 x 30 would round up to 27.
+   edwin[1].zoom = 3.0f;
+   mymodel.numverts = 0;
+   AddV(0.9f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f);
+   DrawView(1);
+   ExpectRing(228, 202, 0xFFFF);
 }
 
 TEST_F(Views, GridIsFortyOneDotsEachWayOneUnitApart)

@@ -327,6 +327,12 @@ TEST(Load3do, NumberThatDoesNotParseIsTakenAsTheNextCommand)
    ExpectVert(0, 1.0f, 2.0f, 0.0f);   // the missing number is 0, not what the slot held
    EXPECT_NE(log.find("Command is end\n"), std::string::npos);
 
+   // Commands that begin like "nan" or "inf" are words, not numbers, and are read whole.
+   ASSERT_EQ(LoadText("vert 1 2\nnorm 0 0 1\nvert 3 4\ninfo\n", &log), 2);
+   EXPECT_NE(log.find("Command is norm\n"), std::string::npos);
+   EXPECT_NE(log.find("Command is info\n"), std::string::npos);
+   ASSERT_EQ(LoadText("vert nan inf 1\nend\n"), 2);
+
    mymodel.poly[0].colour[2] = 0.75f;
    ASSERT_EQ(LoadText(tripoly + "colour 0 0.1 0.2\nend\n"), 0);
    ExpectColour(mymodel.poly[0].colour, 0.1f, 0.2f, 0.0f, "colour with a number missing");
@@ -526,7 +532,9 @@ TEST(ModelDispatch, LowerCaseExtensionIsUpperCasedButTheFileIsOpenedAsNamed)
    EXPECT_EQ(out, TmpPath("lower.3DO"));
    EXPECT_TRUE(Exists(TmpPath("lower.3do")));
    EXPECT_FALSE(Exists(TmpPath("lower.3DO")));
-   EXPECT_EQ(ReadBytes(TmpPath("lower.3do")), ExampleFile(TmpPath("lower.3do")));
+   // Created under the name as typed; the header names it as the editor now
+   // holds it, with the extension upper-cased.
+   EXPECT_EQ(ReadBytes(TmpPath("lower.3do")), ExampleFile(TmpPath("lower.3DO")));
 
    std::string mixed = TmpPath("lower.3Do");
    WriteBytes(mixed, "end\n");
@@ -571,7 +579,8 @@ TEST(ModelDispatch, UnrecognisedExtensionsReadAndWriteNothing)
       {"model.3d", "model.3D"},
       {"model.3dox", "model.3DOX"},
       {"model.3do.bak", "model.3do.BAK"},
-      {"dir.3do/model", "dir.3DO/MODEL"},   // the last "." of the whole path
+      // A "." in a folder name is no extension: the path stays as it was.
+      {"dir.3do/model", "dir.3do/model"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.name);
