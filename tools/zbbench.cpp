@@ -187,32 +187,6 @@ struct Bench {
    LibZbuffer *libzbuf;
 };
 
-static void draw_ours(Bench *b, const Workload *w, int type)
-{
-   clear_bitmap(b->zbuf);
-   V3D_f *ptr[8];
-   size_t k = 0;
-   for (size_t i = 0; i < w->vcount.size(); i++) {
-      for (int j = 0; j < w->vcount[i]; j++)
-         ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
-      zb::zb_polygon3d_f(b->zbuf, b->bmp, type, b->tex, w->vcount[i], ptr);
-      k += w->vcount[i];
-   }
-}
-
-static void draw_lib(Bench *b, const Workload *w, int type)
-{
-   clear_zbuffer(b->libzbuf, 0);
-   V3D_f *ptr[8];
-   size_t k = 0;
-   for (size_t i = 0; i < w->vcount.size(); i++) {
-      for (int j = 0; j < w->vcount[i]; j++)
-         ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
-      polygon3d_f(b->bmplib, POLYTYPE_ZBUF | type, b->tex, w->vcount[i], ptr);
-      k += w->vcount[i];
-   }
-}
-
 // Best of reps runs of each contender, interleaved so that both see the same
 // machine state; the depth buffer is cleared before each run, outside the timing.
 struct Timing {
@@ -252,6 +226,19 @@ static void draw_lib_timed(Bench *b, const Workload *w, int type)
       polygon3d_f(b->bmplib, POLYTYPE_ZBUF | type, b->tex, w->vcount[i], ptr);
       k += w->vcount[i];
    }
+}
+
+// One drawing from a cleared depth buffer, for comparing the pictures.
+static void draw_ours(Bench *b, const Workload *w, int type)
+{
+   clear_ours(b);
+   draw_ours_timed(b, w, type);
+}
+
+static void draw_lib(Bench *b, const Workload *w, int type)
+{
+   clear_lib(b);
+   draw_lib_timed(b, w, type);
 }
 
 static Timing measure(Bench *b, const Workload *w, const std::vector<Span> &spans, int type, int reps)

@@ -38,6 +38,19 @@ std::string TestTempPath(const std::string &name)
    return dir + "/" + name;
 }
 
+std::string TestReadFile(const std::string &path)
+{
+   std::string s;
+   FILE *f = fopen(path.c_str(), "rb");
+   if (f == NULL)
+      return s;
+   int c;
+   while ((c = getc(f)) != EOF)
+      s += (char)c;
+   fclose(f);
+   return s;
+}
+
 bool TestStatusShows(const char *msg)
 {
    // Drawn the way the status line draws it, then compared with the screen.

@@ -32,6 +32,9 @@ struct ScriptedUi {
 // A path in one scratch directory made for the whole test run.
 std::string TestTempPath(const std::string &name);
 
+// The whole file as bytes; empty when it cannot be read.
+std::string TestReadFile(const std::string &path);
+
 // Whether the status line on the memory screen shows exactly msg.
 bool TestStatusShows(const char *msg);
 

@@ -17,15 +17,7 @@ static std::string ConvTmp(const std::string &name)
 
 static std::string Slurp(const std::string &path)
 {
-   std::string s;
-   FILE *f = fopen(path.c_str(), "rb");
-   if (f == NULL)
-      return s;
-   int c;
-   while ((c = getc(f)) != EOF)
-      s += (char)c;
-   fclose(f);
-   return s;
+   return TestReadFile(path);
 }
 
 struct ConvRun {

@@ -30,15 +30,7 @@ static void WriteBytes(const std::string &path, const std::string &bytes)
 
 static std::string ReadBytes(const std::string &path)
 {
-   std::string s;
-   FILE *f = fopen(path.c_str(), "rb");
-   if (f == NULL)
-      return s;
-   int c;
-   while ((c = getc(f)) != EOF)
-      s += (char)c;
-   fclose(f);
-   return s;
+   return TestReadFile(path);
 }
 
 static bool Exists(const std::string &path)
