@@ -22,10 +22,7 @@ struct Panels : EditTest {
       BITMAP *b = create_bitmap_ex(16, w, h);
       clear_bitmap(b);
       draw(b);
-      bool same = true;
-      for (int y = 0; y < h && same; y++)
-         for (int x = 0; x < w && same; x++)
-            same = getpixel(b, x, y) == getpixel(screen, sx + x, sy + y);
+      bool same = TestScreenShows(sx, sy, b);
       destroy_bitmap(b);
       return same;
    }

@@ -51,6 +51,15 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
+bool TestScreenShows(int sx, int sy, BITMAP *b)
+{
+   for (int y = 0; y < b->h; y++)
+      for (int x = 0; x < b->w; x++)
+         if (getpixel(b, x, y) != getpixel(screen, sx + x, sy + y))
+            return false;
+   return true;
+}
+
 bool TestStatusShows(const char *msg)
 {
    // Drawn the way the status line draws it, then compared with the screen.
@@ -58,10 +67,7 @@ bool TestStatusShows(const char *msg)
    clear_bitmap(b);
    textout_ex(b, font, msg, 2, 2, 0xFFFF, -1);
    rect(b, 0, 0, 599, 11, makecol(0, 128, 255));
-   bool same = true;
-   for (int y = 0; y < 12 && same; y++)
-      for (int x = 0; x < 600 && same; x++)
-         same = getpixel(b, x, y) == getpixel(screen, x, 588 + y);
+   bool same = TestScreenShows(0, 588, b);
    destroy_bitmap(b);
    return same;
 }

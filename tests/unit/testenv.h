@@ -35,6 +35,9 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
+// Whether the screen at (sx, sy) holds exactly the pixels of b.
+bool TestScreenShows(int sx, int sy, BITMAP *b);
+
 // Whether the status line on the memory screen shows exactly msg.
 bool TestStatusShows(const char *msg);
 
