@@ -55,7 +55,7 @@ DIALOG dlg_gp[] = {
    ENDMARK
 };
 
-/* Focus 5, "OK" 14. Elements 5 to 7 are the "R:", "G:", "B:" labels that
+/* Focus 8 (the X field), "OK" 14. Elements 5 to 7 are the "R:", "G:", "B:" labels that
    InitDialogColours tints. */
 DIALOG dlg_vtx_edit[] = {
    BOX(200, 400, 216, 96, WHITE, GREY),
@@ -89,7 +89,7 @@ DIALOG dlg_xyz[] = {
    ENDMARK
 };
 
-// Focus 5, "OK" 10.
+// Focus 6 (the radius field), "OK" 10.
 DIALOG dlg_arc_gen[] = {
    BOX(200, 400, 216, 112, WHITE, GREY),
    TEXT(204, 404, 196, CYAN, GREY, "Generate Arc of Vertices"),
