@@ -124,6 +124,19 @@ TEST_F(FileCmds, LoadOkShowsTheCountsResetsZoomsAndClearsTheSelection)
    EXPECT_EQ(getpixel(screen, 611, 202), makecol(127, 127, 127));
 }
 
+TEST_F(FileCmds, LoadOfATooBigModelSaysSoAfterTheLoadMessage)
+{
+   script.files = {Write("big.3DO", "vert 0 0 0\nvert 40 0 0\nvert 0 10 0\npoly 3 1 2 3 none\nend\n")};
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   EXPECT_TRUE(StatusShows("Model was too big and has been resized!"));
+   EXPECT_FLOAT_EQ(mymodel.vert[1].x, 20.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[2].y, 5.0f);
+   // The camera fits the model as resized.
+   EXPECT_FLOAT_EQ(perspzoom, 100.0f);
+}
+
 TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
 {
    std::string verts, polys = "vert 0 0 0\nvert 1 0 0\nvert 0 1 0\n";
