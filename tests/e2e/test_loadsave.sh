@@ -21,13 +21,12 @@ pass "model from the command line"
 
 # "Load": the selector opens on the shared path; type the other model's path.
 click 35 425
-sleep 0.8
-shot selector
-expect_pixel selector 255 360 96 96 96
+wait_pixel selector 255 360 96 96 96
 clear_field 60
 type_text "$WORK/quad.3DO"
 key Return
-sleep 1
+for _ in $(seq 25); do grep -q "Verts 4  Polys 1" "$WORK/editor.log" && break; sleep 0.2; done
+sleep 0.5
 shot loaded
 # The quad X -6..4, Y -4..2 in X-Y; Z 1 at its bottom edge and -3 at its top in X-Z.
 white loaded 590 242
@@ -72,13 +71,12 @@ pass "view and zoom buttons"
 
 # "Save" under a new name.
 click 35 441
-sleep 0.8
-shot saveselector
-expect_pixel saveselector 255 360 96 96 96
+wait_pixel saveselector 255 360 96 96 96
 clear_field 60
 type_text "$WORK/saved.3DO"
 key Return
-sleep 1
+for _ in $(seq 25); do [ -f "$WORK/saved.3DO" ] && break; sleep 0.2; done
+sleep 0.5
 shot saved
 [ -f "$WORK/saved.3DO" ] || fail "nothing saved"
 # The file names itself in its first line, so the reference is written under the same name.
