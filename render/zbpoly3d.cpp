@@ -1,5 +1,6 @@
 // Polygon and edge set-up of the z-buffered rasteriser: filler choice, edge lists, the scanline loop.
 #include <limits.h>
+#include <math.h>
 #include <stdlib.h>
 #include <emmintrin.h>
 #include <allegro.h>
@@ -277,7 +278,9 @@ static inline fixed to_fixed(double x)
       return 0x7FFFFFFF;
    if (x < -32767.0)
       return -0x7FFFFFFF;
-   return (fixed)(x * 65536.0 + (x < 0 ? -0.5 : 0.5));
+   // The half takes the sign of x without a branch, as the signs of u and
+   // v differences are a coin toss; +-0 round to 0 either way.
+   return (fixed)(x * 65536.0 + copysign(0.5, x));
 }
 
 static inline void edge_uv(PolySpan *d, const V3D_f *p, const V3D_f *q, int h)

@@ -19,7 +19,14 @@ static inline int ftrunc(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
 static inline int wadd(int a, int b) { return (int)((unsigned)a + (unsigned)b); }
 
 // Four lanes a, a + d, a + 2d, a + 3d, and the step of four pixels.
-static inline __m128i ramp4(int a, int d) { return _mm_setr_epi32(a, wadd(a, d), wadd(a, (int)(2u * (unsigned)d)), wadd(a, (int)(3u * (unsigned)d))); }
+// Built in vector registers: lane k gets d masked in for bit 0 of k and 2d for bit 1.
+static inline __m128i ramp4(int a, int d)
+{
+   __m128i dv = _mm_set1_epi32(d);
+   __m128i odd = _mm_and_si128(dv, _mm_setr_epi32(0, -1, 0, -1));
+   __m128i high = _mm_and_si128(_mm_add_epi32(dv, dv), _mm_setr_epi32(0, 0, -1, -1));
+   return _mm_add_epi32(_mm_set1_epi32(a), _mm_add_epi32(odd, high));
+}
 static inline __m128i quad4(int d) { return _mm_set1_epi32((int)(4u * (unsigned)d)); }
 
 // Keep the low 16 bits of each 32-bit lane, packed into the low 8 bytes.
@@ -265,7 +272,10 @@ static void span(uintptr_t addr, int w, PolySpan *info)
    int room = zb_span_room;
    zb_span_room = 0;
    int i = 0;
-   if (K::SIMD && D::SIMD && (w >= 4 || room >= 4)) {
+   // Spans under four pixels of a texture kind go one by one: a masked
+   // group costs them more than it saves. Both ways give the same values
+   // there, as the first four depth lanes are accumulated one by one.
+   if (K::SIMD && D::SIMD && (w >= 4 || (room >= 4 && !K::SKIP))) {
       float z1 = z + dz, z2 = z1 + dz, z3 = z2 + dz;
       __m128 zv = _mm_setr_ps(z, z1, z2, z3);
       __m128 dz4 = _mm_set1_ps(dz * 4.0f);
