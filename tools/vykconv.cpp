@@ -81,26 +81,19 @@ static int Fail(const char *what, const char *path, int code)
    return code;
 }
 
-// The readers and writers upper-case the extension in their argument, so they get copies.
-static int Load(const char *path)
+// The readers and writers upper-case the extension in their argument, so they get a copy.
+static int RunOnCopy(int (*fn)(char *), const char *path)
 {
    char name[4096];
    snprintf(name, sizeof(name), "%s", path);
    MuteLog();
-   int r = LoadModel(name);
+   int r = fn(name);
    RestoreLog();
    return r;
 }
 
-static int Save(const char *path)
-{
-   char name[4096];
-   snprintf(name, sizeof(name), "%s", path);
-   MuteLog();
-   int r = SaveModel(name);
-   RestoreLog();
-   return r;
-}
+static int Load(const char *path) { return RunOnCopy(LoadModel, path); }
+static int Save(const char *path) { return RunOnCopy(SaveModel, path); }
 
 static int Info(const char *path)
 {

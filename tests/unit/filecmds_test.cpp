@@ -62,11 +62,7 @@ struct FileCmds : ::testing::Test {
       mymodel.numverts = mymodel.numpolys = 0;
       edwin[1] = EditWindow{1, 3.0f, 0.0f, 0.0f};
       edwin[2] = EditWindow{2, 4.0f, 0.0f, 0.0f};
-      currtex = 0;
-      InitTexturePages();
-      for (int i = 0; i < NUMTEXPAGES; i++)
-         clear_bitmap(tim[i]);
-      clear_bitmap(tim_map);
+      TestBlankTexturePages();
       Select();
    }
    void TearDown() override {

@@ -2,6 +2,7 @@
 #include "testenv.h"
 #include <gtest/gtest.h>
 #include "shell/shell.h"
+#include "textures/textures.h"
 
 static bool started = false;
 static ScriptedUi *script = nullptr;
@@ -23,6 +24,15 @@ void TestInitAllegro(void)
       started = true;
    }
    clear_bitmap(screen);
+}
+
+void TestBlankTexturePages(void)
+{
+   currtex = 0;
+   InitTexturePages();
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      clear_bitmap(tim[i]);
+   clear_bitmap(tim_map);
 }
 
 std::string TestTempPath(const std::string &name)

@@ -29,6 +29,9 @@ struct ScriptedUi {
    void (*ondialog)(DIALOG *d) = nullptr;
 };
 
+// Every texture page at its start-up placement and blank, the strip blank, page 0 current.
+void TestBlankTexturePages(void);
+
 // A path in one scratch directory made for the whole test run.
 std::string TestTempPath(const std::string &name);
 

@@ -25,11 +25,7 @@ struct Views : ::testing::Test {
       cursor[0] = cursor[1] = cursor[2] = 100.0f;
       edwin[1] = EditWindow{2, 1.0f, 0.0f, 0.0f};
       edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
-      currtex = 0;
-      InitTexturePages();
-      for (int i = 0; i < NUMTEXPAGES; i++)
-         clear_bitmap(tim[i]);
-      clear_bitmap(tim_map);
+      TestBlankTexturePages();
    }
    void TearDown() override { TestRestoreUi(); }
 
