@@ -8,14 +8,38 @@
 // 7 too many polygons, 8 not a file of the format.
 
 /* LoadModel, SaveModel: pick the reader or writer by the text from the last
-   "." of path. That extension is upper-cased in place in path; the file itself
-   is opened or created under the name as given. SaveModel asks whether to
-   compute normals when any polygon is shaded. Return the result code. */
+   "." of the file name, in any case; the path is used and left as given.
+   SaveModel asks whether to compute normals when any polygon is shaded.
+   Return the result code. Every writer saves through the safe writer of
+   fileio.h, so a failed save leaves the old file as it was. */
 int LoadModel(char *path);
 int SaveModel(char *path);
 
-// The .3DO text format.
+// The .3DO text format (vykio.cpp).
 int Load3DO(char *path);
 int Save3DO(char *path);
+
+// 3D Studio ASCII, .ASC (asc.cpp).
+int Load3DS(char *path);
+int Save3DS(char *path);
+
+// trueSpace ASCII, .COB (cob.cpp).
+int LoadCOB(char *path);
+int SaveCOB(char *path);
+
+// PlayStation .TMD (tmd.cpp).
+int LoadTMD(char *path);
+int SaveTMD2(char *path);
+
+// Binary 3D Studio, .3DS (read3DS.cpp); there is no writer.
+int Load3DSbin(char *path);
+
+/* savenote: what the save command shows instead of "Model file saved OK."
+   when a writer had something to say; SaveModel empties it first. A writer
+   that splits polygons calls NoteFilePolys with the number of polygons its
+   file holds: beyond the model's slots the file cannot be loaded again
+   whole, and the user is told so. */
+extern char savenote[80];
+void NoteFilePolys(int polys);
 
 #endif

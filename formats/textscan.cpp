@@ -1,5 +1,6 @@
 // Bounded word and number scanning shared by the text model readers.
 #include <ctype.h>
+#include <math.h>
 #include "textscan.h"
 
 int ReadWord(FILE *f, char *word, int size)
@@ -55,5 +56,11 @@ int ReadInt(FILE *f, int *v)
 int ReadFloat(FILE *f, float *v)
 {
    *v = 0.0f;
-   return StartsNumber(f, 1) && fscanf(f, "%f", v) == 1;
+   if (!StartsNumber(f, 1) || fscanf(f, "%f", v) != 1)
+      return 0;
+   if (!isfinite(*v)) {
+      *v = 0.0f;
+      return -1;
+   }
+   return 1;
 }

@@ -19,7 +19,9 @@ void SkipLine(FILE *f);
    number stays unread for the next word; a word that begins with a letter is
    never a number (so "nan" and "inf" are words, not values). The target is
    set to 0 first, so a failed read never leaves it undefined. Return 1 when a
-   number was read. */
+   number was read, 0 when none was. ReadFloat returns -1 (target 0) for a
+   number beyond the float range ("1e39"): no reader lets an infinity into
+   the model, where it would turn into NaN and be saved as text no reader takes. */
 int ReadInt(FILE *f, int *v);
 int ReadFloat(FILE *f, float *v);
 

@@ -1,9 +1,9 @@
 // Format dispatch by file extension, and the .3DO text model reader and writer.
-#include <ctype.h>
-#include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <strings.h>
 #include "formats.h"
+#include "fileio.h"
 #include "textscan.h"
 #include "../model/model.h"
 #include "../shell/ui.h"
@@ -19,42 +19,42 @@ struct ModelFormat {
 
 static const ModelFormat modelformats[] = {
    {".3DO", Load3DO, Save3DO},
-   {".ASC", NULL, NULL},
-   {".COB", NULL, NULL},
-   {".TMD", NULL, NULL},
-   {".3DS", NULL, NULL},
+   {".ASC", Load3DS, Save3DS},
+   {".COB", LoadCOB, SaveCOB},
+   {".TMD", LoadTMD, SaveTMD2},
+   {".3DS", Load3DSbin, NULL},
 };
+
+char savenote[80];
+
+void NoteFilePolys(int polys)
+{
+   if (polys > MAXPOLYS)
+      snprintf(savenote, sizeof(savenote), "Saved, but the file holds %d polygons: more than a load takes (%d)!",
+               polys, MAXPOLYS);
+}
 
 #define NUMMODELFORMATS (int)(sizeof(modelformats) / sizeof(modelformats[0]))
 
-/* FindFormat: upper-cases the extension of path in place (the caller keeps
-   that name) and copies the path as it was given into diskname first: the
-   file system is case-sensitive, so the file must be opened by its own name.
-   Returns the format of the extension, or NULL. diskname is left empty when
-   the path does not fit it. */
-static const ModelFormat *FindFormat(char *path, char *diskname, int size)
+/* FindFormat: the format of path's extension, compared without regard to
+   case ("model.3do" is a .3DO), or NULL. The path is left as given: on a
+   case-sensitive file system it names the file, and the file selector opens
+   on it next time. */
+static const ModelFormat *FindFormat(const char *path)
 {
-   if ((int)strlen(path) < size)
-      strcpy(diskname, path);
-   else
-      diskname[0] = '\0';
-
    // The extension belongs to the file name: a "." in a folder name before it
-   // ("proj.v2/model") is no extension, and upper-casing from there would
-   // point the shared path at folders that do not exist.
-   char *name = path;
-   for (char *c = path; *c; c++)
+   // ("proj.v2/model") is no extension.
+   const char *name = path;
+   for (const char *c = path; *c; c++)
       if (*c == '/' || *c == '\\')
          name = c + 1;
-   char *ext = strrchr(name, '.');
+   const char *ext = strrchr(name, '.');
    if (ext == NULL)
       ext = name + strlen(name);
-   for (char *c = ext; *c; c++)
-      *c = (char)toupper((unsigned char)*c);
    fprintf(stderr, "ext is %s\n", ext);
 
    for (int i = 0; i < NUMMODELFORMATS; i++)
-      if (strcmp(ext, modelformats[i].ext) == 0)
+      if (strcasecmp(ext, modelformats[i].ext) == 0)
          return &modelformats[i];
    return NULL;
 }
@@ -63,28 +63,18 @@ static const ModelFormat *FindFormat(char *path, char *diskname, int size)
    or 1 when no reader takes the extension. */
 int LoadModel(char *path)
 {
-   static char diskname[PATH_MAX];   // the name as given, for opening
-   const ModelFormat *fmt = FindFormat(path, diskname, sizeof(diskname));
+   const ModelFormat *fmt = FindFormat(path);
    if (fmt == NULL || fmt->load == NULL)
       return 1;
-   if (diskname[0] == '\0') {
-      fprintf(stderr, "Model file open failed.\n");
-      return 5;
-   }
-   return fmt->load(diskname);
+   return fmt->load(path);
 }
-
-// The name the writers put in their header lines: the caller's path with its
-// extension upper-cased, while the file itself is created under the name as given.
-static const char *headername = NULL;
 
 /* SaveModel: writes the file by its extension, first offering fresh normals
    when the model has shaded polygons. Returns the writer's result, or 1 (and
    asks nothing, writes nothing) when no writer takes the extension. */
 int SaveModel(char *path)
 {
-   static char diskname[PATH_MAX];   // the name as given, for creating
-   const ModelFormat *fmt = FindFormat(path, diskname, sizeof(diskname));
+   const ModelFormat *fmt = FindFormat(path);
    if (fmt == NULL || fmt->save == NULL)
       return 1;
 
@@ -98,15 +88,8 @@ int SaveModel(char *path)
       if (button == 1)
          CalculateNormals();
    }
-
-   if (diskname[0] == '\0') {
-      fprintf(stderr, "Model file open failed.\n");
-      return 5;
-   }
-   headername = path;
-   int result = fmt->save(diskname);
-   headername = NULL;
-   return result;
+   savenote[0] = '\0';
+   return fmt->save(path);
 }
 
 /* The .3DO reader's state while one file is read: the counters become the
@@ -117,10 +100,6 @@ static int numn3do;      // normals read so far
 static int nump3do;      // polygons read so far; the current one is nump3do - 1
 static int ended3do;     // "end" seen
 
-// A file fills at most 2049 of each kind of the 2050 slots; the 2050th is refused.
-#define MAXFILEVERTS (MAXVERTS - 1)
-#define MAXFILENORMS (MAXPOLYS - 1)
-#define MAXFILEPOLYS (MAXPOLYS - 1)
 
 /* CurrentPoly: the polygon the property commands apply to, or NULL (logged)
    when no "poly" has come yet. */
@@ -133,40 +112,60 @@ static Poly *CurrentPoly(void)
    return &mymodel.poly[nump3do - 1];
 }
 
+/* Read3doFloats: count numbers of the current command into v. Returns 0, or
+   2 (logged) when one is too large for a float. A missing number reads as 0
+   and stays unread, as the format has it. */
+static int Read3doFloats(float *v, int count)
+{
+   int bad = 0;
+   for (int i = 0; i < count; i++)
+      if (ReadFloat(in3do, &v[i]) < 0)
+         bad = 1;
+   if (bad) {
+      fprintf(stderr, "Error - number out of range! Exiting...\n");
+      return 2;
+   }
+   return 0;
+}
+
 // Each command handler returns 0 to go on, or the result code of the load.
 
 static int Cmd3doVert(void)
 {
-   if (numv3do >= MAXFILEVERTS) {
+   if (numv3do >= MAXVERTS) {
       fprintf(stderr, "Error - too many verts! Exiting...\n");
       return 6;
    }
+   float xyz[3];
+   int bad = Read3doFloats(xyz, 3);
    Vertex *v = &mymodel.vert[numv3do++];
-   ReadFloat(in3do, &v->x);
-   ReadFloat(in3do, &v->y);
-   ReadFloat(in3do, &v->z);
+   v->x = xyz[0];
+   v->y = xyz[1];
+   v->z = xyz[2];
    fprintf(stderr, "vert: xyz %3.3f %3.3f %3.3f\n", v->x, v->y, v->z);
    v->r = v->g = v->b = 0.5f;
-   return 0;
+   return bad;
 }
 
 static int Cmd3doNorm(void)
 {
-   if (numn3do >= MAXFILENORMS) {
+   if (numn3do >= MAXPOLYS) {
       fprintf(stderr, "Error - too many normals! Exiting...\n");
       return 6;
    }
+   float xyz[3];
+   int bad = Read3doFloats(xyz, 3);
    Normal *n = &mymodel.norm[numn3do++];
-   ReadFloat(in3do, &n->x);
-   ReadFloat(in3do, &n->y);
-   ReadFloat(in3do, &n->z);
+   n->x = xyz[0];
+   n->y = xyz[1];
+   n->z = xyz[2];
    fprintf(stderr, "norm: xyz %3.3f %3.3f %3.3f\n", n->x, n->y, n->z);
-   return 0;
+   return bad;
 }
 
 static int Cmd3doPoly(void)
 {
-   if (nump3do >= MAXFILEPOLYS) {
+   if (nump3do >= MAXPOLYS) {
       fprintf(stderr, "Error - too many polys! Exiting...\n");
       return 7;
    }
@@ -212,12 +211,13 @@ static int Cmd3doColour(void)
    if (p == NULL)
       return 2;
    int k;
-   float r, g, b;
+   float rgb[3];
    ReadInt(in3do, &k);
-   ReadFloat(in3do, &r);
-   ReadFloat(in3do, &g);
-   ReadFloat(in3do, &b);
+   int bad = Read3doFloats(rgb, 3);
+   float r = rgb[0], g = rgb[1], b = rgb[2];
    fprintf(stderr, "poly %d colour %d   %3.3f %3.3f %3.3f\n", nump3do - 1, k, r, g, b);
+   if (bad)
+      return bad;
    float *c;
    if (k == 0)
       c = p->colour;
@@ -255,11 +255,13 @@ static int Cmd3doTexvert(void)
    if (p == NULL)
       return 2;
    int k;
-   float u, v;
+   float uv[2];
    ReadInt(in3do, &k);
-   ReadFloat(in3do, &u);
-   ReadFloat(in3do, &v);
+   int bad = Read3doFloats(uv, 2);
+   float u = uv[0], v = uv[1];
    fprintf(stderr, "poly %d texvert %d   %3.1f %3.1f\n", nump3do - 1, k, u, v);
+   if (bad)
+      return bad;
    if (k < 0 || k >= p->numverts) {
       fprintf(stderr, "Error - texture vertex index exceeds poly numverts! Exiting...\n");
       return 2;
@@ -318,13 +320,13 @@ static const Command3do commands3do[] = {
 #define NUMCOMMANDS3DO (int)(sizeof(commands3do) / sizeof(commands3do[0]))
 
 /* Load3DO: reads a .3DO model into mymodel. Returns 0, 2 for an unknown
-   command or a bad count or index, 3 when the file ends before "end", 5 when
-   it cannot be opened, 6 for too many vertices or normals, 7 for too many
-   polygons. */
+   command, a bad count or index or a number beyond the float range, 3 when
+   the file ends before "end", 5 when it cannot be opened (or is no regular
+   file), 6 for too many vertices or normals, 7 for too many polygons. */
 int Load3DO(char *path)
 {
    fprintf(stderr, "Opening model file %s\n", path);
-   in3do = fopen(path, "rb");
+   in3do = OpenRead(path);
    if (in3do == NULL) {
       fprintf(stderr, "Model file open failed.\n");
       return 5;
@@ -365,17 +367,19 @@ int Load3DO(char *path)
 
 /* Save3DO: writes mymodel as .3DO with CR LF line ends, giving each polygon its
    own normal index as it goes. Returns 0, or 5 when the file cannot be created
-   or a write fails (a short write is not a saved model). */
+   or a write fails (a short write is not a saved model); the file it replaces
+   stays as it was until the new one is complete. */
 int Save3DO(char *path)
 {
    fprintf(stderr, "Opening model file %s for writing...\n", path);
+   SafeFile out;
    // Binary, so the line ends are CR LF on every system.
-   FILE *f = fopen(path, "wb");
+   FILE *f = SafeCreate(&out, path);
    if (f == NULL) {
       fprintf(stderr, "Model file open failed.\n");
       return 5;
    }
-   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, headername ? headername : path);
+   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, path);
    fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
    fprintf(f, "! first, the vertices:\r\n");
    int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
@@ -415,10 +419,7 @@ int Save3DO(char *path)
    fprintf(f, "! must end off with 'end'...\r\n");
    fprintf(f, "end\r\n");
 
-   int failed = ferror(f);
-   if (fclose(f) != 0)
-      failed = 1;
-   if (failed) {
+   if (SafeCommit(&out, 0) != 0) {
       fprintf(stderr, "Model file write failed.\n");
       return 5;
    }

@@ -1,6 +1,7 @@
 // The file commands: load and save a model, load and save a texture list, load a texture.
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include "shell.h"
 #include "ui.h"
 #include "../formats/formats.h"
@@ -31,31 +32,46 @@ static void DrawThumb(int page)
       stretch_blit(tim[page], tim_map, 0, 0, tim[page]->w, tim[page]->h, 24 * page, 0, 24, 24);
 }
 
-/* LoadModelCmd: "Load". A failed load offers to quit (exit status 1), since a
-   reader may stop half way; the selection is cleared whatever happens. */
+int PathFits(const char *path)
+{
+   // The selector cuts what does not fit at PATHSIZE - 1 characters, so a
+   // path of that length may be the front of a longer one.
+   if ((int)strlen(path) < PATHSIZE - 1)
+      return 1;
+   Status("File name too long!");
+   return 0;
+}
+
+/* LoadModelFile: loads path and says how it went. A failed load offers to
+   quit (exit status 1), since a reader may stop half way. */
+void LoadModelFile(char *path)
+{
+   int r = LoadModel(path);
+   if (r == 0) {
+      snprintf(mystring, sizeof(mystring), "Model loaded OK - %d vertices and %d polygons", mymodel.numverts,
+               mymodel.numpolys);
+      Status(mystring);
+      CheckResize();
+      ResetCamera();
+      SetZoom(10, 1.0f);
+      SetZoom(19, 1.0f);
+   } else {
+      const char *msg = LoadErrorText(r);
+      if (msg)
+         Status(msg);
+      if (ui.alert("Error loading 3D Model file!", "See Status Bar for details.", "Quit and restart to be safe.",
+                   "&Quit", "&Resume", 'q', 'r') == 1)
+         exit(1);
+   }
+   fprintf(stderr, "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
+}
+
+/* LoadModelCmd: "Load"; the selection is cleared whatever happens. */
 void LoadModelCmd(char *path)
 {
    DrawButton(31, -1);
-   if (ui.file_select("Load a 3D Model", path, "3DO;ASC;COB;TMD;3DS", PATHSIZE)) {
-      int r = LoadModel(path);
-      if (r == 0) {
-         snprintf(mystring, sizeof(mystring), "Model loaded OK - %d vertices and %d polygons", mymodel.numverts,
-                  mymodel.numpolys);
-         Status(mystring);
-         CheckResize();
-         ResetCamera();
-         SetZoom(10, 1.0f);
-         SetZoom(19, 1.0f);
-      } else {
-         const char *msg = LoadErrorText(r);
-         if (msg)
-            Status(msg);
-         if (ui.alert("Error loading 3D Model file!", "See Status Bar for details.", "Quit and restart to be safe.",
-                      "&Quit", "&Resume", 'q', 'r') == 1)
-            exit(1);
-      }
-      fprintf(stderr, "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
-   }
+   if (ui.file_select("Load a 3D Model", path, "3DO;ASC;COB;TMD;3DS", PATHSIZE) && PathFits(path))
+      LoadModelFile(path);
    numselected = 0;
    polyselected = -1;
    RefreshViews();
@@ -69,8 +85,10 @@ void SaveModelCmd(char *path)
    DrawButton(32, -1);
    if (!ui.file_select("Save a 3D Model", path, "3DO;ASC;COB;TMD", PATHSIZE)) {
       Status("Model file not saved.");
+   } else if (!PathFits(path)) {
+      // Said so on the status line.
    } else if (SaveModel(path) == 0) {
-      Status("Model file saved OK.");
+      Status(savenote[0] ? savenote : "Model file saved OK.");
    } else {
       // Space answers "OK"; "Alright" has no key of its own.
       ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
@@ -86,7 +104,7 @@ void LoadListCmd(char *path)
 {
    DrawButton(52, -1);
    Status("Load list of textures.");
-   if (ui.file_select("Load a texture list", path, "LST", PATHSIZE)) {
+   if (ui.file_select("Load a texture list", path, "LST", PATHSIZE) && PathFits(path)) {
       for (int i = 0; i < NUMTEXPAGES; i++)
          if (tim[i])
             clear_to_color(tim[i], 0);
@@ -108,7 +126,7 @@ void SaveListCmd(char *path)
 {
    DrawButton(54, -1);
    Status("Save list of textures.");
-   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE)) {
+   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path)) {
       if (SaveTextureList(path) != 0)
          Status("Error writing texture list file!");
       else
@@ -123,7 +141,7 @@ void LoadTextureCmd(char *path)
 {
    DrawButton(53, -1);
    Status("Load a texture to current texture page.");
-   if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE)) {
+   if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
       if (LoadTexture(path, currtex) != 0) {
          Status("Error reading texture!");
       } else {

@@ -2,6 +2,7 @@
 #ifndef VYK_SHELL_H
 #define VYK_SHELL_H
 
+#include <limits.h>
 #include <allegro.h>
 
 // Bitmaps created once at start-up and never freed.
@@ -55,7 +56,7 @@ int AskQuit(void);
 
 // The main loop's input handling, one pass at a time (see vyk.cpp).
 struct LoopState {
-   char path[80];            // the file path shared by every file selector
+   char path[PATH_MAX];      // the file path shared by every file selector: a full path of this system
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
    int spacelatch;           // -1 = armed
    int backlatch;            // -1 = armed
@@ -70,7 +71,14 @@ void Redraw(int mask);                      // perspective, then window 2, then 
 void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
 
 // File commands, started by the buttons; each refreshes the screen itself.
+// path is the main loop's buffer of PATH_MAX bytes.
 void LoadModelCmd(char *path);
+// What "Load" does once a file is chosen (also for a model named on the
+// command line): the load, its status line or its error alert, the re-fit.
+void LoadModelFile(char *path);
+// Whether a chosen path fits the path buffer; a longer one (which the file
+// selector would have cut into another name) is refused on the status line.
+int PathFits(const char *path);
 void SaveModelCmd(char *path);
 void LoadListCmd(char *path);
 void SaveListCmd(char *path);

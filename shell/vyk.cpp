@@ -95,8 +95,18 @@ int main(int argc, char **argv)
    DrawButton(19, -1);
    DrawPolyProps();
 
-   if (argc == 2)
-      LoadModel(argv[1]);
+   LoopState ls;
+   InitLoopState(&ls);
+   // A model named at start-up loads as one chosen with "Load" does, and the
+   // file selector then opens on it.
+   if (argc == 2) {
+      if (strlen(argv[1]) < sizeof(ls.path)) {
+         strcpy(ls.path, argv[1]);
+         LoadModelFile(ls.path);
+      } else {
+         Status("File name too long!");
+      }
+   }
 
    DrawPerspView();
    DrawView(2);
@@ -109,8 +119,6 @@ int main(int argc, char **argv)
    }
    show_mouse(screen);
 
-   LoopState ls;
-   InitLoopState(&ls);
    for (;;) {
       clear_bitmap(buffer);
       int mask = 0;

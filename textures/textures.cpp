@@ -25,6 +25,36 @@ void InitTexturePages(void)
    }
 }
 
+/* VramPageNumber: the console's texture pages are 64 x 256 VRAM units, 16
+   across and 2 down; x and y count from 0. */
+int VramPageNumber(int x, int y)
+{
+   return (y / 256) * 16 + x / 64;
+}
+
+/* PageSlot: the editor has 16 page slots, so the lower half's pages 16..31
+   share the slots of the upper half's. */
+int PageSlot(int number)
+{
+   return number > 15 ? number - 16 : number;
+}
+
+/* PageTSB: page x in 64-unit steps plus y in 16-line steps (bit 4 for the
+   lower half of VRAM), the semi-transparency rate at bit 5 and the colour
+   code at bit 7 (1 8-bit, 2 15-bit, 0 4-bit). The shifts are arithmetic,
+   as the console's own tools take them. */
+int PageTSB(const TexturePage *t)
+{
+   int colour = t->mode == 9 ? 1 : t->mode == 2 ? 2 : 0;
+   return (((t->vramx >> 6) + (t->vramy >> 4)) | (t->abr << 5) | (colour << 7)) & 0xFFFF;
+}
+
+/* PageCBA: the CLUT's line at bit 6, its x in 16-unit steps below. */
+int PageCBA(const TexturePage *t)
+{
+   return ((t->cluty << 6) + (t->clutx >> 4)) & 0x7FFF;
+}
+
 void PutPsxTexDlgVals(int page) {}
 int GetPsxTexDlgVals(int page) { return 0; }
 void SetRGBFromTexture(int colour) {}

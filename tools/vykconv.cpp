@@ -1,5 +1,6 @@
 // vykconv: shows what a model file holds and converts models between formats, without a display.
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <unistd.h>
@@ -81,11 +82,12 @@ static int Fail(const char *what, const char *path, int code)
    return code;
 }
 
-// The readers and writers upper-case the extension in their argument, so they get a copy.
+// The readers and writers take a path buffer of their own, as the editor's.
 static int RunOnCopy(int (*fn)(char *), const char *path)
 {
-   char name[4096];
-   snprintf(name, sizeof(name), "%s", path);
+   char name[PATH_MAX];
+   if (snprintf(name, sizeof(name), "%s", path) >= (int)sizeof(name))
+      return 5;   // no such file can be opened or created
    MuteLog();
    int r = fn(name);
    RestoreLog();

@@ -136,9 +136,9 @@ TEST_F(FileCmds, LoadOfATooBigModelSaysSoAfterTheLoadMessage)
 TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
 {
    std::string verts, polys = "vert 0 0 0\nvert 1 0 0\nvert 0 1 0\n";
-   for (int i = 0; i < MAXVERTS; i++)
+   for (int i = 0; i <= MAXVERTS; i++)
       verts += "vert 1 2 3\n";
-   for (int i = 0; i < MAXPOLYS; i++)
+   for (int i = 0; i <= MAXPOLYS; i++)
       polys += "poly 3 1 2 3 none\n";
    struct { std::string path; const char *status; } cases[] = {
       {dir + "/model.xyz", "Unrecognised file extension!"},
@@ -275,7 +275,7 @@ TEST_F(FileCmds, EverySelectorGetsItsMessageFilterAndTheRealPathBuffer)
       EXPECT_EQ(filecalls[0].ext, c.ext);
       EXPECT_EQ(filecalls[0].path, ls.path);
       EXPECT_EQ(filecalls[0].size, (int)sizeof(ls.path));
-      EXPECT_EQ(filecalls[0].size, 80);
+      EXPECT_EQ(filecalls[0].size, PATH_MAX);
       EXPECT_TRUE(StatusShows(c.status));
       EXPECT_TRUE(alertcalls.empty());
    }

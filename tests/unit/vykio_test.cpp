@@ -164,11 +164,13 @@ static std::string ManyOf(const std::string &kind, int count)
    return s + "end\n";
 }
 
-TEST(Load3do, TakesAtMost2049OfEachKind)
+// As many of each kind as the model has slots, so that every model the
+// editor can make loads again; one more is refused.
+TEST(Load3do, TakesAsManyOfEachKindAsTheModelHolds)
 {
    struct Case {
       const char *kind;
-      int toomany;           // the result for the 2050th
+      int toomany;           // the result for the 2051st
       const char *error;     // its log line
    } cases[] = {
       {"vert", 6, "Error - too many verts! Exiting...\n"},
@@ -178,24 +180,43 @@ TEST(Load3do, TakesAtMost2049OfEachKind)
    for (const Case &c : cases) {
       SCOPED_TRACE(c.kind);
       std::string kind = c.kind;
-      ASSERT_EQ(LoadText(ManyOf(kind, 2049)), 0);
-      EXPECT_EQ(kind == "vert" ? mymodel.numverts : kind == "norm" ? mymodel.numnorms : mymodel.numpolys, 2049);
+      ASSERT_EQ(LoadText(ManyOf(kind, 2050)), 0);
+      EXPECT_EQ(kind == "vert" ? mymodel.numverts : kind == "norm" ? mymodel.numnorms : mymodel.numpolys, 2050);
       if (kind == "vert") {
-         ExpectVert(2048, 1.0f, -2.0f, 3.5f);
+         ExpectVert(2049, 1.0f, -2.0f, 3.5f);
       }
       if (kind == "poly") {
-         EXPECT_EQ(mymodel.poly[2048].vidx[0], 2);
+         EXPECT_EQ(mymodel.poly[2049].vidx[0], 2);
       }
 
       // A failed load empties the model but leaves the normal count as it was.
       mymodel.numnorms = 5;
       std::string log;
-      EXPECT_EQ(LoadText(ManyOf(kind, 2050), &log), c.toomany);
+      EXPECT_EQ(LoadText(ManyOf(kind, 2051), &log), c.toomany);
       EXPECT_NE(log.find(c.error), std::string::npos);
       EXPECT_EQ(mymodel.numverts, 0);
       EXPECT_EQ(mymodel.numpolys, 0);
       EXPECT_EQ(mymodel.numnorms, 5);
    }
+}
+
+// A number beyond the float range would enter the model as an infinity,
+// become NaN in the resize after the load and be saved as text no reader
+// takes: the file is refused instead.
+TEST(Load3do, NumbersBeyondTheFloatRangeRefuseTheFile)
+{
+   for (std::string text : {std::string("vert 1e39 0 0\n"), std::string("vert 0 -1e39 0\n"), std::string("norm 0 0 1e40\n"),
+                            tripoly + "colour 0 0.5 1e39 0\n", tripoly + "colour 2 0 0 -1e39\n",
+                            tripoly + "texvert 1 1e39 0\n"}) {
+      SCOPED_TRACE(text);
+      std::string log;
+      EXPECT_EQ(LoadText(text + "end\n", &log), 2);
+      EXPECT_NE(log.find("Error - number out of range! Exiting...\n"), std::string::npos);
+      EXPECT_EQ(mymodel.numverts, 0);
+   }
+   // Tiny numbers are only rounded to 0; the largest float is taken.
+   ASSERT_EQ(LoadText("vert 1e-50 3.4e38 -3.4e38\nend\n"), 0);
+   ExpectVert(0, 0.0f, 3.4e38f, -3.4e38f);
 }
 
 TEST(Load3do, ChecksEveryCountAndIndexAgainstWhatItApplies)
@@ -508,30 +529,57 @@ TEST(Save3do, AFileThatCannotBeWrittenIsNotSaved)
    }
 }
 
-TEST(ModelDispatch, LowerCaseExtensionIsUpperCasedButTheFileIsOpenedAsNamed)
+// The extension is matched in any case, and the path stays as the user gave
+// it: on this file system it names the file, and the next file selector and
+// the saved header must name that file, not one beside it.
+TEST(ModelDispatch, ExtensionsMatchInAnyCaseAndThePathStaysAsGiven)
 {
    std::string in = fixtures + "gradtex_lf.3do";
    std::string log;
    ASSERT_EQ(RunLogged(LoadModel, in, &log), 0);
-   EXPECT_EQ(in, fixtures + "gradtex_lf.3DO");
-   EXPECT_NE(log.find("ext is .3DO\n"), std::string::npos);
+   EXPECT_EQ(in, fixtures + "gradtex_lf.3do");
+   EXPECT_NE(log.find("ext is .3do\n"), std::string::npos);
    EXPECT_NE(log.find("Opening model file " + fixtures + "gradtex_lf.3do\n"), std::string::npos);
    EXPECT_EQ(mymodel.numpolys, 2);
 
    MakeExampleTriangle();
    std::string out = TmpPath("lower.3do");
    ASSERT_EQ(RunLogged(SaveModel, out), 0);
-   EXPECT_EQ(out, TmpPath("lower.3DO"));
+   EXPECT_EQ(out, TmpPath("lower.3do"));
    EXPECT_TRUE(Exists(TmpPath("lower.3do")));
    EXPECT_FALSE(Exists(TmpPath("lower.3DO")));
-   // Created under the name as typed; the header names it as the editor now
-   // holds it, with the extension upper-cased.
-   EXPECT_EQ(ReadBytes(TmpPath("lower.3do")), ExampleFile(TmpPath("lower.3DO")));
+   EXPECT_EQ(ReadBytes(TmpPath("lower.3do")), ExampleFile(TmpPath("lower.3do")));
+   // A second save goes over the same file, not beside it.
+   ASSERT_EQ(RunLogged(SaveModel, out), 0);
+   EXPECT_FALSE(Exists(TmpPath("lower.3DO")));
 
    std::string mixed = TmpPath("lower.3Do");
    WriteBytes(mixed, "end\n");
    EXPECT_EQ(RunLogged(LoadModel, mixed), 0);
    EXPECT_EQ(mymodel.numverts, 0);
+   EXPECT_EQ(mixed, TmpPath("lower.3Do"));
+}
+
+// A folder or a device under a model's name opens but is no file to read:
+// every reader refuses it as it refuses a missing file, and the model stays.
+TEST(ModelDispatch, APathThatIsNoRegularFileLeavesTheModelAlone)
+{
+   mkdir(TmpPath("folder.3DO").c_str(), 0755);
+   // A device has no extension to dispatch on, so the reader is called directly.
+   struct Case {
+      std::string path;
+      int (*load)(char *);
+   } cases[] = {{TmpPath("folder.3DO"), LoadModel}, {"/dev/null", Load3DO}, {"/dev/zero", Load3DO}};
+   for (Case &c : cases) {
+      SCOPED_TRACE(c.path);
+      MakeExampleTriangle();
+      std::string log;
+      int r = RunLogged(c.load, c.path, &log);
+      EXPECT_EQ(r, 5);
+      EXPECT_NE(log.find("Model file open failed.\n"), std::string::npos);
+      EXPECT_EQ(mymodel.numverts, 3);
+      EXPECT_EQ(mymodel.numpolys, 1);
+   }
 }
 
 // Records the normals question and whether the target file was already there when it came.
@@ -564,15 +612,14 @@ TEST(ModelDispatch, UnrecognisedExtensionsReadAndWriteNothing)
    WriteBytes(TmpPath("dir.3do/model"), "end\n");
    struct Case {
       const char *name;
-      const char *uppered;   // the caller's buffer afterwards
    } cases[] = {
-      {"noextension", "noextension"},
-      {"model.3ds", "model.3DS"},   // no .3DS writer, and no reader yet
-      {"model.3d", "model.3D"},
-      {"model.3dox", "model.3DOX"},
-      {"model.3do.bak", "model.3do.BAK"},
-      // A "." in a folder name is no extension: the path stays as it was.
-      {"dir.3do/model", "dir.3do/model"},
+      {"noextension"},
+      {"model.3ds"},   // no .3DS writer, and no reader yet
+      {"model.3d"},
+      {"model.3dox"},
+      {"model.3do.bak"},
+      // A "." in a folder name is no extension.
+      {"dir.3do/model"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.name);
@@ -584,7 +631,7 @@ TEST(ModelDispatch, UnrecognisedExtensionsReadAndWriteNothing)
 
       std::string out = TmpPath(c.name);
       EXPECT_EQ(RunLogged(SaveModel, out), 1);
-      EXPECT_EQ(out, TmpPath(c.uppered));
+      EXPECT_EQ(out, TmpPath(c.name));
       EXPECT_TRUE(script.alertsasked.empty());
       EXPECT_EQ(Exists(TmpPath(c.name)), existed);
       EXPECT_EQ(mymodel.numnorms, 1);
