@@ -32,21 +32,31 @@ static void PutPlane(int view, float h, float v, float *p)
    }
 }
 
-static float Dist2(const Vertex *v, const float *p)
+static int cursorwindow = 1;   // the edit window that last set the cursor, 1 or 2
+
+// Squared distance of v from p; with plane set (a view 1..3), in that view's
+// plane only, the coordinate it does not show left out.
+static float Dist2(const Vertex *v, const float *p, int plane = 0)
 {
    float dx = v->x - p[0], dy = v->y - p[1], dz = v->z - p[2];
+   switch (plane) {
+   case 1: dy = 0.0f; break;
+   case 2: dz = 0.0f; break;
+   case 3: dx = 0.0f; break;
+   }
    return dx * dx + dy * dy + dz * dz;
 }
 
-/* Nearest: the vertex nearest to the cursor in 3D within a squared distance
-   of limit, or -1. Ties keep the lower index: a later vertex must be
-   strictly nearer. With log set, every new best distance is logged. */
-static int Nearest(float limit, int log)
+/* Nearest: the vertex nearest to the cursor within a squared distance of
+   limit, in 3D or (plane 1..3) in that view's plane, or -1. Ties keep the
+   lower index: a later vertex must be strictly nearer. With log set, every
+   new best distance is logged. */
+static int Nearest(float limit, int log, int plane = 0)
 {
    int best = -1;
    float bestd = limit;
    for (int i = 0; i < mymodel.numverts && i < MAXVERTS; i++) {
-      float d = Dist2(&mymodel.vert[i], cursor);
+      float d = Dist2(&mymodel.vert[i], cursor, plane);
       if (d < bestd) {
          best = i;
          bestd = d;
@@ -71,6 +81,7 @@ void SetCursor(int window)
       v = vyk::round(v);
    }
    PutPlane(ViewOf(window), h, v, cursor);
+   cursorwindow = window == 2 ? 2 : 1;
    if (snaptovert) {
       // All three coordinates count, the one this window does not set too.
       int i = Nearest(SNAPRADIUS2, 0);
@@ -101,12 +112,19 @@ void AddVert(void)
 }
 
 /* SelectVert: appends the vertex nearest to the cursor to the selection.
-   Returns its index (also when it was selected already), or -1. */
+   Returns its index (also when it was selected already), or -1. A vertex
+   clicked in an edit window is found even when the cursor's third
+   coordinate, set in the other window, lies far from it: with none near in
+   3D, the nearest in the plane of the window that last set the cursor. */
 int SelectVert(void)
 {
    int i = Nearest(PICKRADIUS2, 1);
-   if (i < 0)
+   if (i < 0 && ViewOf(cursorwindow) >= 1 && ViewOf(cursorwindow) <= 3)
+      i = Nearest(PICKRADIUS2, 1, ViewOf(cursorwindow));
+   if (i < 0) {
+      Status("No vertex at the cursor to select!");
       return -1;
+   }
    for (int k = 0; k < numselected; k++) {
       if (selected[k] == i) {
          Status("Vertex already selected!");

@@ -36,7 +36,12 @@ int XformFlow(int kind)
       return 0;
    }
    Status(xformprompt[kind]);
-   // Not pre-filled: the fields show what they last held.
+   // The fields open on the values that change nothing, so a user who types
+   // only X does not scale Y and Z by whatever the vertex dialog left there.
+   const char *neutral = (kind == 1) ? "1.000" : "0.000";
+   snprintf(string1, sizeof string1, "%s", neutral);
+   snprintf(string2, sizeof string2, "%s", neutral);
+   snprintf(string3, sizeof string3, "%s", neutral);
    dlg_gp[1].dp = (void *)xformheading[kind];
    if (ui.popup_dialog(dlg_gp, 5) != 8)
       return 0;

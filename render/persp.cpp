@@ -6,6 +6,7 @@
 #include "zbpoly3d.h"
 #include "../shell/shell.h"
 #include "../shell/ui.h"
+#include "../formats/fileio.h"
 #include "../textures/textures.h"
 
 Camera mycamera = {{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
@@ -75,7 +76,9 @@ static inline int Finite(const V3D_f *v)
 }
 
 /* SetUpMatrices: the camera at distance perspzoom looking along +Z at the
-   origin, the model turned by myinst, and their product. */
+   origin, the model turned by myinst, and their product. aspect is the
+   viewport's width / height, so that a square draws square: the library's
+   camera matrix scales y by it against x. */
 static void SetUpMatrices(float aspect)
 {
    mycamera.pos[2] = -perspzoom;
@@ -90,7 +93,53 @@ static void SetUpMatrices(float aspect)
 struct Viewport {
    float sx, sy, ox, oy;
    int windowed;
+   // How much the camera matrix stretched each camera axis (field of view
+   // and aspect): dividing by it gives the camera's own rigid frame, where a
+   // polygon's angle to the view is its real one.
+   float axisscale[3];
 };
+
+/* AxisScales: the stretch of each camera axis, read off the combined
+   matrix: the model turn and the camera's own turn keep lengths, so row i
+   of the 3 x 3 part has the length of axis i's scaling. */
+static void AxisScales(const MATRIX_f *m, float *scale)
+{
+   for (int i = 0; i < 3; i++) {
+      float len = sqrtf(m->v[i][0] * m->v[i][0] + m->v[i][1] * m->v[i][1] + m->v[i][2] * m->v[i][2]);
+      scale[i] = len > 0.0f ? len : 1.0f;
+   }
+}
+
+/* Facing: how squarely the clipped polygon faces the eye, in the camera's
+   rigid frame: the z of its unit normal towards the eye, 1 face-on, 0
+   edge-on, below 0 turned away; NaN when it has no area. The normal is
+   Newell's over every corner, so three corners in a row (as clipping can
+   leave them) do not lose the direction. */
+static float Facing(V3D_f *const *list, int n, const float *scale)
+{
+   float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+   for (int k = 0; k < n; k++) {
+      const V3D_f *a = list[k], *b = list[k + 1 < n ? k + 1 : 0];
+      float ax = a->x / scale[0], ay = a->y / scale[1], az = a->z / scale[2];
+      float bx = b->x / scale[0], by = b->y / scale[1], bz = b->z / scale[2];
+      nx += (ay - by) * (az + bz);
+      ny += (az - bz) * (ax + bx);
+      nz += (ax - bx) * (ay + by);
+   }
+   return nz / sqrtf(nx * nx + ny * ny + nz * nz);
+}
+
+/* ScreenArea: twice the signed area of the projected polygon; below 0 when
+   its corners run the way of a polygon that faces the eye. */
+static float ScreenArea(V3D_f *const *list, int n)
+{
+   float a = 0.0f;
+   for (int k = 0; k < n; k++) {
+      const V3D_f *p = list[k], *q = list[k + 1 < n ? k + 1 : 0];
+      a += p->x * q->y - q->x * p->y;
+   }
+   return a;
+}
 
 /* DrawPoly: clips, projects, lights and fills polygon i into bmp_target and
    stores its centre. Returns 1 when it was drawn, 0 when it faces away, is
@@ -169,13 +218,8 @@ static int DrawPoly(int i, const Viewport *vp)
       }
    }
 
-   // Facing from the first three vertices in camera space, before projection.
-   const V3D_f *c0 = list[0], *c1 = list[1], *c2 = list[2];
-   float nx, ny, nz;
-   cross_product_f(c1->x - c0->x, c1->y - c0->y, c1->z - c0->z,
-                   c1->x - c2->x, c1->y - c2->y, c1->z - c2->z, &nx, &ny, &nz);
-   normalize_vector_f(&nx, &ny, &nz);
-   float facing = -nz;   // NaN for a degenerate polygon, which then is not drawn
+   // Facing before projection, while the corners are in camera space.
+   float facing = Facing(list, n, vp->axisscale);
 
    float sumx = 0.0f, sumy = 0.0f;
    for (int k = 0; k < n; k++) {
@@ -192,9 +236,12 @@ static int DrawPoly(int i, const Viewport *vp)
    centre[0] = sumx / n;
    centre[1] = sumy / n;
 
-   if (!(facing > 0.0f))
+   // Back faces go by the winding on the screen, as the console culls them:
+   // a polygon off the view's axis can face the eye while its normal is
+   // square to the axis, and must still be drawn.
+   if (!(ScreenArea(list, n) < 0.0f))
       return 0;
-   float light = 0.3f + 0.7f * facing;
+   float light = 0.3f + 0.7f * (facing > 0.0f ? facing : 0.0f);
    if (light > 1.0f)
       light = 1.0f;
 
@@ -235,7 +282,8 @@ void DrawPerspView(void)
    // All of it, in the windowed view too: cheaper than tracking what was used.
    clear_bitmap(zb::zbuffer);
 
-   SetUpMatrices(vp.windowed ? 0.75f : 0.97f);
+   SetUpMatrices((float)w / h);
+   AxisScales(&mffinal, vp.axisscale);
 
    // Each vertex once, however many polygons share it.
    numcamverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
@@ -259,16 +307,17 @@ void DrawPerspView(void)
       for (int i = 0; i < numpolys; i++)
          if (!isnan(polycentroid[i][0]))
             putpixel(bmp3D, (int)polycentroid[i][0], (int)polycentroid[i][1], 0xFFFF);
-   } else {
-      textout_ex(buffer, font, "Press 'S' to save bitmap, 'Esc' to exit.", 2, 588, 0xFFE0, -1);
    }
 
    ui.vsync();
    scare_mouse();
-   if (vp.windowed)
+   if (vp.windowed) {
       blit(bmp3D, screen, 0, 0, 600, 400, 200, 200);
-   else
+   } else {
       blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+      // On the screen only: buffer keeps the frame alone for the preview picture.
+      textout_ex(screen, font, "Press 'S' to save bitmap, 'Esc' to exit.", 2, 588, 0xFFE0, -1);
+   }
    unscare_mouse();
 }
 
@@ -290,9 +339,12 @@ void ResetCamera(void)
    mycamera.pos[2] = -5.0f * m;
 }
 
-/* SavePreview: the whole screen as "prev%d.pcx" in the working directory, the
-   number from the calendar time, so saves a thousand seconds apart reuse it.
-   Returns 0 when saved, else non-zero; either way the screen says so. */
+/* SavePreview: the full-screen frame as "prev%d.pcx" in the working
+   directory, the number from the calendar time, so saves a thousand seconds
+   apart reuse it. The picture is the model only: it is taken from the frame
+   in buffer, never from the screen with its hint and messages. Written
+   through the safe writer, so a failed save keeps an older picture of the
+   name. Returns 0 when saved, else non-zero; either way the screen says so. */
 static int SavePreview(void)
 {
    scare_mouse();
@@ -302,10 +354,12 @@ static int SavePreview(void)
    PALETTE pal;
    get_palette(pal);
    int failed = 1;
-   BITMAP *whole = create_sub_bitmap(screen, 0, 0, screen->w, screen->h);
-   if (whole) {
-      failed = save_bitmap(name, whole, pal) != 0;
-      destroy_bitmap(whole);
+   SafeFile out;
+   if (SafeCreate(&out, name)) {
+      // The library writes the picture by name, choosing the format by the extension.
+      fclose(out.f);
+      out.f = NULL;
+      failed = SafeCommit(&out, save_bitmap(out.temp, buffer, pal) != 0) != 0;
    }
    if (failed) {
       textout_ex(screen, font, "ERROR! Unable to save bitmap!", 280, 16, 0xF800, -1);
@@ -320,16 +374,18 @@ static int SavePreview(void)
 }
 
 /* FullScreenPass: one pass of the full-screen view once input has arrived:
-   S saves a preview, Esc or F ask to leave, Page Down / Page Up move the
+   S saves a preview, Esc or F ask to leave (each once per press, by keys), Page Down / Page Up move the
    camera, and a drag (the left button held since the previous pass) turns the
    model by the mouse movement (dx, dy); then a new frame. Returns 0 when the
    user leaves, else 1. */
-int FullScreenPass(int drag, int dx, int dy)
+int FullScreenPass(Keys *keys, int drag, int dx, int dy)
 {
    int stay = 1;
-   if (key[KEY_S])
+   if (KeyOnce(keys, KEY_S))
       SavePreview();
-   if (key[KEY_ESC] || key[KEY_F]) {
+   // Both looked at, so neither stays armed behind the other.
+   int esc = KeyOnce(keys, KEY_ESC), f = KeyOnce(keys, KEY_F);
+   if (esc || f) {
       ui.rest(200);
       stay = 0;
    }
@@ -349,6 +405,10 @@ int FullScreenPass(int drag, int dx, int dy)
    editor screen again. */
 void FullScreen(void)
 {
+   // S, Esc and F act once per press; the F that opened the view is still
+   // down and must not close it.
+   Keys keys;
+   KeysInit(&keys, 1);
    fullscreen = -1.0f;
    DrawPerspView();
    int leftbefore = 0;   // left button down at the end of the previous pass
@@ -358,15 +418,18 @@ void FullScreen(void)
       int waited = 0;
       while (!mouse_b && !keypressed()) {
          waited = 1;
+         KeysWatch(&keys);
          ui.rest(5);
       }
       // Read every pass, so a new drag starts from no movement.
       int dx, dy;
       get_mouse_mickeys(&dx, &dy);
-      stay = FullScreenPass(leftbefore && !waited, dx, dy);
+      stay = FullScreenPass(&keys, leftbefore && !waited, dx, dy);
       leftbefore = mouse_b & 1;
    }
    fullscreen = 0.0f;
+   // The key that left it is still down: it is not the editor's.
+   ModalEnded();
    scare_mouse();
    DrawBackGround();
    // The background draws every button normal; show the choices still in force.

@@ -40,7 +40,8 @@ extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 void DrawPerspView(void);
 void ResetCamera(void);
 void FullScreen(void);
-int FullScreenPass(int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
+struct Keys;
+int FullScreenPass(Keys *keys, int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
 
 // A colour float as a 0..255 component, truncated. Values from a file can lie
 // outside 0..1; held at the ends they cannot spill into the neighbouring

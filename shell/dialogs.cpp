@@ -17,7 +17,21 @@ static int FieldProc(int msg, DIALOG *d, int c)
 {
    if (msg == MSG_UCHAR && c > 127)
       return D_USED_CHAR;
+   // Return closes the dialog from a field as its "OK" would (DialogResult
+   // turns the field into that button); the library's field ignores it.
+   if (msg == MSG_CHAR && ((c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD))
+      return D_CLOSE;
    return d_edit_proc(msg, d, c);
+}
+
+int DialogResult(DIALOG *dialog, int closedby)
+{
+   if (closedby < 0 || dialog[closedby].proc != FieldProc)
+      return closedby;
+   for (int i = 0; dialog[i].proc; i++)
+      if (dialog[i].proc == d_button_proc && (dialog[i].flags & D_EXIT))
+         return i;
+   return closedby;
 }
 
 // Edit fields take at most 9 characters (d1); the caret starts at 1 (d2).

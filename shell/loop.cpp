@@ -17,34 +17,31 @@ void InitLoopState(LoopState *ls)
    strcpy(ls->path, "./");
    ls->leftnow = 0;
    ls->leftbefore = 0;
-   ls->spacelatch = -1;
-   ls->backlatch = -1;
+   KeysInit(&ls->keys, 0);
 }
 
 /* RunKeys: every key command whose key is down, in a fixed order; several may
-   fire in one pass. Space and Backspace act once per press through their latches. */
+   fire in one pass. Space, Backspace, F, F4 and Esc act once per press;
+   Page Up, Page Down, C and Insert in every pass while held. */
 int RunKeys(LoopState *ls, int mask)
 {
-   if (key[KEY_ESC]) {
+   if (KeyOnce(&ls->keys, KEY_ESC)) {
       ui.rest(200);
       ConfirmQuit();
    }
-   if (key[KEY_F1])
+   if (KeyDown(&ls->keys, KEY_F1))
       Status("Want help? No online help yet. RTFM (vyk.html).");
-   if (key[KEY_F])
+   if (KeyOnce(&ls->keys, KEY_F))
       FullScreen();
-   if (key[KEY_PGDN]) {
+   if (KeyDown(&ls->keys, KEY_PGDN)) {
       perspzoom *= 1.05f;
       mask = 4;
    }
-   if (key[KEY_PGUP]) {
+   if (KeyDown(&ls->keys, KEY_PGUP)) {
       perspzoom *= 0.95f;
       mask = 4;
    }
-   if (!key[KEY_SPACE]) {
-      ls->spacelatch = -1;
-   } else if (ls->spacelatch) {
-      ls->spacelatch = 0;
+   if (KeyOnce(&ls->keys, KEY_SPACE)) {
       if (key_shifts & KB_SHIFT_FLAG) {
          numselected = mymodel.numverts;
          for (int i = 0; i < mymodel.numverts; i++)
@@ -54,26 +51,26 @@ int RunKeys(LoopState *ls, int mask)
       }
       mask = 3;
    }
-   if (key[KEY_C]) {
+   if (KeyDown(&ls->keys, KEY_C)) {
       Status("Vertex selection cleared.");
       numselected = 0;
       mask = 3;
    }
-   if (key[KEY_INSERT]) {
+   if (KeyDown(&ls->keys, KEY_INSERT)) {
       DrawButton(34, -1);
       AddVert();
       ui.rest(200);
       DrawButton(34, 0);
       mask = 3;
    }
-   if (!key[KEY_BACKSPACE]) {
-      ls->backlatch = -1;
-   } else if (ls->backlatch && numselected > 0) {
-      ls->backlatch = 0;
+   // With nothing selected it stays armed, so a selection made while it is
+   // held lets it act at once.
+   if (KeyDown(&ls->keys, KEY_BACKSPACE) && numselected > 0) {
+      ls->keys.spent[KEY_BACKSPACE] = 1;
       numselected--;
       mask = 3;
    }
-   if (key[KEY_F4]) {
+   if (KeyOnce(&ls->keys, KEY_F4)) {
       int r = ui.popup_dialog(dlg_psx_tex_props, 3);
       fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[5].flags);
    }
@@ -275,7 +272,7 @@ int RunClick(LoopState *ls, int mask)
    case 32: SaveModelCmd(ls->path); return mask;
    case 33: ConfirmQuit(); return mask;
    case 34: PressFor(34, AddVert, 200); return 3;
-   case 35: EditVert(); return 3;
+   case 35: EditVert(); return 7;   // the vertex may belong to polygons in the perspective view
    case 36: DeleteVert(); return 3;
    case 37: AddPoly(); return 7;
    case 38: ReversePoly(); return 4;

@@ -17,7 +17,8 @@ extern char mystring[80];    // shared buffer for status messages with numbers
 // Start-up: the bitmaps and the depth buffer (exits with status 1 when memory
 // runs out), and "vyk.dat" from the working directory or beside the program.
 void CreateBitmaps(void);
-DATAFILE *LoadDatafile(void);
+DATAFILE *LoadDatafile(void);   // NULL when none is found or the one found is damaged
+int DatafileLooksWhole(const unsigned char *bytes, long size);   // the file's structure, before the library reads it
 
 #define MAXBUTTONS 100
 #define MAXZONES   20
@@ -54,12 +55,28 @@ void ConfirmQuit(void);
 // exits on yes; tests call this to see the answer without ending the process.
 int AskQuit(void);
 
+/* Keys: which key presses have been used up. A press is spent by a key
+   that acts once per press, or by a question, dialog, file selector or
+   full-screen view that it answered or left (the C that chose "Cancel", the
+   Esc that left the full screen): those keys are down when the editor looks
+   again, but are not the editor's. A key is fresh again once released. */
+struct Keys {
+   unsigned char spent[KEY_MAX];
+   int modals;               // uimodals when the keys were last looked at
+};
+void KeysInit(Keys *k, int heldspent);   // heldspent: keys down now count as spent
+int KeyDown(Keys *k, int key);           // down and not spent: acts in every pass
+int KeyOnce(Keys *k, int key);           // down and not spent, and now spent: acts once a press
+// While waiting for input: a key released since is fresh again. Without
+// this, a key pressed, released and pressed again with no pass between
+// would still count as the first press.
+void KeysWatch(Keys *k);
+
 // The main loop's input handling, one pass at a time (see vyk.cpp).
 struct LoopState {
    char path[PATH_MAX];      // the file path shared by every file selector: a full path of this system
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
-   int spacelatch;           // -1 = armed
-   int backlatch;            // -1 = armed
+   Keys keys;                // Space, Backspace, F, F4 and Esc act once per press
 };
 void InitLoopState(LoopState *ls);
 int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new mask
@@ -96,5 +113,8 @@ void InitDialogColours(void);   // start-up colours of the vertex dialog labels
 // v by fmt into a dialog buffer, always inside it; too long a value loses
 // decimals first, then goes in exponent form so it reads back about the same.
 void SetField(char *buf, int size, const char *fmt, float v);
+// What a closed dialog means to its caller: Return in an edit field closes
+// it as its first exit button (its "OK"); anything else as the library says.
+int DialogResult(DIALOG *dialog, int closedby);
 
 #endif

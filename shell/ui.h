@@ -18,4 +18,13 @@ struct UiSeam {
 
 extern UiSeam ui;   // the library's own calls unless a test swaps them
 
+/* ModalEnded: called as a question, dialog or file selector (or the
+   full-screen view) ends, by whatever stands behind the seam. A key held
+   down at that moment has answered it, and the editor does not let it act
+   again until it is released: uimodals counts the ends, uiheld holds the
+   keys down at the last one. */
+void ModalEnded(void);
+extern int uimodals;
+extern unsigned char uiheld[KEY_MAX];
+
 #endif

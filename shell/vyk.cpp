@@ -132,6 +132,7 @@ int main(int argc, char **argv)
       // should leave the processor alone, and 5 ms is well inside a retrace.
       while (!mouse_b && !keypressed()) {
          ls.leftbefore = 0;
+         KeysWatch(&ls.keys);
          rest(5);
       }
       mask = RunKeys(&ls, mask);

@@ -1,6 +1,8 @@
 // Checks the built vyk.dat: what each object is, that the faces fit the buttons, the font and the cursor.
 #include <gtest/gtest.h>
 #include "testenv.h"
+#include <string>
+#include <vector>
 #include "shell/shell.h"
 
 // Loaded once from the build directory (the tests' working directory), after the 16-bit set-up,
@@ -199,4 +201,74 @@ TEST(Datafile, CursorIsAn16x16MarkOnTheMaskColour)
    const int arms[][2] = { { 8, 2 }, { 8, 13 }, { 2, 8 }, { 13, 8 } };   // crosshair through (8, 8)
    for (auto &p : arms)
       EXPECT_NE(getpixel(c, p[0], p[1]), MASK_COLOR_16) << p[0] << "," << p[1];
+}
+
+// Where each object of the datafile's bytes starts: after the 12-byte
+// header, each object is its properties ("prop", type, size, bytes), its
+// type, its size twice and its bytes.
+static std::vector<size_t> ObjectStarts(const std::string &b)
+{
+   auto be32 = [&](size_t p) {
+      return ((size_t)(unsigned char)b[p] << 24) | ((size_t)(unsigned char)b[p + 1] << 16) |
+             ((size_t)(unsigned char)b[p + 2] << 8) | (unsigned char)b[p + 3];
+   };
+   std::vector<size_t> starts;
+   size_t pos = 12;
+   while (pos + 12 <= b.size()) {
+      starts.push_back(pos);
+      while (b.compare(pos, 4, "prop") == 0)
+         pos += 12 + be32(pos + 8);
+      pos += 12 + be32(pos + 4);
+   }
+   starts.push_back(pos);
+   return starts;
+}
+
+static bool Whole(const std::string &b)
+{
+   return DatafileLooksWhole((const unsigned char *)b.data(), (long)b.size());
+}
+
+// The library's loader trusts every count and size in the file and crashes
+// on a short or damaged one: such a file is refused before it gets there.
+TEST(Datafile, ADamagedOrShortDatafileIsRefusedBeforeTheLoaderSeesIt)
+{
+   std::string b = TestReadFile("vyk.dat");
+   ASSERT_GT(b.size(), 3000u);
+   EXPECT_TRUE(Whole(b));
+   std::vector<size_t> starts = ObjectStarts(b);
+   ASSERT_EQ(starts.size(), 49u);
+   ASSERT_EQ(starts.back(), b.size());
+
+   // Cut anywhere: in the header, in an object, between objects.
+   for (size_t n : {(size_t)0, (size_t)8, (size_t)12, (size_t)100, (size_t)3000, starts[20], starts[47], b.size() - 1})
+      EXPECT_FALSE(Whole(b.substr(0, n))) << "cut at " << n;
+
+   // Whole, but holding only the first 5 objects.
+   std::string five = b.substr(0, starts[5]);
+   five[8] = five[9] = five[10] = 0;
+   five[11] = 5;
+   EXPECT_FALSE(Whole(five));
+
+   // The font's place taken by a bitmap; a bitmap claiming more rows than it holds.
+   std::string swapped = b;
+   size_t font = starts[45];
+   while (swapped.compare(font, 4, "prop") == 0)
+      font += 12 + (unsigned char)swapped[font + 11];
+   swapped.replace(font, 4, "BMP ");
+   EXPECT_FALSE(Whole(swapped));
+   std::string tall = b;
+   size_t bmp = starts[3];
+   while (tall.compare(bmp, 4, "prop") == 0)
+      bmp += 12 + (unsigned char)tall[bmp + 11];
+   tall[bmp + 12 + 5] = (char)(tall[bmp + 12 + 5] + 1);
+   EXPECT_FALSE(Whole(tall));
+
+   // Compressed, or the count beyond what follows.
+   std::string packed = b;
+   packed[3] = '!';
+   EXPECT_FALSE(Whole(packed));
+   std::string more = b;
+   more[11] = (char)(more[11] + 1);
+   EXPECT_FALSE(Whole(more));
 }

@@ -150,6 +150,37 @@ TEST(Dialogs, EditFieldsTakeNineAsciiCharactersAndNothingElse)
       }
 }
 
+// Return in any field closes its dialog as the dialog's "OK" would; every
+// other result (a button, Esc's -1) stays as the library gives it.
+TEST(Dialogs, ReturnInAFieldMeansOk)
+{
+   TestInitAllegro();
+   const struct {
+      const char *name;
+      DIALOG *d;
+      int ok;
+   } dialogs[] = {{"dlg_gp", dlg_gp, 8}, {"dlg_vtx_edit", dlg_vtx_edit, 14}, {"dlg_arc_gen", dlg_arc_gen, 10},
+                  {"dlg_psx_tex_props", dlg_psx_tex_props, 20}};
+   for (auto &g : dialogs) {
+      SCOPED_TRACE(g.name);
+      int fields = 0;
+      for (int i = 0; g.d[i].proc; i++) {
+         if (g.d[i].proc == d_button_proc || g.d[i].proc == d_box_proc || g.d[i].proc == d_text_proc ||
+             g.d[i].proc == d_radio_proc) {
+            EXPECT_EQ(DialogResult(g.d, i), i);
+            continue;
+         }
+         fields++;
+         for (int k : {KEY_ENTER, KEY_ENTER_PAD})
+            EXPECT_EQ(g.d[i].proc(MSG_CHAR, &g.d[i], k << 8), D_CLOSE) << "element " << i;
+         EXPECT_EQ(DialogResult(g.d, i), g.ok) << "element " << i;
+      }
+      EXPECT_GT(fields, 0);
+      EXPECT_EQ(DialogResult(g.d, -1), -1);
+   }
+   EXPECT_EQ(DialogResult(dlg_xyz, 5), 5);
+}
+
 TEST(Dialogs, SetFieldStaysInsideItsBufferAndReadsBackAboutTheSame)
 {
    TestInitAllegro();

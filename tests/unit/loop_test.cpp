@@ -107,6 +107,72 @@ TEST_F(Loop, EscAsksAndCancelGoesOn)
    EXPECT_EQ(script.rested, 700u);   // 200 before the question, 500 after "Cancel"
 }
 
+// The key that answers a question has done its work there: C chose
+// "Cancel" in the quit question and is still held when the editor looks
+// again, so it must not clear the selection too, in this pass or the next,
+// until it is released and pressed anew.
+TEST_F(Loop, AKeyThatAnsweredAQuestionDoesNotActAfterIt)
+{
+   numselected = 2;
+   key[KEY_ESC] = 1;
+   script.alerts = {2};
+   // The alert is answered with C: it is down when the alert returns.
+   int (*answer)(const char *, const char *, const char *, const char *, const char *, int, int) = ui.alert;
+   static int (*scripted)(const char *, const char *, const char *, const char *, const char *, int, int);
+   scripted = answer;
+   ui.alert = [](const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, int c1, int c2) {
+      key[KEY_ESC] = 0;
+      key[KEY_C] = 1;
+      return scripted(s1, s2, s3, b1, b2, c1, c2);
+   };
+   RunKeys(&ls, 0);
+   ui.alert = answer;
+   EXPECT_EQ(numselected, 2) << "C answered the question, it did not clear the selection";
+   EXPECT_EQ(RunKeys(&ls, 0), 0);
+   EXPECT_EQ(numselected, 2);
+   key[KEY_C] = 0;
+   RunKeys(&ls, 0);
+   key[KEY_C] = 1;
+   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(numselected, 0);
+}
+
+// F, F4 and Esc act once per press: their key repeat starts passes of the
+// loop, which must not flip the full screen, reopen the dialog or ask again.
+// Page Down keeps acting while held.
+TEST_F(Loop, OncePerPressKeysIgnoreTheirKeyRepeat)
+{
+   key[KEY_F4] = 1;
+   RunKeys(&ls, 0);
+   RunKeys(&ls, 0);
+   EXPECT_EQ(script.dialogsshown.size(), 1u);
+   key[KEY_F4] = 0;
+   RunKeys(&ls, 0);
+   key[KEY_F4] = 1;
+   RunKeys(&ls, 0);
+   EXPECT_EQ(script.dialogsshown.size(), 2u);
+   key[KEY_F4] = 0;
+
+   key[KEY_ESC] = 1;
+   script.alerts = {2, 2};
+   RunKeys(&ls, 0);
+   RunKeys(&ls, 0);
+   EXPECT_EQ(script.alertsasked.size(), 1u);
+   // Released while the loop waits for input, with no pass between: the
+   // next press is a new one.
+   key[KEY_ESC] = 0;
+   KeysWatch(&ls.keys);
+   key[KEY_ESC] = 1;
+   RunKeys(&ls, 0);
+   EXPECT_EQ(script.alertsasked.size(), 2u);
+   key[KEY_ESC] = 0;
+
+   key[KEY_PGDN] = 1;
+   RunKeys(&ls, 0);
+   RunKeys(&ls, 0);
+   EXPECT_FLOAT_EQ(perspzoom, 15.0f * 1.05f * 1.05f);
+}
+
 TEST_F(Loop, EscAnsweredOkExitsWithZero)
 {
    EXPECT_EXIT({

@@ -138,48 +138,176 @@ protected:
 float WinX(float x, float z) { return 100.0f - 100.0f * (x / z); }
 float WinY(float y, float z) { return 100.0f + 100.0f * (y / z); }
 
+// A model-space quad centre +- e1 +- e2, the model unturned, so its angle to
+// the view is its angle to the Z axis; wound to face the camera unless reversed.
+static Poly *ModelQuad(const float centre[3], const float e1[3], const float e2[3], bool reversed, int filling,
+                       const float colour[3])
+{
+   Poly *p = &mymodel.poly[mymodel.numpolys++];
+   p->numverts = 4;
+   p->filling = (short)filling;
+   p->texture = 0;
+   const float s1[4] = {-1, -1, 1, 1}, s2[4] = {-1, 1, 1, -1};
+   for (int k = 0; k < 4; k++) {
+      Vertex *v = &mymodel.vert[mymodel.numverts];
+      v->x = centre[0] + s1[k] * e1[0] + s2[k] * e2[0];
+      v->y = centre[1] + s1[k] * e1[1] + s2[k] * e2[1];
+      v->z = centre[2] + s1[k] * e1[2] + s2[k] * e2[2];
+      int slot = reversed ? k : 3 - k;
+      p->vidx[slot] = mymodel.numverts++;
+      for (int c = 0; c < 3; c++)
+         p->vcolour[slot][c] = colour[c];
+      p->texvert[slot][0] = p->texvert[slot][1] = 0.0f;
+   }
+   for (int c = 0; c < 3; c++)
+      p->colour[c] = colour[c];
+   return p;
+}
+
+// Rodrigues: v turned by angle a (radians) about the unit axis k.
+static void Turn(const float v[3], const float k[3], float a, float out[3])
+{
+   float c = cosf(a), s = sinf(a), d = k[0] * v[0] + k[1] * v[1] + k[2] * v[2];
+   float x[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
+   for (int i = 0; i < 3; i++)
+      out[i] = v[i] * c + x[i] * s + k[i] * d * (1 - c);
+}
+
+// The bounding box of what is not black in the rows above rows of bmp, as (x1, y1, x2, y2).
+static std::vector<int> Extent(BITMAP *bmp, int rows = 0)
+{
+   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
+   for (int y = 0; y < (rows ? rows : bmp->h); y++)
+      for (int x = 0; x < bmp->w; x++)
+         if (getpixel(bmp, x, y) != 0) {
+            e[0] = std::min(e[0], x);
+            e[1] = std::min(e[1], y);
+            e[2] = std::max(e[2], x);
+            e[3] = std::max(e[3], y);
+         }
+   return e;
+}
+
 TEST_F(PerspView, FacingAndLightBySolidGradientAndTexture)
 {
-   const float c60 = 0.5f, s60 = sqrtf(3.0f) / 2;
+   const float a60 = (float)M_PI / 3;
+   const float xaxis[3] = {1, 0, 0}, yaxis[3] = {0, 1, 0}, oblique[3] = {0.6f, 0.8f, 0};
+   const float *axes[3] = {yaxis, xaxis, oblique};
+   const char *names[3] = {"about Y", "about X", "about an oblique axis"};
+   const float colour[3] = {1.0f, 0.5f, 0.25f}, centre[3] = {0, 0, 0}, e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0};
    struct Case {
-      const char *name;
-      float centre[3], e1[3], e2[3];
+      std::string name;
+      float e1[3], e2[3];
       bool reversed;
       float light;   // expected light factor; 0 = not drawn
-      int px, py;    // a pixel the polygon covers on screen, off its centre dot
-   } cases[] = {
-      {"face-on", {0, 0, 10}, {2, 0, 0}, {0, 2, 0}, false, 1.0f, 103, 102},
-      {"turned 60 degrees about Y", {0, 0, 10}, {2 * c60, 0, 2 * s60}, {0, 2, 0}, false, 0.65f, 103, 102},
-      {"turned 60 degrees about X", {0, 0, 10}, {2, 0, 0}, {0, 2 * c60, 2 * s60}, false, 0.65f, 103, 102},
-      {"face-on, from behind", {0, 0, 10}, {2, 0, 0}, {0, 2, 0}, true, 0.0f, 103, 102},
-      {"turned 60 degrees, from behind", {0, 0, 10}, {2 * c60, 0, 2 * s60}, {0, 2, 0}, true, 0.0f, 103, 102},
-      // In perspective it spans screen x 87.5 .. 91.7, but its normal is square to the view.
-      {"edge-on", {1, 0, 10}, {0, 0, 2}, {0, 2, 0}, false, 0.0f, 90, 100},
-      {"edge-on, other winding", {1, 0, 10}, {0, 0, 2}, {0, 2, 0}, true, 0.0f, 90, 100},
    };
-   const float colour[3] = {1.0f, 0.5f, 0.25f};
+   std::vector<Case> cases = {
+      {"face-on", {2, 0, 0}, {0, 2, 0}, false, 1.0f},
+      {"face-on, from behind", {2, 0, 0}, {0, 2, 0}, true, 0.0f},
+   };
+   // Turned 60 degrees, whichever way: 0.3 + 0.7 x cos 60.
+   for (int a = 0; a < 3; a++) {
+      Case c{std::string("turned 60 degrees ") + names[a], {}, {}, false, 0.65f};
+      Turn(e1, axes[a], a60, c.e1);
+      Turn(e2, axes[a], a60, c.e2);
+      cases.push_back(c);
+      c.name += ", from behind";
+      c.reversed = true;
+      c.light = 0.0f;
+      cases.push_back(c);
+   }
    for (const Case &c : cases) {
       for (int filling = 0; filling <= 2; filling++) {
-         SCOPED_TRACE(std::string(c.name) + ", filling " + std::to_string(filling));
+         SCOPED_TRACE(c.name + ", filling " + std::to_string(filling));
          ResetModel();
-         Prime();
-         Poly *p = Quad(c.centre, c.e1, c.e2, c.reversed, filling, colour);
+         perspzoom = 10.0f;
+         Poly *p = ModelQuad(centre, c.e1, c.e2, c.reversed, filling, colour);
          p->texture = 3;
          DrawPerspView();
-         int px = c.px, py = c.py;
-         int got = getpixel(bmp3D, px, py);
+         int got = getpixel(bmp3D, 103, 102);
          if (c.light == 0.0f) {
             EXPECT_EQ(got, 0);
-            EXPECT_EQ(Depth(px, py), 0.0f);
+            EXPECT_EQ(Depth(103, 102), 0.0f);
             continue;
          }
          int want = filling == 2 ? PageColour(3) : Lit(colour, c.light);
-         EXPECT_EQ(got, want) << "got " << std::hex << got << " want " << want;
-         // 1/z at the centre (the centre dot is on bmp3D only).
-         EXPECT_NEAR(Depth(100, 100), 1.0f / c.centre[2], 2e-3f);
+         // The light's last bit may round either way.
+         EXPECT_NEAR(getr(got), getr(want), 8) << std::hex << got << " " << want;
+         EXPECT_NEAR(getg(got), getg(want), 4);
+         EXPECT_NEAR(getb(got), getb(want), 8);
+         // 1/z at the centre; the camera sits a tenth off the axis.
+         EXPECT_NEAR(Depth(100, 100), 1.0f / 10, 5e-3f);
          // And it reaches the screen at the view's corner.
-         EXPECT_EQ(getpixel(screen, 600 + px, 400 + py), want);
+         EXPECT_EQ(getpixel(screen, 600 + 103, 400 + 102), got);
       }
+   }
+}
+
+// Square pixels: a square draws as a square in both views, whatever their
+// shapes, as the viewport's own aspect gives the camera.
+TEST_F(PerspView, ASquareDrawsSquareWindowedAndFullScreen)
+{
+   const float grey[3] = {0.5f, 0.5f, 0.5f}, centre[3] = {0.1f, 0.1f, 0}, e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0};
+   for (float mode : {0.0f, -1.0f}) {
+      SCOPED_TRACE(mode == 0.0f ? "windowed" : "full screen");
+      fullscreen = mode;
+      ResetModel();
+      perspzoom = 15.0f;
+      ModelQuad(centre, e1, e2, false, 0, grey);
+      DrawPerspView();
+      // Above the full screen's hint line.
+      std::vector<int> e = mode == 0.0f ? Extent(bmp3D) : Extent(buffer, 588);
+      int w = e[2] - e[0] + 1, h = e[3] - e[1] + 1;
+      EXPECT_GT(w, 20);
+      EXPECT_NEAR(w, h, 1) << w << " x " << h;
+   }
+}
+
+// What lies right in the front view (X-Y edit window) lies right here too,
+// and what lies up lies up: a view mirrored either way shows here.
+TEST_F(PerspView, AnOffCentrePolygonLandsOnItsOwnSide)
+{
+   const float grey[3] = {0.5f, 0.5f, 0.5f}, e1[3] = {1, 0, 0}, e2[3] = {0, 1, 0};
+   struct Case {
+      float centre[3];
+      bool right, up;
+   } cases[] = {{{4, 3, 0}, true, true}, {{-4, 3, 0}, false, true}, {{4, -3, 0}, true, false}};
+   for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.centre[0]) + ", " + std::to_string(c.centre[1]));
+      ResetModel();
+      perspzoom = 15.0f;
+      ModelQuad(c.centre, e1, e2, false, 0, grey);
+      DrawPerspView();
+      std::vector<int> e = Extent(bmp3D);
+      ASSERT_GE(e[2], 0) << "nothing drawn";
+      EXPECT_EQ(e[0] > 100, c.right);
+      EXPECT_EQ(e[2] < 100, !c.right);
+      EXPECT_EQ(e[3] < 100, c.up);
+      EXPECT_EQ(polycentroid[0][0] > 100, c.right);
+      EXPECT_EQ(polycentroid[0][1] < 100, c.up);
+   }
+}
+
+// Near the view's edge a polygon can face the eye while its normal is
+// square to the view's axis: it is drawn, at the light of an edge-on face.
+TEST_F(PerspView, APolygonAtTheEdgeThatFacesTheEyeIsDrawn)
+{
+   const float colour[3] = {1.0f, 1.0f, 1.0f}, centre[3] = {3, 0, 0}, e1[3] = {0, 0, -1}, e2[3] = {0, 1, 0};
+   for (bool reversed : {false, true}) {
+      ResetModel();
+      perspzoom = 10.0f;
+      ModelQuad(centre, e1, e2, reversed, 0, colour);
+      DrawPerspView();
+      std::vector<int> e = Extent(bmp3D);
+      int x = (e[0] + e[2]) / 2, y = (e[1] + e[3]) / 2;
+      if (reversed) {
+         // Only its corner dots and centre dot reach the view.
+         EXPECT_LE(e[2] - e[0], 12);
+         continue;
+      }
+      ASSERT_GT(e[2] - e[0], 4) << "not drawn";
+      int got = getpixel(bmp3D, x, y + 3);
+      EXPECT_NEAR(getr(got), 0.3 * 255, 9);
    }
 }
 
@@ -403,20 +531,22 @@ TEST_F(PerspView, ResetCameraFitsTheLargestSignedCoordinate)
 
 class FullScreenView : public PerspView {
 protected:
+   Keys keys;
    void SetUp() override
    {
       PerspView::SetUp();
       fullscreen = -1.0f;
+      KeysInit(&keys, 0);
    }
 };
 
 TEST_F(FullScreenView, DragTurnsOnlyWhenTheButtonStayedDown)
 {
    myinst = Instance{1, 2, 3};
-   EXPECT_EQ(FullScreenPass(0, 30, -20), 1);   // the first pass of a press
+   EXPECT_EQ(FullScreenPass(&keys, 0, 30, -20), 1);   // the first pass of a press
    EXPECT_EQ(myinst.rotx, 1.0f);
    EXPECT_EQ(myinst.roty, 2.0f);
-   EXPECT_EQ(FullScreenPass(1, 30, -20), 1);
+   EXPECT_EQ(FullScreenPass(&keys, 1, 30, -20), 1);
    EXPECT_FLOAT_EQ(myinst.roty, 5.0f);
    EXPECT_FLOAT_EQ(myinst.rotx, -1.0f);
    EXPECT_EQ(myinst.rotz, 3.0f);
@@ -440,15 +570,36 @@ TEST_F(FullScreenView, KeysZoomAndLeave)
    for (const Case &c : cases) {
       SCOPED_TRACE("key " + std::to_string(c.k));
       ClearKeys();
+      KeysInit(&keys, 0);
       key[c.k] = 1;
       perspzoom = c.zoomfrom;
       script.rested = 0;
       int vs = script.vsyncs;
-      EXPECT_EQ(FullScreenPass(0, 0, 0), c.stays);
+      EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), c.stays);
       EXPECT_FLOAT_EQ(perspzoom, c.zoomto);
       EXPECT_EQ(script.rested, c.rest);
       EXPECT_EQ(script.vsyncs, vs + 1) << "every pass draws a frame, the last one too";
    }
+}
+
+// The F that opened the view, still held, does not close it, and neither
+// does its key repeat; the next press does. S saves once a press.
+TEST_F(FullScreenView, KeysActOncePerPress)
+{
+   ClearKeys();
+   key[KEY_F] = 1;
+   KeysInit(&keys, 1);   // as the view opens
+   for (int pass = 0; pass < 3; pass++)
+      EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1) << "pass " << pass;
+   key[KEY_F] = 0;
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
+   key[KEY_F] = 1;
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 0);
+   // Esc held as it opens, likewise.
+   ClearKeys();
+   key[KEY_ESC] = 1;
+   KeysInit(&keys, 1);
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
 }
 
 // Any pixel of colour c in the rectangle.
@@ -468,7 +619,7 @@ TEST_F(FullScreenView, FrameFillsTheScreenWithTheHint)
    Prime();
    Quad(centre, e1, e2, false, 0, colour);
    clear_to_color(screen, 0x1234);
-   EXPECT_EQ(FullScreenPass(0, 0, 0), 1);
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
    EXPECT_EQ(getpixel(screen, 400, 300), Lit(colour, 1.0f));
    EXPECT_EQ(getpixel(screen, 799, 0), 0);
    EXPECT_TRUE(AnyPixel(screen, 2, 588, 400, 599, 0xFFE0)) << "no yellow hint";
@@ -523,7 +674,7 @@ TEST_F(PreviewSave, SWritesTheScreenAsPrevPcxNamedByTheClock)
    DrawPerspView();
    key[KEY_S] = 1;
    unsigned before = (unsigned)time(NULL);
-   EXPECT_EQ(FullScreenPass(0, 0, 0), 1);
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
    unsigned after = (unsigned)time(NULL);
    EXPECT_EQ(script.rested, 1000u);
 
@@ -540,7 +691,14 @@ TEST_F(PreviewSave, SWritesTheScreenAsPrevPcxNamedByTheClock)
    EXPECT_EQ(pic->w, 800);
    EXPECT_EQ(pic->h, 600);
    EXPECT_EQ(getpixel(pic, 400, 300), Lit(colour, 1.0f)) << "the picture is not the frame";
+   // The model only: neither the hint nor the saving message is in it.
+   EXPECT_FALSE(AnyPixel(pic, 0, 580, 799, 599, 0xFFE0)) << "the hint is in the picture";
+   EXPECT_FALSE(AnyPixel(pic, 280, 0, 560, 28, 0xFFE0)) << "the saving message is in the picture";
    destroy_bitmap(pic);
+   // A second S while held does not save again; only the one picture is there.
+   script.rested = 0;
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
+   EXPECT_EQ(script.rested, 0u);
    EXPECT_TRUE(AnyPixel(atrest, 280, 16, 560, 28, 0xFFFF)) << "no 'saved as' message";
    EXPECT_FALSE(AnyPixel(atrest, 280, 16, 560, 28, 0xF800));
    EXPECT_TRUE(AnyPixel(atrest, 280, 0, 560, 12, 0xFFE0)) << "no 'saving' message";
@@ -551,7 +709,7 @@ TEST_F(PreviewSave, AFailedSaveSaysSoInRedAndGoesOn)
    // A working directory that no longer exists: nothing can be created in it.
    ASSERT_EQ(rmdir(dir), 0);
    key[KEY_S] = 1;
-   EXPECT_EQ(FullScreenPass(0, 0, 0), 1);
+   EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
    EXPECT_EQ(script.rested, 1000u);
    EXPECT_TRUE(AnyPixel(atrest, 280, 16, 560, 28, 0xF800)) << "no red error message";
    EXPECT_FALSE(AnyPixel(atrest, 280, 16, 560, 28, 0xFFFF));

@@ -82,14 +82,21 @@ bool TestStatusShows(const char *msg)
    return same;
 }
 
+// Each answer ends its question as the library's does: the keys down then have answered it.
+static int Ended(int answer)
+{
+   ModalEnded();
+   return answer;
+}
+
 static int s_alert(const char *s1, const char *, const char *, const char *, const char *, int, int)
 {
    script->alertsasked.push_back(s1 ? s1 : "");
    if (script->alerts.empty())
-      return 2;
+      return Ended(2);
    int a = script->alerts.front();
    script->alerts.erase(script->alerts.begin());
-   return a;
+   return Ended(a);
 }
 
 static int s_popup(DIALOG *d, int focus)
@@ -99,22 +106,22 @@ static int s_popup(DIALOG *d, int focus)
    if (script->ondialog)
       script->ondialog(d);
    if (script->dialogs.empty())
-      return -1;
+      return Ended(-1);
    int r = script->dialogs.front();
    script->dialogs.erase(script->dialogs.begin());
-   return r;
+   return Ended(r);
 }
 
 static int s_file(const char *, char *path, const char *, int size)
 {
    if (script->files.empty())
-      return 0;
+      return Ended(0);
    std::string f = script->files.front();
    script->files.erase(script->files.begin());
    if (f.empty())
-      return 0;
+      return Ended(0);
    snprintf(path, size, "%s", f.c_str());
-   return 1;
+   return Ended(1);
 }
 
 static void s_vsync(void) { script->vsyncs++; }

@@ -138,7 +138,41 @@ TEST_F(VertexEdit, SelectVertPicksWithinReachAndTiesGoToTheLowerIndex)
    cursor[0] = 2.5f;
    EXPECT_EQ(SelectVert(), -1);
    EXPECT_EQ(numselected, 2);
-   EXPECT_TRUE(StatusShows("Vert 4 selected. Total of 2.")) << "a miss says nothing";
+   EXPECT_TRUE(StatusShows("No vertex at the cursor to select!"));
+}
+
+// A click in one window sets two of the cursor's coordinates; the third,
+// set in the other window, may lie far from the vertex clicked. With nothing
+// near in 3D, the nearest in the plane of the window clicked last is taken.
+TEST_F(VertexEdit, SelectVertFindsTheVertexClickedInAWindowWhateverTheThirdCoordinate)
+{
+   AddV(2, 7, 2);     // far above the cursor's y
+   AddV(2, 0, 9);     // far behind in z
+   edwin[1].view = 1;   // X-Z
+   edwin[2].view = 2;   // X-Y
+   struct Case {
+      int window, mx, my;   // the click
+      float third[3];       // the cursor beforehand, the coordinate the window keeps far off
+      int found;
+   } cases[] = {
+      {1, 223, 183, {0, 0, 0}, 0},    // (2, 2) in X-Z; y 0 is 7 from vertex 0
+      {2, 623, 203, {0, 0, 2}, 1},    // (2, 0) in X-Y; z 2 is 7 from vertex 1
+      {1, 223, 113, {0, 5, 0}, 1},    // (2, 9) in X-Z; y 5
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.window) + " at " + std::to_string(c.mx) + ", " + std::to_string(c.my));
+      numselected = 0;
+      for (int a = 0; a < 3; a++)
+         cursor[a] = c.third[a];
+      At(c.mx, c.my);
+      SetCursor(c.window);
+      EXPECT_EQ(SelectVert(), c.found);
+   }
+   // In 3D first: a vertex right at the cursor wins over one nearer in the plane only.
+   AddV(2, 0, 2.3f);
+   numselected = 0;
+   cursor[0] = 2.0f; cursor[1] = 0.0f; cursor[2] = 2.3f;
+   EXPECT_EQ(SelectVert(), 2);
 }
 
 TEST_F(VertexEdit, MoveVertTakesTheWindowsTwoCoordinatesIntoTheFirstSelected)
@@ -315,15 +349,27 @@ TEST_F(VertexEdit, DeleteVertRefusesAVertexInUseAndAnEmptySelection)
 
 TEST_F(VertexEdit, DeleteVertOfASelectionLeftOverFromAnEmptiedModel)
 {
-   // "New" empties the model but keeps the selection; the vertex is gone already.
-   for (int i = 0; i < 5; i++)
-      AddV((float)i, 0, 0);
-   Select({3});
-   mymodel.numverts = 0;
-   DeleteVert();
-   EXPECT_EQ(mymodel.numverts, 0) << "the count must not go below zero";
-   EXPECT_EQ(numselected, 0);
-   EXPECT_TRUE(StatusShows("Please select vertex to delete first!"));
+   // "New" empties the model but keeps the selection; the vertex is gone
+   // already: whether none are left, or some, the selected one just past the
+   // last included.
+   struct Case {
+      int left;       // vertices in the model when "Del Vx" comes
+      int selected;   // the left-over selection
+   } cases[] = {{0, 3}, {3, 3}, {3, 4}, {2, -1}};
+   for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.left) + " left, " + std::to_string(c.selected) + " selected");
+      mymodel.numverts = 0;
+      for (int i = 0; i < 5; i++)
+         AddV((float)i, 0, 0);
+      Select({c.selected});
+      mymodel.numverts = (short)c.left;
+      Model before = mymodel;
+      DeleteVert();
+      EXPECT_EQ(mymodel.numverts, c.left) << "nothing deleted, the count never below zero";
+      EXPECT_EQ(memcmp(&before, &mymodel, sizeof(Model)), 0);
+      EXPECT_EQ(numselected, 0);
+      EXPECT_TRUE(StatusShows("Please select vertex to delete first!"));
+   }
 }
 
 }

@@ -33,31 +33,44 @@ TEST_F(Xform, FlowsRefuseAnEmptySelectionWithoutADialog)
    EXPECT_TRUE(script.dialogsshown.empty());
 }
 
-static std::string heading;
-static void NoteHeading(DIALOG *d) { heading = (const char *)d[1].dp; }
+static std::string heading, opened[3];
+// Notes the heading and the fields as the dialog opens, then types "2" into X only.
+static void NoteHeading(DIALOG *d)
+{
+   heading = (const char *)d[1].dp;
+   opened[0] = string1;
+   opened[1] = string2;
+   opened[2] = string3;
+   snprintf(string1, sizeof string1, "2");
+}
 
 TEST_F(Xform, FlowSetsTheHeadingAndActsOnlyOnOk)
 {
    AddV(1, 2, 3);
    Select({0});
-   Fields("2", "2", "2");
    script.ondialog = NoteHeading;
    const char *headings[4] = {"", "Scale Model", "Translate Model", "Rotate Model"};
+   const char *neutral[4] = {"", "1.000", "0.000", "0.000"};
    for (int kind = 1; kind <= 3; kind++) {
       for (int answer : {9, -1}) {
+         // Whatever the vertex dialog left in the shared fields.
+         Fields("7.5", "-3", "12");
          script.dialogs = {answer};
          EXPECT_EQ(XformFlow(kind), 0);
          EXPECT_EQ(heading, headings[kind]);
+         for (int f = 0; f < 3; f++)
+            EXPECT_EQ(opened[f], neutral[kind]) << "field " << f << " opens on the value that changes nothing";
          EXPECT_VERT(0, 1, 2, 3);
       }
    }
    EXPECT_EQ(script.dialogsshown.back(), dlg_gp);
    EXPECT_TRUE(StatusShows("Enter values to rotate model about the X, Y and Z axes."));
-   EXPECT_STREQ(string1, "2") << "the fields are not pre-filled";
 
+   // Only X typed: Y and Z keep their neutral values.
+   Fields("7.5", "-3", "12");
    script.dialogs = {8};
    EXPECT_EQ(XformFlow(1), 1);
-   EXPECT_VERT(0, 2, 4, 6);
+   EXPECT_VERT(0, 2, 2, 3);
    EXPECT_TRUE(StatusShows("Model scaled."));
    EXPECT_EQ(numselected, 1) << "the selection stays";
 }

@@ -93,6 +93,47 @@ TEST_F(Zb, EqualDepthKeepsTheFirstPolygonAndNearerWins)
    EXPECT_FLOAT_EQ(depth(20, 15), 0.25f);
 }
 
+// The same tie on the paths that fill a pixel at a time rather than four:
+// every pixel of a 24-bit target, and short textured spans on 16 bits. Every
+// covered pixel keeps the first polygon, wide or narrow.
+TEST_F(Zb, EqualDepthKeepsTheFirstPolygonPixelByPixelToo)
+{
+   struct Case {
+      const char *name;
+      int depth, type;
+      float width;   // of the triangle's top edge, in pixels
+   } cases[] = {
+      {"24-bit flat", 24, POLYTYPE_FLAT, 30},
+      {"24-bit atex", 24, POLYTYPE_ATEX, 30},
+      {"16-bit atex, spans under 4 pixels", 16, POLYTYPE_ATEX, 3},
+      {"16-bit flat, spans under 4 pixels", 16, POLYTYPE_FLAT, 3},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      use(c.depth, 64, 48);
+      BITMAP *tex[2] = {create_bitmap_ex(c.depth, 16, 16), create_bitmap_ex(c.depth, 16, 16)};
+      int colour[2] = {makecol_depth(c.depth, 200, 40, 10), makecol_depth(c.depth, 10, 40, 200)};
+      for (int k = 0; k < 2; k++) {
+         clear_to_color(tex[k], colour[k]);
+         V3D_f a = vert(10, 4, 5.0f, colour[k], 0, 0), b = vert(10 + c.width, 4, 5.0f, colour[k], 15, 0),
+               d = vert(10 + c.width / 2, 40, 5.0f, colour[k], 8, 15);
+         zb::zb_triangle3d_f(zbuf, bmp, c.type, tex[k], &a, &b, &d);
+      }
+      int covered = 0;
+      for (int y = 0; y < 48; y++)
+         for (int x = 0; x < 64; x++) {
+            int p = getpixel(bmp, x, y);
+            if (p == 0)
+               continue;
+            covered++;
+            EXPECT_EQ(p, colour[0]) << "pixel " << x << ", " << y;
+         }
+      EXPECT_GT(covered, 30);
+      destroy_bitmap(tex[0]);
+      destroy_bitmap(tex[1]);
+   }
+}
+
 // Types 1 (gcol) and 2 (grgb) on 16 bits step red, green and blue apart, so
 // a red-to-blue span never leaks into green.
 TEST_F(Zb, GcolOn16BitsInterpolatesChannelsSeparately)
