@@ -208,15 +208,17 @@ void GenerateArc(void)
 }
 
 /* CheckResize: a model reaching past 20 units is scaled down to fit. Only
-   positive coordinates count, so a model lying wholly below zero stays. */
+   positive coordinates count, so a model lying wholly below zero stays. An
+   infinity (no reader lets one in) would make the factor 0 and every other
+   coordinate times it NaN: only finite coordinates count. */
 void CheckResize(void)
 {
    float m = 0.0f;
    for (int i = 0; i < mymodel.numverts && i < MAXVERTS; i++) {
       const Vertex *v = &mymodel.vert[i];
-      if (v->x > m) m = v->x;
-      if (v->y > m) m = v->y;
-      if (v->z > m) m = v->z;
+      if (v->x > m && isfinite(v->x)) m = v->x;
+      if (v->y > m && isfinite(v->y)) m = v->y;
+      if (v->z > m && isfinite(v->z)) m = v->z;
    }
    if (m <= MAXEXTENT)
       return;

@@ -207,6 +207,18 @@ TEST_F(Loop, ClickedButtonsActOncePerPress)
    EXPECT_EQ(grid, 0);
 }
 
+// "Edit Vx" can move a vertex of a polygon: the perspective view is redrawn too.
+TEST_F(Loop, EditingAVertexRedrawsEveryView)
+{
+   mymodel.numverts = 1;
+   numselected = 1;
+   selected[0] = 0;
+   script.dialogs = {15};
+   AtButton(35);
+   ls.leftbefore = 0;
+   EXPECT_EQ(LeftPass(), 7);
+}
+
 TEST_F(Loop, SnapTogglesExcludeEachOther)
 {
    AtButton(44);

@@ -372,4 +372,24 @@ TEST_F(Xform, ResizeOnlyWhatReachesPastTwentyUnits)
    }
 }
 
+// The largest floats a file can hold resize to finite coordinates, and an
+// infinity, should one ever reach the model, does not turn the rest into NaN.
+TEST_F(Xform, ResizeNeverMakesACoordinateThatIsNoNumber)
+{
+   AddV(3.4e38f, -3.4e38f, 1);
+   AddV(0, 0, 0);
+   CheckResize();
+   EXPECT_VERT(0, 20, -20, 20 / 3.4e38f);
+   EXPECT_VERT(1, 0, 0, 0);
+
+   memset(&mymodel, 0, sizeof(mymodel));
+   AddV(INFINITY, 0, 0);
+   AddV(40, 0, 0);
+   AddV(0, 0, 0);
+   CheckResize();
+   EXPECT_VERT(1, 20, 0, 0);
+   for (int i = 1; i < 3; i++)
+      EXPECT_TRUE(isfinite(mymodel.vert[i].x) && isfinite(mymodel.vert[i].y) && isfinite(mymodel.vert[i].z)) << i;
+}
+
 }
