@@ -37,14 +37,14 @@ static int PolysInUse(void)
    return mymodel.numpolys > MAXPOLYS ? MAXPOLYS : mymodel.numpolys;
 }
 
-/* MissingVert: the first of the first n selection entries that names no
-   vertex of the model, or -1. Entries outlive the vertices they named ("New",
+/* MissingVert: the place of the first of the first n selection entries that
+   names no vertex of the model, or -1. Entries outlive the vertices they named ("New",
    "Del Vx"); a polygon built on one would be saved as a file that no reader takes. */
 static int MissingVert(int n)
 {
    for (int i = 0; i < n; i++)
       if (selected[i] < 0 || selected[i] >= mymodel.numverts)
-         return selected[i];
+         return i;
    return -1;
 }
 
@@ -66,9 +66,8 @@ void AddPoly(void)
    } else if (numselected > MAXPOLYVERTS) {
       Status("You can select at most 6 vertices for a polygon!");
       refused = 1;
-   } else if (MissingVert(numselected) != -1) {
-      snprintf(mystring, sizeof mystring, "Vertex %d no longer exists. Please select again!",
-               MissingVert(numselected));
+   } else if (int m = MissingVert(numselected); m != -1) {
+      snprintf(mystring, sizeof mystring, "Vertex %d no longer exists. Please select again!", selected[m]);
       Status(mystring);
       refused = 1;
    }
