@@ -96,7 +96,8 @@ void AddPoly(void)
 }
 
 /* DeletePoly: the selected polygon, or the last one when none is selected
-   (or the selected one is the last); the vertices stay. */
+   (or the selected one is the last); the vertices stay, and no polygon is
+   selected afterwards. */
 void DeletePoly(void)
 {
    DrawButton(39, -1);
@@ -122,6 +123,8 @@ void DeletePoly(void)
    }
    polyselected = -1;
    numselected = 0;
+   // The panel would otherwise go on showing the polygon that is gone.
+   DrawPolyProps();
    ui.rest(100);
    DrawButton(39, 0);
 }

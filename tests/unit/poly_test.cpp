@@ -145,6 +145,8 @@ TEST_F(PolyEdit, DeleteSelectedPolygonMovesTheLaterOnesDownWithTheirNormals)
    Poly second = mymodel.poly[1], third = mymodel.poly[2];
    polyselected = 0;
    Select({0, 1, 2});
+   DrawPolyProps();
+   ASSERT_NE(getpixel(screen, 299, 540), 0);
    DeletePoly();
 
    ASSERT_EQ(mymodel.numpolys, 2);
@@ -155,6 +157,7 @@ TEST_F(PolyEdit, DeleteSelectedPolygonMovesTheLaterOnesDownWithTheirNormals)
    EXPECT_EQ(polyselected, -1);
    EXPECT_EQ(numselected, 0);
    EXPECT_TRUE(StatusShows("Polygon 0 deleted."));
+   EXPECT_EQ(getpixel(screen, 299, 540), 0) << "the panel shows no polygon";
 }
 
 TEST_F(PolyEdit, DeleteWithoutAMovableSelection)
