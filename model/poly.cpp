@@ -38,8 +38,9 @@ static int PolysInUse(void)
 }
 
 /* MissingVert: the place of the first of the first n selection entries that
-   names no vertex of the model, or -1. Entries outlive the vertices they named ("New",
-   "Del Vx"); a polygon built on one would be saved as a file that no reader takes. */
+   names no vertex of the model, or -1. Entries outlive the vertices they
+   named ("New", "Del Vx"); a polygon built on one would be saved as a file
+   that no reader takes. */
 static int MissingVert(int n)
 {
    for (int i = 0; i < n; i++)
@@ -56,7 +57,8 @@ void AddPoly(void)
    DrawButton(37, -1);
    int refused = 0;
    // Every refusal that applies is shown in turn; the last one stays.
-   if (mymodel.numpolys >= MAXPOLYS) {
+   int i = PolysInUse();
+   if (i >= MAXPOLYS) {
       Status("No more polygons allowed. Sorry.");
       refused = 1;
    }
@@ -72,7 +74,6 @@ void AddPoly(void)
       refused = 1;
    }
    if (!refused) {
-      int i = mymodel.numpolys;
       Poly *p = &mymodel.poly[i];
       p->numverts = (short)numselected;
       for (int k = 0; k < numselected; k++)
@@ -85,7 +86,7 @@ void AddPoly(void)
          p->vcolour[k][0] = p->vcolour[k][1] = p->vcolour[k][2] = 0.1f * k + 0.3f;
          p->texvert[k][0] = p->texvert[k][1] = 0.0f;
       }
-      mymodel.numpolys++;
+      mymodel.numpolys = (short)(i + 1);
       Status("New polygon added. Set new poly properties.");
       numselected = 0;
       polyselected = i;
