@@ -66,6 +66,7 @@ void DeleteVert(void);
 int SelectVert(void);             // index of the vertex found, or -1
 
 // Polygon editing.
+Poly *SelectedPoly(void);         // the slot polyselected names, or NULL when none
 void AddPoly(void);
 void DeletePoly(void);
 void ReversePoly(void);

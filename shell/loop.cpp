@@ -91,11 +91,16 @@ static void ColourSliders(void)
    DrawRGB();
 }
 
-// The swatch under the pointer: 0 the polygon colour, 1..6 its corner colours.
+// The swatch under the pointer: 0 the polygon colour, 1..6 its corner
+// colours; NULL with no polygon selected.
 static float *SwatchColour(void)
 {
+   Poly *p = SelectedPoly();
+   if (p == NULL)
+      return NULL;
    int k = (mouse_x - 294) / 16;
-   Poly *p = &mymodel.poly[polyselected];
+   if (k < 0 || k > MAXPOLYVERTS)
+      return NULL;
    return k == 0 ? p->colour : p->vcolour[k - 1];
 }
 
@@ -171,8 +176,7 @@ int RunLeftZone(LoopState *ls, int mask)
       break;
    }
    case 4:
-      if (polyselected >= 0) {
-         float *c = SwatchColour();
+      if (float *c = SwatchColour()) {
          c[0] = editcol[0];
          c[1] = editcol[1];
          c[2] = editcol[2];
@@ -342,8 +346,8 @@ int RunRightZone(int mask)
          SetRGBFromTexture(getpixel(tim[currtex], mouse_x - 402, mouse_y - 2));
       if (OnThumbStrip()) {
          currtex = ThumbUnderPointer();
-         if (polyselected >= 0)
-            mymodel.poly[polyselected].texture = currtex;
+         if (Poly *p = SelectedPoly())
+            p->texture = (short)currtex;
       }
       mask = 6;
       break;
@@ -355,8 +359,7 @@ int RunRightZone(int mask)
          mask = 7;
       break;
    case 4:
-      if (polyselected >= 0) {
-         const float *c = SwatchColour();
+      if (const float *c = SwatchColour()) {
          editcol[0] = c[0];
          editcol[1] = c[1];
          editcol[2] = c[2];

@@ -1,0 +1,574 @@
+// Polygon editing: adding, deleting, reversing, stepping and copying properties, picking, texture pages and corners.
+#include "edittest.h"
+#include <math.h>
+#include "textures/textures.h"
+
+namespace {
+
+struct PolyEdit : EditTest {
+   LoopState ls;
+   void SetUp() override {
+      EditTest::SetUp();
+      InitLoopState(&ls);
+      currtex = 0;
+      for (int i = 0; i < MAXPOLYS; i++)
+         polycentroid[i][0] = polycentroid[i][1] = NAN;
+   }
+   void TearDown() override {
+      currtex = 0;
+      EditTest::TearDown();
+   }
+   static void Verts(int n) {
+      for (int i = 0; i < n; i++)
+         AddV((float)i, (float)(i * i), 0);
+   }
+   // A polygon whose every field tells it apart from the others: tag 1, 2, 3 ...
+   static int Tagged(std::initializer_list<int> corners, int tag) {
+      int i = AddP(corners);
+      Poly &p = mymodel.poly[i];
+      p.shade = (short)(tag % 2);
+      p.gouraud = (short)(tag + 10);
+      p.filling = (short)(tag % 3);
+      p.texture = (short)tag;
+      p.colour[0] = tag / 10.0f;
+      for (int k = 0; k < MAXPOLYVERTS; k++) {
+         p.nidx[k] = (short)(100 * tag + k);
+         p.vcolour[k][1] = tag / 10.0f + k / 100.0f;
+         p.texvert[k][0] = (float)(tag * 10 + k);
+      }
+      return i;
+   }
+   static std::vector<int> Corners(int i) {
+      const Poly &p = mymodel.poly[i];
+      return std::vector<int>(p.vidx, p.vidx + p.numverts);
+   }
+   static std::vector<int> Selection() { return std::vector<int>(selected, selected + numselected); }
+   // The screen region (sx, sy, w x h) holds some pixel that is not black.
+   static bool Drawn(int sx, int sy, int w, int h) {
+      for (int y = sy; y < sy + h; y++)
+         for (int x = sx; x < sx + w; x++)
+            if (getpixel(screen, x, y) != 0)
+               return true;
+      return false;
+   }
+};
+
+typedef std::vector<int> Ints;
+
+TEST_F(PolyEdit, AddPolyMakesTheSelectionTheNewSelectedPolygon)
+{
+   Verts(5);
+   // The slot's earlier contents must not show through, except its normals.
+   Tagged({0, 1, 2}, 3);
+   Tagged({0, 1, 2, 3, 4}, 7);
+   mymodel.numpolys = 1;
+   const Poly &p = mymodel.poly[1];
+   currtex = 9;
+   Select({4, 0, 2});
+   AddPoly();
+
+   ASSERT_EQ(mymodel.numpolys, 2);
+   EXPECT_EQ(p.numverts, 3);
+   EXPECT_EQ(Corners(1), (Ints{4, 0, 2}));
+   EXPECT_EQ(p.shade, 0);
+   EXPECT_EQ(p.gouraud, 0);
+   EXPECT_EQ(p.filling, 0);
+   EXPECT_EQ(p.texture, 9);
+   for (int c = 0; c < 3; c++)
+      EXPECT_EQ(p.colour[c], 0.5f);
+   // The grey ramp, in every slot.
+   for (int k = 0; k < MAXPOLYVERTS; k++) {
+      for (int c = 0; c < 3; c++)
+         EXPECT_FLOAT_EQ(p.vcolour[k][c], 0.3f + 0.1f * k) << k;
+      EXPECT_EQ(p.texvert[k][0], 0.0f);
+      EXPECT_EQ(p.texvert[k][1], 0.0f);
+      EXPECT_EQ(p.nidx[k], 700 + k) << "normals stay as they were";
+   }
+   EXPECT_EQ(numselected, 0);
+   EXPECT_EQ(polyselected, 1);
+   EXPECT_TRUE(StatusShows("New polygon added. Set new poly properties."));
+   // The panel shows the new polygon: its grey colour swatch and "solid".
+   EXPECT_EQ(getpixel(screen, 299, 540), makecol(127, 127, 127));
+   EXPECT_TRUE(Drawn(172, 550, 60, 10));
+   EXPECT_EQ(script.rested, 100u);
+}
+
+TEST_F(PolyEdit, AddPolyRefusalsKeepTheSelectionAndTheModel)
+{
+   struct Case {
+      int polys;
+      Ints sel;
+      const char *status;
+   } cases[] = {
+      {0, {0, 1}, "You need to select at least 3 vertices to create a polygon!"},
+      {0, {}, "You need to select at least 3 vertices to create a polygon!"},
+      {MAXPOLYS, {0, 1, 2}, "No more polygons allowed. Sorry."},
+      {MAXPOLYS, {0, 1}, "You need to select at least 3 vertices to create a polygon!"},   // both: the second stays
+      {0, {0, 1, 2, 3, 4, 5, 6}, "You can select at most 6 vertices for a polygon!"},
+      {0, {0, 8, 2}, "Vertex 8 no longer exists. Please select again!"},   // 8 vertices: 0 .. 7
+      {0, {0, -1, 2}, "Vertex -1 no longer exists. Please select again!"},
+   };
+   for (const Case &c : cases) {
+      memset(&mymodel, 0, sizeof(mymodel));
+      Verts(8);
+      mymodel.numpolys = (short)c.polys;
+      numselected = 0;
+      for (int i : c.sel)
+         selected[numselected++] = i;
+      polyselected = -1;
+      AddPoly();
+      SCOPED_TRACE(c.status);
+      EXPECT_EQ(mymodel.numpolys, c.polys);
+      EXPECT_EQ(Selection(), c.sel);
+      EXPECT_EQ(polyselected, -1);
+      EXPECT_TRUE(StatusShows(c.status));
+   }
+}
+
+TEST_F(PolyEdit, AddPolyTakesSixVerticesAndTheLastSlot)
+{
+   Verts(6);
+   mymodel.numpolys = MAXPOLYS - 1;
+   Select({5, 4, 3, 2, 1, 0});
+   AddPoly();
+   ASSERT_EQ(mymodel.numpolys, MAXPOLYS);
+   EXPECT_EQ(Corners(MAXPOLYS - 1), (Ints{5, 4, 3, 2, 1, 0}));
+   EXPECT_EQ(polyselected, MAXPOLYS - 1);
+}
+
+TEST_F(PolyEdit, DeleteSelectedPolygonMovesTheLaterOnesDownWithTheirNormals)
+{
+   Verts(6);
+   Tagged({0, 1, 2}, 1);
+   Tagged({1, 2, 3, 4}, 2);
+   Tagged({3, 4, 5}, 3);
+   Poly second = mymodel.poly[1], third = mymodel.poly[2];
+   polyselected = 0;
+   Select({0, 1, 2});
+   DrawPolyProps();
+   ASSERT_NE(getpixel(screen, 299, 540), 0);
+   DeletePoly();
+
+   ASSERT_EQ(mymodel.numpolys, 2);
+   EXPECT_EQ(memcmp(&mymodel.poly[0], &second, sizeof(Poly)), 0) << "every field moves, nidx too";
+   EXPECT_EQ(memcmp(&mymodel.poly[1], &third, sizeof(Poly)), 0);
+   EXPECT_EQ(mymodel.poly[0].nidx[0], 200);
+   EXPECT_EQ(mymodel.numverts, 6) << "vertices stay";
+   EXPECT_EQ(polyselected, -1);
+   EXPECT_EQ(numselected, 0);
+   EXPECT_TRUE(StatusShows("Polygon 0 deleted."));
+   EXPECT_EQ(getpixel(screen, 299, 540), 0) << "the panel shows no polygon";
+}
+
+TEST_F(PolyEdit, DeleteWithoutAMovableSelection)
+{
+   struct Case {
+      int polys, sel, after;   // polygons before, polyselected, polygons after
+      const char *status;      // "" = nothing shown
+   } cases[] = {
+      {3, 1, 2, "Polygon 1 deleted."},
+      {3, -1, 2, "Last polygon deleted."},    // no selection: the last one goes
+      {3, 2, 2, "Last polygon deleted."},
+      {0, -1, 0, ""},
+      {2, 5, 1, "Polygon 5 deleted."},        // left from before "New"
+      {2, 2, 1, "Polygon 2 deleted."},
+      {0, 5, 0, ""},
+   };
+   for (const Case &c : cases) {
+      memset(&mymodel, 0, sizeof(mymodel));
+      Verts(3);
+      for (int i = 0; i < c.polys; i++)
+         Tagged({0, 1, 2}, i + 1);
+      Status("");
+      polyselected = c.sel;
+      Select({2});
+      DeletePoly();
+      SCOPED_TRACE(testing::Message() << c.polys << " polygons, selected " << c.sel);
+      EXPECT_EQ(mymodel.numpolys, c.after);
+      EXPECT_TRUE(StatusShows(c.status));
+      EXPECT_EQ(polyselected, -1);
+      EXPECT_EQ(numselected, 0);
+      if (c.polys == 3) {
+         EXPECT_EQ(mymodel.poly[1].texture, c.sel == 1 ? 3 : 2);
+      }
+   }
+}
+
+TEST_F(PolyEdit, ReverseThePickedPolygon)
+{
+   Verts(3);
+   int i = Tagged({0, 1, 2}, 4);
+   Poly before = mymodel.poly[i];
+   polyselected = i;
+   Select({0, 1, 2});   // as a pick leaves it
+   ReversePoly();
+   EXPECT_EQ(Corners(i), (Ints{2, 1, 0}));
+   EXPECT_EQ(Selection(), (Ints{2, 1, 0}));
+   EXPECT_TRUE(StatusShows("Poly has been reversed!"));
+   const Poly &p = mymodel.poly[i];
+   EXPECT_EQ(memcmp(p.vcolour, before.vcolour, sizeof p.vcolour), 0) << "corner colours stay with their slots";
+   EXPECT_EQ(memcmp(p.texvert, before.texvert, sizeof p.texvert), 0);
+
+   ReversePoly();
+   EXPECT_EQ(Corners(i), (Ints{0, 1, 2})) << "twice is the start again";
+}
+
+TEST_F(PolyEdit, ReverseTakesTheSelectionListAsItStands)
+{
+   Verts(8);
+   Tagged({0, 1, 2}, 1);
+   polyselected = 0;
+
+   Select({5, 6, 7, 3});   // changed since the pick: the first three, reversed
+   ReversePoly();
+   EXPECT_EQ(Corners(0), (Ints{7, 6, 5}));
+   EXPECT_EQ(Selection(), (Ints{7, 6, 5}));
+
+   numselected = 0;         // "C" empties the list, the entries stay
+   ReversePoly();
+   EXPECT_EQ(Corners(0), (Ints{5, 6, 7}));
+
+   // An entry that names no vertex any more: the polygon's own corners are reversed.
+   Select({4, 8, 1});
+   ReversePoly();
+   EXPECT_EQ(Corners(0), (Ints{7, 6, 5}));
+   EXPECT_EQ(Selection(), (Ints{7, 6, 5}));
+}
+
+TEST_F(PolyEdit, ReverseNeedsASelectedPolygon)
+{
+   Verts(3);
+   Tagged({0, 1, 2}, 1);
+   Select({2, 1, 0});
+   ReversePoly();
+   EXPECT_TRUE(StatusShows("Please select a poly to reverse!"));
+   EXPECT_EQ(Corners(0), (Ints{0, 1, 2}));
+   EXPECT_EQ(Selection(), (Ints{2, 1, 0}));
+}
+
+TEST_F(PolyEdit, ReverseAllThroughTheSelectionList)
+{
+   Verts(8);
+   Tagged({0, 1, 2}, 1);
+   Tagged({3, 4, 5, 6, 7}, 2);
+   int odd = Tagged({0, 1, 2}, 3);
+   mymodel.poly[odd].numverts = 40;   // as a broken file might leave it: only the six slots turn
+   for (int k = 0; k < MAXPOLYVERTS; k++)
+      mymodel.poly[odd].vidx[k] = (short)k;
+   Poly oddbefore = mymodel.poly[odd];
+   Select({1, 2});
+   ReverseAllPolys();
+
+   EXPECT_EQ(Corners(0), (Ints{2, 1, 0}));
+   EXPECT_EQ(Corners(1), (Ints{7, 6, 5, 4, 3}));
+   EXPECT_EQ(std::vector<int>(mymodel.poly[odd].vidx, mymodel.poly[odd].vidx + 6), (Ints{5, 4, 3, 2, 1, 0}));
+   EXPECT_EQ(memcmp(mymodel.poly[odd].nidx, oddbefore.nidx, sizeof oddbefore.nidx), 0);
+   EXPECT_EQ(numselected, 0);
+   // The entries hold the last polygon's corners from before its turn.
+   EXPECT_EQ(std::vector<int>(selected, selected + 6), (Ints{0, 1, 2, 3, 4, 5}));
+   EXPECT_TRUE(StatusShows("All polys have been reversed!"));
+}
+
+TEST_F(PolyEdit, StepPropertiesWithTheRemainderOfTheDividendsSign)
+{
+   struct Case {
+      int which, from, to;
+   } cases[] = {
+      {0, 0, 1}, {0, 1, 0}, {0, 5, 0}, {0, -1, 0}, {0, -2, -1},
+      {1, 0, 1}, {1, 1, 0}, {1, 5, 0}, {1, -1, 0},
+      {2, 0, 1}, {2, 1, 2}, {2, 2, 0}, {2, 4, 2}, {2, -1, 0}, {2, -5, -1},
+   };
+   short Poly::*field[3] = {&Poly::shade, &Poly::gouraud, &Poly::filling};
+   Verts(3);
+   Tagged({0, 1, 2}, 1);
+   Tagged({0, 1, 2}, 2);
+   polyselected = 1;
+   for (const Case &c : cases) {
+      Poly &p = mymodel.poly[1];
+      p.shade = p.gouraud = p.filling = 9;
+      p.*field[c.which] = (short)c.from;
+      Poly other = mymodel.poly[0];
+      StepPolyProp(c.which);
+      SCOPED_TRACE(testing::Message() << "property " << c.which << " from " << c.from);
+      for (int f = 0; f < 3; f++)
+         EXPECT_EQ(p.*field[f], f == c.which ? c.to : 9);
+      EXPECT_EQ(memcmp(&mymodel.poly[0], &other, sizeof(Poly)), 0);
+   }
+}
+
+TEST_F(PolyEdit, SteppingRedrawsThePanelAndNeedsASelection)
+{
+   Verts(3);
+   Tagged({0, 1, 2}, 3);   // filling 0
+   StepPolyProp(2);
+   EXPECT_TRUE(StatusShows("Please select a polygon first!"));
+   EXPECT_EQ(mymodel.poly[0].filling, 0);
+   EXPECT_FALSE(Drawn(172, 516, 100, 46));
+
+   polyselected = 0;
+   StepPolyProp(2);
+   EXPECT_EQ(mymodel.poly[0].filling, 1);
+   // "colour grad" reaches further right than any other filling label.
+   EXPECT_TRUE(Drawn(230, 548, 40, 12));
+   EXPECT_EQ(script.rested, 100u);
+}
+
+TEST_F(PolyEdit, ToAllCopiesOneFieldOfTheSelectedPolygon)
+{
+   struct Case {
+      void (*command)(void);
+      short Poly::*field;
+   } cases[] = {
+      {ToAllShade, &Poly::shade},
+      {ToAllGouraud, &Poly::gouraud},
+      {ToAllFilling, &Poly::filling},
+   };
+   for (const Case &c : cases) {
+      memset(&mymodel, 0, sizeof(mymodel));
+      Verts(3);
+      for (int i = 1; i <= 4; i++)
+         Tagged({0, 1, 2}, i);
+      mymodel.numpolys = 3;   // slot 3 is not in use
+      mymodel.poly[1].*c.field = -7;
+      Poly before[4];
+      memcpy(before, mymodel.poly, sizeof before);
+
+      polyselected = -1;
+      c.command();
+      EXPECT_EQ(memcmp(mymodel.poly, before, sizeof before), 0) << "nothing without a selection";
+
+      polyselected = 1;
+      c.command();
+      for (int i = 0; i < 3; i++) {
+         EXPECT_EQ(mymodel.poly[i].*c.field, -7) << i;
+         // Only that field changed.
+         Poly expect = before[i];
+         expect.*c.field = -7;
+         EXPECT_EQ(memcmp(&mymodel.poly[i], &expect, sizeof(Poly)), 0) << i;
+      }
+      EXPECT_EQ(memcmp(&mymodel.poly[3], &before[3], sizeof(Poly)), 0);
+   }
+}
+
+TEST_F(PolyEdit, PickTheNearestCentreWithinTenPixels)
+{
+   Verts(6);
+   Tagged({0, 1, 2}, 1);
+   Tagged({1, 2, 3, 4}, 2);
+   Tagged({3, 4, 5}, 3);
+   Tagged({0, 4, 5}, 4);   // not in use
+   mymodel.numpolys = 3;
+   auto centre = [](int i, float x, float y) {
+      polycentroid[i][0] = x;
+      polycentroid[i][1] = y;
+   };
+   struct Case {
+      int mx, my;
+      float c0x, c0y, c1x, c1y;
+      int picked;   // -1 = none
+   } cases[] = {
+      {653, 450, 50, 50, 55, 50, 1},      // squared 9 against 4
+      {652, 450, 50, 50, 54, 50, 0},      // a tie: the lower index
+      {660, 450, 50, 50, 40, 40, -1},     // exactly 100 is out of reach
+      {659, 450, 50, 50, 40, 40, 0},      // 81
+      {650, 450, NAN, NAN, 70, 50, -1},   // no centre is never picked
+      {650, 450, NAN, NAN, 51, 51, 1},
+   };
+   for (const Case &c : cases) {
+      centre(0, c.c0x, c.c0y);
+      centre(1, c.c1x, c.c1y);
+      centre(2, 150, 150);
+      centre(3, (float)(c.mx - 600), (float)(c.my - 400));   // right under the pointer, but not in use
+      polyselected = -1;
+      Select({5});
+      currtex = 0;
+      Status("");
+      At(c.mx, c.my);
+      SCOPED_TRACE(testing::Message() << "pointer " << c.mx << "," << c.my);
+      EXPECT_EQ(PickPoly(), c.picked >= 0);
+      EXPECT_EQ(polyselected, c.picked);
+      if (c.picked < 0) {
+         EXPECT_TRUE(StatusShows("")) << "a miss says nothing";
+         EXPECT_EQ(Selection(), Ints{5});
+         EXPECT_EQ(currtex, 0);
+      } else {
+         EXPECT_EQ(Selection(), Corners(c.picked));
+         EXPECT_EQ(currtex, c.picked + 1);
+      }
+   }
+}
+
+TEST_F(PolyEdit, PickSaysWhatItPickedAndChoosesItsPage)
+{
+   Verts(5);
+   struct Case {
+      int texture, page;
+   } cases[] = {{7, 7}, {17, 1}, {-1, 15}};   // the page the perspective view draws it with
+   Tagged({0, 1, 2}, 1);
+   Tagged({1, 2, 3, 4}, 2);
+   polycentroid[0][0] = polycentroid[0][1] = 20.0f;
+   polycentroid[1][0] = polycentroid[1][1] = 100.0f;
+   for (const Case &c : cases) {
+      mymodel.poly[1].texture = (short)c.texture;
+      At(700, 500);
+      // Through the main loop's right-button stage: all views are redrawn after a pick.
+      EXPECT_EQ(RunRightZone(0), 7);
+      EXPECT_EQ(polyselected, 1);
+      EXPECT_EQ(numselected, 4);
+      EXPECT_TRUE(StatusShows("Polygon 1 selected (4 vertices)."));
+      EXPECT_EQ(currtex, c.page) << c.texture;
+   }
+   EXPECT_TRUE(Drawn(172, 516, 100, 46)) << "the panel shows it";
+   At(750, 580);
+   EXPECT_EQ(RunRightZone(0), 0) << "a miss redraws nothing";
+}
+
+TEST_F(PolyEdit, APolygonAddedIsPickedAtItsCentreInThePerspectiveView)
+{
+   // A triangle drawn by the perspective view, then picked where its centre lands.
+   AddV(-2, -2, 0);
+   AddV(2, -2, 0);
+   AddV(0, 2, 0);
+   Select({0, 1, 2});
+   AddPoly();
+   polyselected = -1;
+   perspzoom = 15.0f;
+   myinst = Instance{0, 0, 0};
+   DrawPerspView();
+   ASSERT_TRUE(isfinite(polycentroid[0][0]) && isfinite(polycentroid[0][1]));
+   At(600 + (int)polycentroid[0][0], 400 + (int)polycentroid[0][1]);
+   EXPECT_EQ(PickPoly(), 1);
+   EXPECT_EQ(polyselected, 0);
+   EXPECT_EQ(Selection(), (Ints{0, 1, 2}));
+}
+
+TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
+{
+   Verts(4);
+   Tagged({0, 1, 2, 3}, 1);
+   Poly &p = mymodel.poly[0];
+   auto uv = [&p](int k, float u, float v) {
+      p.texvert[k][0] = u;
+      p.texvert[k][1] = v;
+   };
+   uv(0, 10.7f, 20.2f);   // drawn and grabbed at (413, 23)
+   uv(1, 100, 100);
+   uv(2, 100, 100);       // as far as slot 1: slot 1 moves
+   uv(3, 3e9f, NAN);      // out of any int, never grabbed
+   polyselected = 0;
+   edwin[2].view = 4;
+
+   At(413, 23);
+   // Through the main loop: window 2 and the perspective view are redrawn.
+   EXPECT_EQ(RunLeftZone(&ls, 0), 6);
+   EXPECT_EQ(p.texvert[0][0], 10.0f);
+   EXPECT_EQ(p.texvert[0][1], 20.0f);
+
+   // Held: it follows the pointer.
+   At(420, 30);
+   DragTexVert();
+   EXPECT_EQ(p.texvert[0][0], 17.0f);
+   EXPECT_EQ(p.texvert[0][1], 27.0f);
+
+   At(513, 111);   // squared 100 + 64 from slots 1 and 2
+   DragTexVert();
+   EXPECT_EQ(p.texvert[1][0], 110.0f);
+   EXPECT_EQ(p.texvert[1][1], 108.0f);
+   EXPECT_EQ(p.texvert[2][0], 100.0f);
+   EXPECT_EQ(p.texvert[2][1], 100.0f);
+
+   // Squared 196 + 4 from slot 2 is out of reach; nothing else is near.
+   uv(1, 0, 0);
+   At(489, 105);
+   DragTexVert();
+   EXPECT_EQ(p.texvert[2][0], 100.0f);
+   EXPECT_EQ(p.texvert[1][0], 0.0f);
+}
+
+TEST_F(PolyEdit, DragWritesTheCornerNumberUnderThePage)
+{
+   Verts(3);
+   Tagged({0, 1, 2}, 1);
+   Poly &p = mymodel.poly[0];
+   p.texvert[0][0] = p.texvert[0][1] = 0;
+   p.texvert[2][0] = 50;
+   p.texvert[2][1] = 60;
+   struct Case {
+      int sel, mx, my;
+      const char *text;
+   } cases[] = {
+      {0, 455, 65, "Texvert: 2  "},
+      {0, 600, 200, "Texvert: 0  "},    // nothing grabbed
+      {-1, 455, 65, "Texvert: 0  "},    // no polygon
+   };
+   for (const Case &c : cases) {
+      polyselected = c.sel;
+      rectfill(screen, 408, 264, 520, 280, 0);
+      At(c.mx, c.my);
+      DragTexVert();
+      BITMAP *b = create_bitmap_ex(16, 112, 16);
+      clear_bitmap(b);
+      textout_ex(b, font, c.text, 0, 0, 0xFFFF, -1);
+      EXPECT_TRUE(TestScreenShows(408, 264, b)) << c.text;
+      destroy_bitmap(b);
+   }
+   EXPECT_EQ(p.texvert[2][0], 52.0f) << "grabbed once, by the first case";
+}
+
+TEST_F(PolyEdit, ThumbnailStripChoosesThePageByEveryTwentyFourPixels)
+{
+   Verts(3);
+   Tagged({0, 1, 2}, 1);
+   edwin[2].view = 4;
+   struct Case {
+      int mx, page;
+   } cases[] = {
+      {402, 0}, {403, 0}, {426, 0}, {427, 1}, {762, 14}, {786, 15},
+      {787, 0}, {797, 0},   // beyond the sixteenth thumbnail: page 0 again
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.mx);
+      for (int sel : {-1, 0}) {
+         polyselected = sel;
+         mymodel.poly[0].texture = 9;
+         currtex = 9;
+         At(c.mx, 330);
+         EXPECT_EQ(RunLeftZone(&ls, 0), 6);
+         EXPECT_EQ(currtex, c.page);
+         EXPECT_EQ(mymodel.poly[0].texture, 9) << "the left button only chooses the page";
+
+         currtex = 9;
+         EXPECT_EQ(RunRightZone(0), 6);
+         EXPECT_EQ(currtex, c.page);
+         EXPECT_EQ(mymodel.poly[0].texture, sel == 0 ? c.page : 9) << "the right button gives it to the polygon";
+      }
+   }
+}
+
+TEST_F(PolyEdit, RightButtonOnASwatchTakesItsColourIntoTheEditColour)
+{
+   Verts(3);
+   Tagged({0, 1, 2}, 1);
+   Poly &p = mymodel.poly[0];
+   p.colour[0] = 0.9f;
+   p.vcolour[2][0] = 0.2f;
+   p.vcolour[2][1] = 0.4f;
+   p.vcolour[2][2] = 0.6f;
+
+   At(294 + 16 * 3 + 5, 530);   // corner 3
+   RunRightZone(0);
+   EXPECT_EQ(editcol[0], 0.5f) << "nothing without a selected polygon";
+
+   polyselected = 0;
+   RunRightZone(0);
+   EXPECT_EQ(editcol[0], 0.2f);
+   EXPECT_EQ(editcol[1], 0.4f);
+   EXPECT_EQ(editcol[2], 0.6f);
+   At(294, 530);
+   RunRightZone(0);
+   EXPECT_EQ(editcol[0], 0.9f);
+   // And the colour panel shows it.
+   EXPECT_EQ(getpixel(screen, 560, 500), makecol(229, 0, 0));
+}
+
+}
