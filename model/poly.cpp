@@ -141,8 +141,11 @@ void ReversePoly(void)
       Status("Please select a poly to reverse!");
    } else {
       int n = Corners(p);
-      if (MissingVert(n) != -1) {
-         // An entry names no vertex any more: reverse the polygon's own corners instead.
+      // The selection gives the new order only while it covers the polygon:
+      // entries past numselected are left over (after "Rev All" they hold the
+      // last polygon's corners) and one naming no vertex any more would make
+      // a polygon no reader takes. Otherwise the polygon's own corners.
+      if (numselected < n || MissingVert(n) != -1) {
          for (int i = 0; i < n; i++)
             selected[i] = p->vidx[i];
       }

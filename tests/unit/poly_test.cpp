@@ -267,6 +267,12 @@ TEST_F(PolyEdit, ReverseAllThroughTheSelectionList)
    // The entries hold the last polygon's corners from before its turn.
    EXPECT_EQ(std::vector<int>(selected, selected + 6), (Ints{0, 1, 2, 3, 4, 5}));
    EXPECT_TRUE(StatusShows("All polys have been reversed!"));
+
+   // "Rev Py" next, with nothing selected: the polygon turns back by its own
+   // corners, not by the entries the last polygon left behind.
+   polyselected = 1;
+   ReversePoly();
+   EXPECT_EQ(Corners(1), (Ints{3, 4, 5, 6, 7}));
 }
 
 TEST_F(PolyEdit, StepPropertiesWithTheRemainderOfTheDividendsSign)
