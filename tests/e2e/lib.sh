@@ -15,10 +15,13 @@ pass() { echo "PASS: $*"; }
 
 # The editor goes first and hard: one told to stop after its X server has gone
 # can hang in the library's exit handling instead of ending.
+# A test that mounts file systems of its own lists them in MOUNTS, to be unmounted.
+MOUNTS=""
 cleanup() {
    [ -n "$EPID" ] && kill -9 "$EPID" 2>/dev/null
    [ -n "$XPID" ] && kill "$XPID" 2>/dev/null
    wait 2>/dev/null
+   for m in $MOUNTS; do umount "$m" 2>/dev/null; done
    if [ -n "${KEEP_E2E:-}" ]; then echo "kept $WORK"; else rm -rf "$WORK"; fi
 }
 trap cleanup EXIT

@@ -80,10 +80,12 @@ pcx=$(ls "$WORK"/prev*.pcx 2>/dev/null | head -n 1)
 size=$(identify -format "%wx%h" "$pcx")
 [ "$size" = 800x600 ] || fail "the preview is $size"
 convert "$pcx" "$WORK/preview.png"
-# The preview is the full-screen frame (the saving message on top of it aside),
-# give or take the rounding between 16-bit and 24-bit pictures.
-crop preview 0 100 780 480 p1; crop fullturned 0 100 780 480 f1
-[ "$(compare -metric AE -fuzz 3% "$WORK/p1.png" "$WORK/f1.png" null: 2>&1)" = 0 ] || fail "the preview is not the frame"
+# The preview is the full-screen frame, give or take the rounding between
+# 16-bit and 24-bit pictures, and the model only: neither the hint line at
+# the bottom nor the saving messages at the top are in it.
+crop preview 0 0 800 600 p1; crop fullturned 0 0 800 600 f1
+convert "$WORK/f1.png" -fill black -draw "rectangle 0,580 799,599" "$WORK/f1.png"
+[ "$(compare -metric AE -fuzz 3% "$WORK/p1.png" "$WORK/f1.png" null: 2>&1)" = 0 ] || fail "the preview is not the frame alone"
 wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after the save"
 pass "preview saved as $(basename "$pcx")"
 
