@@ -75,6 +75,8 @@ void LoadModelCmd(char *path)
    numselected = 0;
    polyselected = -1;
    RefreshViews();
+   // No polygon is picked now: the panel must not go on showing one.
+   DrawPolyProps();
    DrawButton(31, 0);
 }
 

@@ -120,6 +120,30 @@ TEST_F(FileCmds, LoadOkShowsTheCountsResetsZoomsAndClearsTheSelection)
    EXPECT_EQ(getpixel(screen, 611, 202), makecol(127, 127, 127));
 }
 
+// The picked polygon is gone after a load: the panel stops showing it.
+static int YellowCornerNumbers(void)
+{
+   int n = 0;
+   for (int y = 502; y < 510; y++)
+      for (int x = 312; x < 410; x++)
+         n += getpixel(screen, x, y) == 0xFFE0;
+   return n;
+}
+
+TEST_F(FileCmds, LoadEmptiesThePropertyPanel)
+{
+   mymodel.numpolys = 1;
+   mymodel.poly[0].numverts = 3;
+   polyselected = 0;
+   DrawPolyProps();
+   ASSERT_GT(YellowCornerNumbers(), 0) << "a picked triangle shows corners 1 to 3 in yellow";
+   script.files = {Triangle()};
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(YellowCornerNumbers(), 0) << "the panel still shows the polygon picked before the load";
+}
+
 TEST_F(FileCmds, LoadOfATooBigModelSaysSoAfterTheLoadMessage)
 {
    script.files = {Write("big.3DO", "vert 0 0 0\nvert 40 0 0\nvert 0 10 0\npoly 3 1 2 3 none\nend\n")};
