@@ -61,6 +61,25 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
+void TestWriteFile(const std::string &path, const std::string &bytes)
+{
+   FILE *f = fopen(path.c_str(), "wb");
+   ASSERT_NE(f, nullptr) << path;
+   fwrite(bytes.data(), 1, bytes.size(), f);
+   fclose(f);
+}
+
+int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log)
+{
+   std::string copy = path;
+   testing::internal::CaptureStderr();
+   int r = fn(&copy[0]);
+   std::string l = testing::internal::GetCapturedStderr();
+   if (log)
+      *log = l;
+   return r;
+}
+
 bool TestScreenShows(int sx, int sy, BITMAP *b)
 {
    for (int y = 0; y < b->h; y++)

@@ -38,6 +38,12 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
+// Writes bytes as the whole file at path (a failed test when it cannot).
+void TestWriteFile(const std::string &path, const std::string &bytes);
+
+// Runs a reader or writer on a writable copy of path, keeping its log in *log.
+int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log = nullptr);
+
 // Whether the screen at (sx, sy) holds exactly the pixels of b.
 bool TestScreenShows(int sx, int sy, BITMAP *b);
 
