@@ -2,9 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 #include "formats.h"
-#include "fileio.h"
+#include "textmodel.h"
 #include "textscan.h"
-#include "../model/model.h"
 
 /* The reader's state while one file is read. Every object of the file merges
    into the one model: its vertex and face numbers count on from the totals of
@@ -229,13 +228,7 @@ static int AscMaterial(const char *word)
    return 0;
 }
 
-struct CommandAsc {
-   const char *word;
-   int prefix;                   // non-zero: a word that begins with it matches
-   int (*run)(const char *word);
-};
-
-static const CommandAsc commandsasc[] = {
+static const TextCommand commandsasc[] = {
    {"Named", 0, AscNamed},
    {"Tri-mesh,", 0, AscTrimesh},
    {"Vertex", 0, AscVertex},
@@ -253,12 +246,9 @@ static const CommandAsc commandsasc[] = {
    before the one that failed. */
 int Load3DS(char *path)
 {
-   fprintf(stderr, "Opening model file %s\n", path);
-   inasc = OpenRead(path);
-   if (inasc == NULL) {
-      fprintf(stderr, "Model file open failed.\n");
+   inasc = OpenModelText(path);
+   if (inasc == NULL)
       return 5;
-   }
    ResetModel();
    vertbase = facebase = verttotal = facetotal = 0;
    currface = -1;
@@ -271,16 +261,11 @@ int Load3DS(char *path)
    char word[80];
    while (result == 0 && ReadWord(inasc, word, sizeof(word)) > 0) {
       fprintf(stderr, "Command is %s\t", word);
-      int i;
-      for (i = 0; i < NUMCOMMANDSASC; i++) {
-         const CommandAsc *c = &commandsasc[i];
-         if (c->prefix ? strncmp(word, c->word, strlen(c->word)) == 0 : strcmp(word, c->word) == 0)
-            break;
-      }
-      if (i == NUMCOMMANDSASC)
+      const TextCommand *c = FindTextCommand(commandsasc, NUMCOMMANDSASC, word);
+      if (c == NULL)
          fprintf(stderr, "...ignored\n");
       else
-         result = commandsasc[i].run(word);
+         result = c->run(word);
    }
    if (result == 0 && !ObjectComplete())
       result = 8;
@@ -310,15 +295,11 @@ static int AscFaceCount(const Poly *p)
    it replaces stays as it was until the new one is complete. */
 int Save3DS(char *path)
 {
-   fprintf(stderr, "Opening model file %s for writing...\n", path);
    SafeFile out;
-   FILE *f = SafeCreate(&out, path);
-   if (f == NULL) {
-      fprintf(stderr, "Model file open failed.\n");
+   FILE *f = CreateModelText(&out, path, "Opening model file %s for writing...\n");
+   if (f == NULL)
       return 5;
-   }
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numverts = ModelVerts(), numpolys = ModelPolys();
    int faces = 0;
    for (int i = 0; i < numpolys; i++)
       faces += AscFaceCount(&mymodel.poly[i]);
@@ -347,10 +328,8 @@ int Save3DS(char *path)
       }
    }
 
-   if (SafeCommit(&out, 0) != 0) {
-      fprintf(stderr, "Model file write failed.\n");
-      return 5;
-   }
-   NoteFilePolys(faces);
-   return 0;
+   int result = CommitModelText(&out);
+   if (result == 0)
+      NoteFilePolys(faces);
+   return result;
 }

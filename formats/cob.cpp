@@ -2,9 +2,8 @@
 #include <stdio.h>
 #include <string.h>
 #include "formats.h"
-#include "fileio.h"
+#include "textmodel.h"
 #include "textscan.h"
-#include "../model/model.h"
 
 /* The reader's state while one file is read. It keeps one object: each
    "World Vertices" and "Faces" section fills the model from slot 0 again, so
@@ -24,11 +23,7 @@ static int cornercob[MAXPOLYS + 2][2];
    beyond the float range. */
 static int ReadCobFloats(float *v, int count)
 {
-   int bad = 0;
-   for (int i = 0; i < count; i++)
-      if (ReadFloat(incob, &v[i]) < 0)
-         bad = 1;
-   if (bad) {
+   if (!ReadFloats(incob, v, count)) {
       fprintf(stderr, "Error - number out of range! Exiting...\n");
       return 8;
    }
@@ -48,6 +43,20 @@ static int CheckCount(int n, int limit, int code, const char *error)
       return code;
    }
    return 0;
+}
+
+/* SectionCount: after "World" or "Texture", the count of a "Vertices"
+   section into n. Returns 0 to read the section, -1 when the next word is
+   not "Vertices" (nothing to read), 6 (and logs toomany) for more than the
+   2050 the tables hold, 8 for a negative count. */
+static int SectionCount(int *n, const char *toomany)
+{
+   char word[80];
+   ReadWord(incob, word, sizeof(word));
+   if (strcmp(word, "Vertices") != 0)
+      return -1;
+   ReadInt(incob, n);
+   return CheckCount(*n, MAXVERTS, 6, toomany);
 }
 
 // Whether the next character is c; it is consumed when it is.
@@ -73,14 +82,14 @@ static int ReadPair(int *v, int *t)
 
 // Each command handler returns 0 to go on, or the result code of the load.
 
-static int CobName(void)
+static int CobName(const char *cmd)
 {
    char word[80];
    ReadWord(incob, word, sizeof(word));
    return 0;
 }
 
-static int CobCenter(void)
+static int CobCenter(const char *cmd)
 {
    float c[3];
    int bad = ReadCobFloats(c, 3);
@@ -88,17 +97,12 @@ static int CobCenter(void)
    return bad;
 }
 
-static int CobWorld(void)
+static int CobWorld(const char *cmd)
 {
-   char word[80];
-   ReadWord(incob, word, sizeof(word));
-   if (strcmp(word, "Vertices") != 0)
-      return 0;
    int n;
-   ReadInt(incob, &n);
-   int r = CheckCount(n, MAXVERTS, 6, "Error - too many verts! Exiting...\n");
+   int r = SectionCount(&n, "Error - too many verts! Exiting...\n");
    if (r)
-      return r;
+      return r < 0 ? 0 : r;
    // The faces read so far belong to the vertices being replaced.
    mymodel.numverts = 0;
    mymodel.numpolys = 0;
@@ -118,17 +122,12 @@ static int CobWorld(void)
    return 0;
 }
 
-static int CobTexture(void)
+static int CobTexture(const char *cmd)
 {
-   char word[80];
-   ReadWord(incob, word, sizeof(word));
-   if (strcmp(word, "Vertices") != 0)
-      return 0;
    int n;
-   ReadInt(incob, &n);
-   int r = CheckCount(n, MAXVERTS, 6, "Error - too many texture verts! Exiting...\n");
+   int r = SectionCount(&n, "Error - too many texture verts! Exiting...\n");
    if (r)
-      return r;
+      return r < 0 ? 0 : r;
    texvertscob = 0;
    for (int i = 0; i < n; i++) {
       r = ReadCobFloats(texvertcob[i], 2);
@@ -164,7 +163,7 @@ static void StoreCobPoly(int p, int count, int k, int mat)
    facematcob[p] = mat;
 }
 
-static int CobFaces(void)
+static int CobFaces(const char *cmd)
 {
    int m;
    ReadInt(incob, &m);
@@ -221,7 +220,7 @@ static int CobFaces(void)
    return 0;
 }
 
-static int CobMaterial(void)
+static int CobMaterial(const char *cmd)
 {
    int k;
    ReadInt(incob, &k);
@@ -260,7 +259,7 @@ static int CobMaterial(void)
    return 0;
 }
 
-static int CobEnd(void)
+static int CobEnd(const char *cmd)
 {
    fprintf(stderr, "End of model file.\n");
    // A face whose material no section defined keeps its grey.
@@ -275,19 +274,14 @@ static int CobEnd(void)
    return 0;
 }
 
-struct CommandCob {
-   const char *word;         // exact, case-sensitive
-   int (*run)(void);
-};
-
-static const CommandCob commandscob[] = {
-   {"Name", CobName},
-   {"center", CobCenter},
-   {"World", CobWorld},
-   {"Texture", CobTexture},
-   {"Faces", CobFaces},
-   {"mat#", CobMaterial},
-   {"END", CobEnd},
+static const TextCommand commandscob[] = {
+   {"Name", 0, CobName},
+   {"center", 0, CobCenter},
+   {"World", 0, CobWorld},
+   {"Texture", 0, CobTexture},
+   {"Faces", 0, CobFaces},
+   {"mat#", 0, CobMaterial},
+   {"END", 0, CobEnd},
 };
 
 #define NUMCOMMANDSCOB (int)(sizeof(commandscob) / sizeof(commandscob[0]))
@@ -301,12 +295,9 @@ static const CommandCob commandscob[] = {
    vertices and the faces that use them together. */
 int LoadCOB(char *path)
 {
-   fprintf(stderr, "Opening model file %s\n", path);
-   incob = OpenRead(path);
-   if (incob == NULL) {
-      fprintf(stderr, "Model file open failed.\n");
+   incob = OpenModelText(path);
+   if (incob == NULL)
       return 5;
-   }
    ResetModel();
    endedcob = 0;
    texvertscob = 0;
@@ -339,11 +330,9 @@ int LoadCOB(char *path)
          SkipLine(incob);
          continue;
       }
-      for (int i = 0; i < NUMCOMMANDSCOB; i++)
-         if (strcmp(word, commandscob[i].word) == 0) {
-            result = commandscob[i].run();
-            break;
-         }
+      const TextCommand *c = FindTextCommand(commandscob, NUMCOMMANDSCOB, word);
+      if (c)
+         result = c->run(word);
    }
    fclose(incob);
    incob = NULL;
@@ -356,15 +345,11 @@ int LoadCOB(char *path)
    the new one is complete. */
 int SaveCOB(char *path)
 {
-   fprintf(stderr, "Opening model file %s for writing as...\n", path);
    SafeFile out;
-   FILE *f = SafeCreate(&out, path);
-   if (f == NULL) {
-      fprintf(stderr, "Model file open failed.\n");
+   FILE *f = CreateModelText(&out, path, "Opening model file %s for writing as...\n");
+   if (f == NULL)
       return 5;
-   }
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numverts = ModelVerts(), numpolys = ModelPolys();
    fprintf(f, "Caligari V00.01ALH              \r\n");
    fprintf(f, "PolH V0.02 Id 1 Parent 0 Size -1\r\n");
    fprintf(f, "Name Fred\r\n");
@@ -395,9 +380,5 @@ int SaveCOB(char *path)
    }
    fprintf(f, "END  V1.00 Id 0 Parent 0 Size 0\r\n");
 
-   if (SafeCommit(&out, 0) != 0) {
-      fprintf(stderr, "Model file write failed.\n");
-      return 5;
-   }
-   return 0;
+   return CommitModelText(&out);
 }

@@ -117,18 +117,46 @@ static int ChunkTriObject(long end)
    return 0;
 }
 
-static int ChunkVertexList(long end)
+// What the vertex and the face list differ in, for ListCount.
+struct List3ds {
+   const char *count;         // log line of the list's count
+   int slots;                 // slots in the model
+   int toomanycode;           // result when they are full
+   const char *toomany;       // its log line
+   const char *pastchunk;     // log line for a list longer than its chunk
+   int size;                  // bytes of one item
+};
+
+static const List3ds vertexlist3ds = {
+   "--- vertex array - %d vertices\n", MAXVERTS, 6, "Error - too many verts! Aborting load...\n",
+   "Error - vertex array runs past its chunk! Aborting load...\n", 12};
+static const List3ds facelist3ds = {
+   "--- face array: %d faces\n", MAXPOLYS, 7, "Error - too many polys! Aborting load...\n",
+   "Error - face array runs past its chunk! Aborting load...\n", 8};
+
+/* ListCount: reads and logs the count of a list that goes after used items
+   of the model. Returns the count, or minus the result code (logged) when
+   the model has no room for it or it runs past the chunk, which ends at end. */
+static int ListCount(const List3ds *list, int used, long end)
 {
    int n = (unsigned short)readshort(&in3ds);
-   fprintf(stderr, "--- vertex array - %d vertices\n", n);
-   if (n > MAXVERTS - totalverts3ds) {
-      fprintf(stderr, "Error - too many verts! Aborting load...\n");
-      return 6;
+   fprintf(stderr, list->count, n);
+   if (n > list->slots - used) {
+      fprintf(stderr, "%s", list->toomany);
+      return -list->toomanycode;
    }
-   if (12L * n > end - in3ds.pos) {
-      fprintf(stderr, "Error - vertex array runs past its chunk! Aborting load...\n");
-      return 8;
+   if ((long)list->size * n > end - in3ds.pos) {
+      fprintf(stderr, "%s", list->pastchunk);
+      return -8;
    }
+   return n;
+}
+
+static int ChunkVertexList(long end)
+{
+   int n = ListCount(&vertexlist3ds, totalverts3ds, end);
+   if (n < 0)
+      return -n;
    vertbase3ds = totalverts3ds;
    for (int i = 0; i < n; i++) {
       Vertex *v = &mymodel.vert[totalverts3ds + i];
@@ -149,16 +177,9 @@ static int ChunkVertexList(long end)
 
 static int ChunkFaceList(long end)
 {
-   int n = (unsigned short)readshort(&in3ds);
-   fprintf(stderr, "--- face array: %d faces\n", n);
-   if (n > MAXPOLYS - totalfaces3ds) {
-      fprintf(stderr, "Error - too many polys! Aborting load...\n");
-      return 7;
-   }
-   if (8L * n > end - in3ds.pos) {
-      fprintf(stderr, "Error - face array runs past its chunk! Aborting load...\n");
-      return 8;
-   }
+   int n = ListCount(&facelist3ds, totalfaces3ds, end);
+   if (n < 0)
+      return -n;
    for (int i = 0; i < n; i++) {
       int v[4];
       for (int k = 0; k < 4; k++)

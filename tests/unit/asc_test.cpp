@@ -40,25 +40,7 @@ static std::string AscObject(const std::string &name, int verts, const std::vect
 
 static int LoadAsc(const std::string &text, std::string *log = nullptr)
 {
-   std::string path = TestTempPath("text.asc");
-   TestWriteFile(path, text);
-   return TestRunLogged(Load3DS, path, log);
-}
-
-static void ExpectPoly(int i, int v0, int v1, int v2)
-{
-   const Poly &p = mymodel.poly[i];
-   EXPECT_EQ(p.numverts, 3) << "polygon " << i;
-   EXPECT_EQ(p.vidx[0], v0) << "polygon " << i;
-   EXPECT_EQ(p.vidx[1], v1) << "polygon " << i;
-   EXPECT_EQ(p.vidx[2], v2) << "polygon " << i;
-}
-
-static void ExpectColour(const float *c, float r, float g, float b, const std::string &what)
-{
-   EXPECT_FLOAT_EQ(c[0], r) << what;
-   EXPECT_FLOAT_EQ(c[1], g) << what;
-   EXPECT_FLOAT_EQ(c[2], b) << what;
+   return TestLoadBytes(Load3DS, "text.asc", text, log);
 }
 
 TEST(LoadAsc, RealExportsLoadWithTheirDeclaredCounts)
@@ -74,8 +56,8 @@ TEST(LoadAsc, RealExportsLoadWithTheirDeclaredCounts)
    EXPECT_FLOAT_EQ(mymodel.vert[0].y, 0.999930f);
    EXPECT_FLOAT_EQ(mymodel.vert[0].z, -0.000001f);
    EXPECT_FLOAT_EQ(mymodel.vert[0].g, 1.0f);
-   ExpectPoly(0, 1, 3, 2);   // Face 0: A:2 B:3 C:1
-   ExpectColour(mymodel.poly[11].colour, 6 / 256.0f, 16 / 256.0f, 255 / 256.0f, "r6g16b255a0");
+   TestExpectCorners(0, {1, 3, 2});   // Face 0: A:2 B:3 C:1
+   TestExpectColour(mymodel.poly[11].colour, 6 / 256.0f, 16 / 256.0f, 255 / 256.0f, "r6g16b255a0");
    EXPECT_NE(log.find("8 verts and 12 polys loaded.\n"), std::string::npos);
 
    // car01 has printer page footers inside both of its lists.
@@ -86,9 +68,9 @@ TEST(LoadAsc, RealExportsLoadWithTheirDeclaredCounts)
    // Vertex 117, just after "Page 2": X:-1.081148 Y:-3.961147 Z:-0.622725.
    EXPECT_FLOAT_EQ(mymodel.vert[117].x, -1.081148f);
    EXPECT_FLOAT_EQ(mymodel.vert[117].y, 3.961147f);
-   ExpectPoly(572, 413, 539, 417);   // the last face: A:417 B:539 C:413
+   TestExpectCorners(572, {413, 539, 417});   // the last face: A:417 B:539 C:413
    // Face 14's material comes after the "Page 10" footer and is still its own.
-   ExpectColour(mymodel.poly[14].colour, 60 / 256.0f, 60 / 256.0f, 60 / 256.0f, "face 14");
+   TestExpectColour(mymodel.poly[14].colour, 60 / 256.0f, 60 / 256.0f, 60 / 256.0f, "face 14");
    std::set<std::vector<float>> colours;
    for (int i = 0; i < mymodel.numpolys; i++)
       colours.insert({mymodel.poly[i].colour[0], mymodel.poly[i].colour[1], mymodel.poly[i].colour[2]});
@@ -104,11 +86,11 @@ TEST(LoadAsc, ObjectsMergeWithTheirVertexAndFaceBases)
    ASSERT_EQ(LoadAsc(text), 0);
    EXPECT_EQ(mymodel.numverts, 15);
    EXPECT_EQ(mymodel.numpolys, 6);
-   ExpectPoly(0, 2, 1, 0);     // corners reversed with the flipped y
-   ExpectPoly(1, 5, 6, 7);
-   ExpectPoly(2, 10, 9, 8);    // the second object's (0, 1, 2)
-   ExpectPoly(4, 11, 10, 8);
-   ExpectPoly(5, 13, 12, 14);  // the third object's (2, 0, 1), from vertex 12 on
+   TestExpectCorners(0, {2, 1, 0});     // corners reversed with the flipped y
+   TestExpectCorners(1, {5, 6, 7});
+   TestExpectCorners(2, {10, 9, 8});    // the second object's (0, 1, 2)
+   TestExpectCorners(4, {11, 10, 8});
+   TestExpectCorners(5, {13, 12, 14});  // the third object's (2, 0, 1), from vertex 12 on
    // The second object's vertex 3 is slot 11: (3.5, -(2 * 3 + 1), -3).
    EXPECT_FLOAT_EQ(mymodel.vert[11].x, 3.5f);
    EXPECT_FLOAT_EQ(mymodel.vert[11].y, -7.0f);
@@ -125,10 +107,10 @@ TEST(LoadAsc, MaterialWordsInDecimalAndHexadecimal)
                                          {0, 1, 2, "r0g0b255"}});
    std::string log;
    ASSERT_EQ(LoadAsc(text, &log), 0);
-   ExpectColour(mymodel.poly[0].colour, 255 / 256.0f, 0.5f, 0.0f, "decimal");
-   ExpectColour(mymodel.poly[1].colour, 255 / 256.0f, 0.5f, 0.0f, "hexadecimal");
-   ExpectColour(mymodel.poly[2].colour, 0.0f, 0.0f, 0.0f, "no material");
-   ExpectColour(mymodel.poly[3].colour, 0.0f, 0.0f, 255 / 256.0f, "decimal without alpha");
+   TestExpectColour(mymodel.poly[0].colour, 255 / 256.0f, 0.5f, 0.0f, "decimal");
+   TestExpectColour(mymodel.poly[1].colour, 255 / 256.0f, 0.5f, 0.0f, "hexadecimal");
+   TestExpectColour(mymodel.poly[2].colour, 0.0f, 0.0f, 0.0f, "no material");
+   TestExpectColour(mymodel.poly[3].colour, 0.0f, 0.0f, 255 / 256.0f, "decimal without alpha");
    EXPECT_NE(log.find("Material: 10 20 30 100\n"), std::string::npos);
    EXPECT_NE(log.find("Material: 255 128 0 100\n"), std::string::npos);
 }
@@ -139,7 +121,7 @@ TEST(LoadAsc, ObjectNamesAreNotReadAsCommands)
    ASSERT_EQ(LoadAsc(AscObject("Happy Face 1 Vertex 2", 3, {{0, 1, 2, ""}})), 0);
    EXPECT_EQ(mymodel.numverts, 3);
    EXPECT_EQ(mymodel.numpolys, 1);
-   ExpectPoly(0, 2, 1, 0);
+   TestExpectCorners(0, {2, 1, 0});
 }
 
 // As many vertices and faces as the model has slots; one more is refused,
@@ -148,29 +130,25 @@ TEST(LoadAsc, TakesAsManyVerticesAndFacesAsTheModelHolds)
 {
    std::vector<AscFace> faces2050(2050, AscFace{0, 1, 2, ""});
    std::vector<AscFace> faces2047(2047, AscFace{0, 1, 2, ""});
+   const char *verts = "Error - too many verts! Exiting...\n", *polys = "Error - too many polys! Exiting...\n",
+              *loaded = "polys loaded.\n";
    struct Case {
       std::string text;
       int result;
       int verts, polys;      // the model's counts afterwards
+      const char *line;
    } cases[] = {
-      {AscObject("v", 2050, {{0, 2049, 1, ""}}), 0, 2050, 1},
-      {AscObject("f", 3, faces2050), 0, 3, 2050},
-      {AscObject("v", 2051, {{0, 1, 2, ""}}), 6, 0, 0},
-      {AscObject("f", 8, std::vector<AscFace>(2051, AscFace{0, 1, 2, ""})), 7, 0, 0},
-      {AscObject("a", 2000, {{0, 1, 2, ""}}) + AscObject("b", 51, {{0, 1, 2, ""}}), 6, 2000, 1},
-      {AscObject("a", 3, {{0, 1, 2, ""}, {0, 1, 2, ""}}) + AscObject("b", 3, faces2047), 0, 6, 2049},
-      {AscObject("a", 3, {{0, 1, 2, ""}, {0, 1, 2, ""}}) + AscObject("b", 3, faces2050), 7, 3, 2},
+      {AscObject("v", 2050, {{0, 2049, 1, ""}}), 0, 2050, 1, loaded},
+      {AscObject("f", 3, faces2050), 0, 3, 2050, loaded},
+      {AscObject("v", 2051, {{0, 1, 2, ""}}), 6, 0, 0, verts},
+      {AscObject("f", 8, std::vector<AscFace>(2051, AscFace{0, 1, 2, ""})), 7, 0, 0, polys},
+      {AscObject("a", 2000, {{0, 1, 2, ""}}) + AscObject("b", 51, {{0, 1, 2, ""}}), 6, 2000, 1, verts},
+      {AscObject("a", 3, {{0, 1, 2, ""}, {0, 1, 2, ""}}) + AscObject("b", 3, faces2047), 0, 6, 2049, loaded},
+      {AscObject("a", 3, {{0, 1, 2, ""}, {0, 1, 2, ""}}) + AscObject("b", 3, faces2050), 7, 3, 2, polys},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.text.substr(0, 60));
-      std::string log;
-      EXPECT_EQ(LoadAsc(c.text, &log), c.result);
-      EXPECT_EQ(mymodel.numverts, c.verts);
-      EXPECT_EQ(mymodel.numpolys, c.polys);
-      const char *line = c.result == 6   ? "Error - too many verts! Exiting...\n"
-                         : c.result == 7 ? "Error - too many polys! Exiting...\n"
-                                         : "polys loaded.\n";
-      EXPECT_NE(log.find(line), std::string::npos);
+      TestExpectLoad(Load3DS, "limits.asc", c.text, c.result, c.verts, c.polys, c.line);
    }
 }
 
@@ -232,13 +210,13 @@ static void MakeWriterModel(void)
       mymodel.vert[i].y = 0.25f * i - 0.5f;
       mymodel.vert[i].z = -2.0f * i;
    }
-   const short corners[5][6] = {{0, 1, 2}, {3, 4, 5, 6}, {0, 2, 4, 6, 1}, {6, 5, 4, 3, 2, 1}, {0, 1}};
-   const short counts[5] = {3, 4, 5, 6, 2};
+   TestSetCorners(0, {0, 1, 2});
+   TestSetCorners(1, {3, 4, 5, 6});
+   TestSetCorners(2, {0, 2, 4, 6, 1});
+   TestSetCorners(3, {6, 5, 4, 3, 2, 1});
+   TestSetCorners(4, {0, 1});
    for (int i = 0; i < 5; i++) {
       Poly *p = &mymodel.poly[i];
-      p->numverts = counts[i];
-      for (int k = 0; k < counts[i]; k++)
-         p->vidx[k] = corners[i][k];
       p->colour[0] = 1.0f;
       p->colour[1] = 0.5f;
       p->colour[2] = 0.125f * i;
@@ -254,10 +232,8 @@ TEST(SaveAsc, WritesTrianglesWithYNegatedAndCornersReversed)
    mymodel.vert[1] = {1.0f, 0.0f, 0.0f, 0, 0, 0};
    mymodel.vert[2] = {1.0f, -1.5f, 2.0f, 0, 0, 0};
    mymodel.vert[3] = {0.0f, 1.0f, 2.0f, 0, 0, 0};
+   TestSetCorners(0, {0, 1, 2, 3});
    Poly *p = &mymodel.poly[0];
-   p->numverts = 4;
-   for (int k = 0; k < 4; k++)
-      p->vidx[k] = (short)k;
    p->colour[0] = 1.0f;
    p->colour[1] = 0.5f;
    p->colour[2] = 0.0f;
@@ -304,10 +280,10 @@ TEST(SaveAsc, RoundTripKeepsVerticesFacingAndColours)
    const int source[10] = {0, 1, 1, 2, 2, 2, 3, 3, 3, 3};
    for (int i = 0; i < 10; i++) {
       SCOPED_TRACE(i);
-      ExpectPoly(i, expected[i][0], expected[i][1], expected[i][2]);
+      TestExpectCorners(i, {expected[i][0], expected[i][1], expected[i][2]});
       // Each channel truncated to 0..255 on the way out and divided by 256 on the way in.
       const float *c = saved.poly[source[i]].colour;
-      ExpectColour(mymodel.poly[i].colour, (int)(c[0] * 255) / 256.0f, (int)(c[1] * 255) / 256.0f,
+      TestExpectColour(mymodel.poly[i].colour, (int)(c[0] * 255) / 256.0f, (int)(c[1] * 255) / 256.0f,
                    (int)(c[2] * 255) / 256.0f, "colour");
    }
 }
@@ -328,11 +304,8 @@ TEST(SaveAsc, AFileOfMoreFacesThanALoadTakesIsSavedAndSaysSo)
       ResetModel();
       for (int i = 0; i < 4; i++)
          mymodel.vert[i] = {(float)(i & 1), (float)(i >> 1), 0.0f, 0, 0, 0};
-      for (int i = 0; i < c.quads; i++) {
-         mymodel.poly[i].numverts = 4;
-         for (int k = 0; k < 4; k++)
-            mymodel.poly[i].vidx[k] = (short)k;
-      }
+      for (int i = 0; i < c.quads; i++)
+         TestSetCorners(i, {0, 1, 2, 3});
       mymodel.numverts = 4;
       mymodel.numpolys = (short)c.quads;
       std::string path = TestTempPath("many.asc");

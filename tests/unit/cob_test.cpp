@@ -41,24 +41,7 @@ static const std::string end = "END  V1.00 Id 0 Parent 0 Size        0\r\n";
 
 static int LoadCob(const std::string &text, std::string *log = nullptr)
 {
-   std::string path = TestTempPath("text.cob");
-   TestWriteFile(path, text);
-   return TestRunLogged(LoadCOB, path, log);
-}
-
-static void ExpectCorners(int i, std::vector<int> corners)
-{
-   const Poly &p = mymodel.poly[i];
-   ASSERT_EQ(p.numverts, (int)corners.size()) << "polygon " << i;
-   for (int k = 0; k < (int)corners.size(); k++)
-      EXPECT_EQ(p.vidx[k], corners[k]) << "polygon " << i << " corner " << k;
-}
-
-static void ExpectColour(const float *c, float r, float g, float b, const std::string &what)
-{
-   EXPECT_FLOAT_EQ(c[0], r) << what;
-   EXPECT_FLOAT_EQ(c[1], g) << what;
-   EXPECT_FLOAT_EQ(c[2], b) << what;
+   return TestLoadBytes(LoadCOB, "text.cob", text, log);
 }
 
 /* DeclaredCounts: what the file itself declares for its last object: the
@@ -95,7 +78,7 @@ TEST(LoadCob, RealFilesLoadTheirLastObjectAsDeclared)
       EXPECT_EQ(mymodel.numnorms, 0);
       EXPECT_NE(log.find("End of model file.\n"), std::string::npos);
       const Poly &last = mymodel.poly[mymodel.numpolys - 1];
-      ExpectColour(last.colour, c.lastcolour, c.lastcolour, c.lastcolour, "last polygon");
+      TestExpectColour(last.colour, c.lastcolour, c.lastcolour, c.lastcolour, "last polygon");
       for (int i = 0; i < mymodel.numpolys; i++)
          for (int k = 0; k < mymodel.poly[i].numverts; k++)
             ASSERT_LT(mymodel.poly[i].vidx[k], mymodel.numverts) << "polygon " << i;
@@ -125,17 +108,17 @@ TEST(LoadCob, FacesTakeTheirVerticesTextureVerticesAndMaterials)
    EXPECT_FLOAT_EQ(mymodel.vert[8].y, 16.5f);   // as read: no change of axes
    EXPECT_FLOAT_EQ(mymodel.vert[8].r, 1.0f);
 
-   ExpectCorners(0, {5, 6, 7, 8});
+   TestExpectCorners(0, {5, 6, 7, 8});
    for (int k = 0; k < 4; k++) {
       EXPECT_FLOAT_EQ(mymodel.poly[0].texvert[k][0], 0.5f);   // table entry 1, unscaled
       EXPECT_FLOAT_EQ(mymodel.poly[0].texvert[k][1], 0.25f);
    }
-   ExpectColour(mymodel.poly[0].colour, 1.0f, 0.5f, 0.0f, "material 3");
-   ExpectCorners(1, {0, 1, 2});
+   TestExpectColour(mymodel.poly[0].colour, 1.0f, 0.5f, 0.0f, "material 3");
+   TestExpectCorners(1, {0, 1, 2});
    EXPECT_FLOAT_EQ(mymodel.poly[1].texvert[1][0], 1.0f);
-   ExpectColour(mymodel.poly[1].colour, 0.25f, 0.75f, 0.125f, "material 0");
-   ExpectColour(mymodel.poly[2].colour, 0.5f, 0.5f, 0.5f, "undefined material");
-   ExpectColour(mymodel.poly[3].colour, 0.5f, 0.5f, 0.5f, "material beyond the table");
+   TestExpectColour(mymodel.poly[1].colour, 0.25f, 0.75f, 0.125f, "material 0");
+   TestExpectColour(mymodel.poly[2].colour, 0.5f, 0.5f, 0.5f, "undefined material");
+   TestExpectColour(mymodel.poly[3].colour, 0.5f, 0.5f, 0.5f, "material beyond the table");
    EXPECT_FLOAT_EQ(mymodel.poly[3].texvert[1][0], 0.0f);
    EXPECT_FLOAT_EQ(mymodel.poly[3].texvert[2][1], 0.0f);
    EXPECT_NE(log.find("Texture vertex 9 not in the table: 0 0 taken.\n"), std::string::npos);
@@ -155,13 +138,13 @@ TEST(LoadCob, FacesOfMoreThanSixCornersBecomeFans)
                       Material(1, "0,1,0") + end;
    ASSERT_EQ(LoadCob(text), 0);
    ASSERT_EQ(mymodel.numpolys, 1 + 5 + 1);
-   ExpectCorners(1, {7, 6, 5});
-   ExpectCorners(2, {7, 5, 4});
-   ExpectCorners(5, {7, 2, 1});
-   ExpectCorners(6, {0, 1, 2, 3, 4, 5});
+   TestExpectCorners(1, {7, 6, 5});
+   TestExpectCorners(2, {7, 5, 4});
+   TestExpectCorners(5, {7, 2, 1});
+   TestExpectCorners(6, {0, 1, 2, 3, 4, 5});
    EXPECT_FLOAT_EQ(mymodel.poly[5].texvert[2][0], 1.0f);   // corner <1,2> keeps its own texture vertex
    for (int i = 1; i <= 5; i++)
-      ExpectColour(mymodel.poly[i].colour, 0.0f, 1.0f, 0.0f, "fan piece " + std::to_string(i));
+      TestExpectColour(mymodel.poly[i].colour, 0.0f, 1.0f, 0.0f, "fan piece " + std::to_string(i));
 }
 
 /* A "Faces" section of count triangles over vertices 0, 1, 2 and, when
@@ -245,12 +228,8 @@ TEST(LoadCob, BrokenFilesAreRefusedWithTheirReason)
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.text.substr(0, 60));
-      std::string log;
       mymodel.numverts = 77;
-      EXPECT_EQ(LoadCob(c.text, &log), c.result);
-      EXPECT_NE(log.find(c.error), std::string::npos) << log;
-      EXPECT_EQ(mymodel.numverts, c.verts);
-      EXPECT_EQ(mymodel.numpolys, c.polys);
+      TestExpectLoad(LoadCOB, "broken.cob", c.text, c.result, c.verts, c.polys, c.error);
    }
 }
 
@@ -264,7 +243,7 @@ TEST(LoadCob, OnlyTheLastObjectStays)
    ASSERT_EQ(LoadCob(text), 0);
    EXPECT_EQ(mymodel.numverts, 4);
    EXPECT_EQ(mymodel.numpolys, 1);
-   ExpectCorners(0, {3, 2, 1});
+   TestExpectCorners(0, {3, 2, 1});
    EXPECT_FLOAT_EQ(mymodel.vert[3].x, 3.0f);
 
    // An object of vertices alone after one with faces: those faces went with their vertices.
@@ -280,13 +259,10 @@ TEST(SaveCob, WritesOneObjectWithAMaterialPerPolygonAndReadsBack)
    ResetModel();
    for (int i = 0; i < 5; i++)
       mymodel.vert[i] = {1.5f * i, 0.5f - 0.25f * i, 3.0f - i, 0, 0, 0};
-   const short corners[3][5] = {{0, 1, 2}, {4, 3, 2, 1}, {0, 2, 4, 1, 3}};
-   const short counts[3] = {3, 4, 5};
+   const std::vector<int> corners[3] = {{0, 1, 2}, {4, 3, 2, 1}, {0, 2, 4, 1, 3}};
    for (int j = 0; j < 3; j++) {
+      TestSetCorners(j, corners[j]);
       Poly *p = &mymodel.poly[j];
-      p->numverts = counts[j];
-      for (int k = 0; k < counts[j]; k++)
-         p->vidx[k] = corners[j][k];
       p->colour[0] = 0.1f * j;
       p->colour[1] = 1.0f;
       p->colour[2] = 0.25f;
@@ -319,10 +295,11 @@ TEST(SaveCob, WritesOneObjectWithAMaterialPerPolygonAndReadsBack)
    }
    for (int j = 0; j < 3; j++) {
       SCOPED_TRACE(j);
-      ExpectCorners(j, std::vector<int>(corners[j], corners[j] + counts[j]));
-      ExpectColour(mymodel.poly[j].colour, saved.poly[j].colour[0], 1.0f, 0.25f, "colour");
-      EXPECT_FLOAT_EQ(mymodel.poly[j].texvert[counts[j] - 1][0], 0.25f);
-      EXPECT_FLOAT_EQ(mymodel.poly[j].texvert[counts[j] - 1][1], 1.0f);
+      TestExpectCorners(j, corners[j]);
+      TestExpectColour(mymodel.poly[j].colour, saved.poly[j].colour[0], 1.0f, 0.25f, "colour");
+      int last = (int)corners[j].size() - 1;
+      EXPECT_FLOAT_EQ(mymodel.poly[j].texvert[last][0], 0.25f);
+      EXPECT_FLOAT_EQ(mymodel.poly[j].texvert[last][1], 1.0f);
    }
 }
 

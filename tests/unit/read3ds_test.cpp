@@ -60,9 +60,7 @@ static std::string File3ds(const std::string &objects, const std::string &after 
 
 static int Load3ds(const std::string &bytes, std::string *log = nullptr)
 {
-   std::string path = TestTempPath("bytes.3DS");
-   TestWriteFile(path, bytes);
-   return TestRunLogged(Load3DSbin, path, log);
+   return TestLoadBytes(Load3DSbin, "bytes.3DS", bytes, log);
 }
 
 static std::vector<Face3ds> Faces(int count)
@@ -71,15 +69,6 @@ static std::vector<Face3ds> Faces(int count)
    for (int i = 0; i < count; i++)
       f.push_back({(unsigned)(i % 3), (unsigned)((i + 1) % 3), (unsigned)((i + 2) % 3)});
    return f;
-}
-
-static void ExpectPoly(int i, int v0, int v1, int v2)
-{
-   const Poly &p = mymodel.poly[i];
-   EXPECT_EQ(p.numverts, 3) << "polygon " << i;
-   EXPECT_EQ(p.vidx[0], v0) << "polygon " << i;
-   EXPECT_EQ(p.vidx[1], v1) << "polygon " << i;
-   EXPECT_EQ(p.vidx[2], v2) << "polygon " << i;
 }
 
 TEST(Load3dsBin, ObjectsRunOnFromTheVerticesBeforeThem)
@@ -93,10 +82,10 @@ TEST(Load3dsBin, ObjectsRunOnFromTheVerticesBeforeThem)
    ASSERT_EQ(Load3ds(File3ds(Object("cube", 8, cube) + Object("tet", 4, {{0, 1, 2}, {3, 1, 0}})), &log), 0);
    EXPECT_EQ(mymodel.numverts, 12);
    EXPECT_EQ(mymodel.numpolys, 14);
-   ExpectPoly(0, 2, 1, 0);
-   ExpectPoly(11, 5, 6, 7);
-   ExpectPoly(12, 10, 9, 8);   // the second object's (0, 1, 2)
-   ExpectPoly(13, 8, 9, 11);
+   TestExpectCorners(0, {2, 1, 0});
+   TestExpectCorners(11, {5, 6, 7});
+   TestExpectCorners(12, {10, 9, 8});   // the second object's (0, 1, 2)
+   TestExpectCorners(13, {8, 9, 11});
    const Poly &p = mymodel.poly[0];
    EXPECT_EQ(p.filling, 0);
    EXPECT_EQ(p.shade, 0);
@@ -170,28 +159,24 @@ TEST(Load3dsBin, KeepsTheNormalCountOfTheModelBefore)
 
 TEST(Load3dsBin, TakesAsManyAsTheModelHoldsOverAllObjects)
 {
+   const char *verts = "Error - too many verts! Aborting load...\n", *polys = "Error - too many polys! Aborting load...\n",
+              *loaded = "polys loaded.\n";
    struct Case {
       std::string objects;
       int result;
       int verts, polys;     // the model afterwards: the lists read before a failure stay
+      const char *line;
    } cases[] = {
-      {Object("a", 2050, Faces(2050)), 0, 2050, 2050},
-      {Object("a", 2051, Faces(1)), 6, 0, 0},
-      {Object("a", 3, Faces(2051)), 7, 3, 0},
-      {Object("a", 2000, Faces(2000)) + Object("b", 50, Faces(50)), 0, 2050, 2050},
-      {Object("a", 2000, Faces(10)) + Object("b", 51, Faces(1)), 6, 2000, 10},
-      {Object("a", 3, Faces(2000)) + Object("b", 3, Faces(51)), 7, 6, 2000},
+      {Object("a", 2050, Faces(2050)), 0, 2050, 2050, loaded},
+      {Object("a", 2051, Faces(1)), 6, 0, 0, verts},
+      {Object("a", 3, Faces(2051)), 7, 3, 0, polys},
+      {Object("a", 2000, Faces(2000)) + Object("b", 50, Faces(50)), 0, 2050, 2050, loaded},
+      {Object("a", 2000, Faces(10)) + Object("b", 51, Faces(1)), 6, 2000, 10, verts},
+      {Object("a", 3, Faces(2000)) + Object("b", 3, Faces(51)), 7, 6, 2000, polys},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(&c - cases);
-      std::string log;
-      EXPECT_EQ(Load3ds(File3ds(c.objects), &log), c.result);
-      EXPECT_EQ(mymodel.numverts, c.verts);
-      EXPECT_EQ(mymodel.numpolys, c.polys);
-      const char *line = c.result == 6   ? "Error - too many verts! Aborting load...\n"
-                         : c.result == 7 ? "Error - too many polys! Aborting load...\n"
-                                         : "polys loaded.\n";
-      EXPECT_NE(log.find(line), std::string::npos);
+      TestExpectLoad(Load3DSbin, "limits.3DS", File3ds(c.objects), c.result, c.verts, c.polys, c.line);
    }
 }
 
