@@ -194,36 +194,43 @@ TEST(Load3dsBin, BrokenFilesAreRefusedWithTheirReason)
       return File3ds(Chunk(0x4000, std::string("m\0", 2) + Chunk(0x4100, chunks)));
    };
    std::string pastparent = Chunk(0x4100, U16(0x4110) + U32(200) + verts);   // its list claims more than its parent
+   // The first object's tri object claims 20 bytes more than the object holds:
+   // they are the next object's, and the file would go on.
+   std::string overrun = object.substr(0, 10) + U32(object.size() - 8 + 20) + object.substr(14);
+   const char *outside = "Error - chunk length points outside its parent chunk! Aborting load...\n";
+   const char *pastfile = "Error - model length points past the end of the file! Aborting load...\n";
+   const char *range = "Error - number out of range! Aborting load...\n";
+   const char *beyond = "Error - face vertex beyond its object's vertices! Aborting load...\n";
    struct Case {
       std::string bytes;
       const char *error;
+      int verts, polys;      // the model afterwards: 5 and 4 when nothing was read
    } cases[] = {
-      {longmain, "Error - model length points past the end of the file! Aborting load...\n"},
-      {good.substr(0, good.size() - 3), "Error - model length points past the end of the file! Aborting load...\n"},
-      {File3ds(Chunk(0x4000, std::string("m\0", 2) + pastparent)),
-       "Error - chunk length points outside its parent chunk! Aborting load...\n"},
-      {Chunk(0x4D4D, U16(0x3D3D) + U32(5)), "Error - chunk length points outside its parent chunk! Aborting load...\n"},
-      {Chunk(0x4D4D, std::string(4, '\0')), "too few for a chunk header! Aborting load...\n"},
-      {mesh(Chunk(0x4110, U16(3) + F32(0) + F32(1))), "Error - vertex array runs past its chunk! Aborting load...\n"},
+      {longmain, pastfile, 5, 4},
+      {good.substr(0, good.size() - 3), pastfile, 5, 4},
+      {File3ds(Chunk(0x4000, std::string("m\0", 2) + pastparent)), outside, 0, 0},
+      {File3ds(overrun + Object("b", 3, {{0, 1, 2}})), outside, 0, 0},
+      {Chunk(0x4D4D, U16(0x3D3D) + U32(5)), outside, 0, 0},
+      {Chunk(0x4D4D, std::string(4, '\0')), "too few for a chunk header! Aborting load...\n", 0, 0},
+      {mesh(Chunk(0x4110, U16(3) + F32(0) + F32(1))), "Error - vertex array runs past its chunk! Aborting load...\n", 0, 0},
       {mesh(Chunk(0x4110, verts) + Chunk(0x4120, U16(2) + U16(0) + U16(1) + U16(2) + U16(0))),
-       "Error - face array runs past its chunk! Aborting load...\n"},
-      {mesh(Chunk(0x4110, verts) + Chunk(0x4120, U16(1) + U16(0) + U16(3) + U16(2) + U16(0))),
-       "Error - face vertex beyond its object's vertices! Aborting load...\n"},
+       "Error - face array runs past its chunk! Aborting load...\n", 3, 0},
+      {mesh(Chunk(0x4110, verts) + Chunk(0x4120, U16(1) + U16(0) + U16(3) + U16(2) + U16(0))), beyond, 3, 0},
       // Faces of an object without vertices may not reach into the object before.
       {File3ds(object + Chunk(0x4000, std::string("b\0", 2) +
                                            Chunk(0x4100, Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0))))),
-       "Error - face vertex beyond its object's vertices! Aborting load...\n"},
-      {mesh(Chunk(0x4110, U16(1) + F32(NAN) + F32(0) + F32(0))), "Error - number out of range! Aborting load...\n"},
-      {mesh(Chunk(0x4110, U16(1) + F32(0) + F32(0) + F32(-INFINITY))), "Error - number out of range! Aborting load...\n"},
-      {File3ds(Chunk(0x0100, F32(INFINITY))), "Error - number out of range! Aborting load...\n"},
-      {File3ds(Chunk(0x4000, "no zero byte")), "Error - object name runs past its chunk! Aborting load...\n"},
-      {File3ds(Chunk(0x3D3E, U16(3))), "Error - chunk too short for its data! Aborting load...\n"},
+       beyond, 3, 1},
+      {mesh(Chunk(0x4110, U16(1) + F32(NAN) + F32(0) + F32(0))), range, 0, 0},
+      {mesh(Chunk(0x4110, U16(1) + F32(0) + F32(0) + F32(-INFINITY))), range, 0, 0},
+      {File3ds(Chunk(0x0100, F32(INFINITY))), range, 0, 0},
+      {File3ds(Chunk(0x4000, "no zero byte")), "Error - object name runs past its chunk! Aborting load...\n", 0, 0},
+      {File3ds(Chunk(0x3D3E, U16(3))), "Error - chunk too short for its data! Aborting load...\n", 0, 0},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.error);
-      std::string log;
-      EXPECT_EQ(Load3ds(c.bytes, &log), 8);
-      EXPECT_NE(log.find(c.error), std::string::npos) << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+      mymodel.numverts = 5;
+      mymodel.numpolys = 4;
+      TestExpectLoad(Load3DSbin, "broken.3DS", c.bytes, 8, c.verts, c.polys, c.error);
    }
 }
 
