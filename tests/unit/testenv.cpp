@@ -1,6 +1,7 @@
 // Shared set-up for tests that run without a display.
 #include "testenv.h"
 #include <gtest/gtest.h>
+#include "model/model.h"
 #include "shell/shell.h"
 #include "textures/textures.h"
 
@@ -59,6 +60,67 @@ std::string TestReadFile(const std::string &path)
       s += (char)c;
    fclose(f);
    return s;
+}
+
+void TestWriteFile(const std::string &path, const std::string &bytes)
+{
+   FILE *f = fopen(path.c_str(), "wb");
+   ASSERT_NE(f, nullptr) << path;
+   fwrite(bytes.data(), 1, bytes.size(), f);
+   fclose(f);
+}
+
+int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log)
+{
+   std::string copy = path;
+   testing::internal::CaptureStderr();
+   int r = fn(&copy[0]);
+   std::string l = testing::internal::GetCapturedStderr();
+   if (log)
+      *log = l;
+   return r;
+}
+
+int TestLoadBytes(int (*load)(char *), const std::string &name, const std::string &bytes, std::string *log)
+{
+   std::string path = TestTempPath(name);
+   TestWriteFile(path, bytes);
+   return TestRunLogged(load, path, log);
+}
+
+void TestExpectLoad(int (*load)(char *), const std::string &name, const std::string &bytes, int result, int verts,
+                    int polys, const std::string &line)
+{
+   std::string log;
+   EXPECT_EQ(TestLoadBytes(load, name, bytes, &log), result);
+   EXPECT_EQ(mymodel.numverts, verts);
+   EXPECT_EQ(mymodel.numpolys, polys);
+   EXPECT_NE(log.find(line), std::string::npos) << line << " not in the log, which ends:\n"
+                                               << log.substr(log.size() > 400 ? log.size() - 400 : 0);
+}
+
+void TestSetCorners(int i, const std::vector<int> &corners)
+{
+   Poly *p = &mymodel.poly[i];
+   p->numverts = (short)corners.size();
+   int k = 0;
+   for (int c : corners)
+      p->vidx[k++] = (short)c;
+}
+
+void TestExpectColour(const float *c, float r, float g, float b, const std::string &what)
+{
+   EXPECT_FLOAT_EQ(c[0], r) << what;
+   EXPECT_FLOAT_EQ(c[1], g) << what;
+   EXPECT_FLOAT_EQ(c[2], b) << what;
+}
+
+void TestExpectCorners(int i, const std::vector<int> &corners)
+{
+   const Poly &p = mymodel.poly[i];
+   ASSERT_EQ(p.numverts, (int)corners.size()) << "polygon " << i;
+   for (int k = 0; k < (int)corners.size(); k++)
+      EXPECT_EQ(p.vidx[k], corners[k]) << "polygon " << i << " corner " << k;
 }
 
 bool TestScreenShows(int sx, int sy, BITMAP *b)

@@ -38,6 +38,30 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
+// Writes bytes as the whole file at path (a failed test when it cannot).
+void TestWriteFile(const std::string &path, const std::string &bytes);
+
+// Runs a reader or writer on a writable copy of path, keeping its log in *log.
+int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log = nullptr);
+
+// Writes bytes as the scratch file name and loads it with load, keeping its log in *log.
+int TestLoadBytes(int (*load)(char *), const std::string &name, const std::string &bytes, std::string *log = nullptr);
+
+/* TestExpectLoad: writes bytes as the scratch file name, loads it with load
+   and expects its result, the model's vertex and polygon counts afterwards,
+   and line in its log. */
+void TestExpectLoad(int (*load)(char *), const std::string &name, const std::string &bytes, int result, int verts,
+                    int polys, const std::string &line);
+
+// Polygon i of the model gets the corners given, in order, and their count.
+void TestSetCorners(int i, const std::vector<int> &corners);
+
+// Expects the colour c to be r, g, b.
+void TestExpectColour(const float *c, float r, float g, float b, const std::string &what);
+
+// Expects polygon i of the model to have exactly the corners given, in order.
+void TestExpectCorners(int i, const std::vector<int> &corners);
+
 // Whether the screen at (sx, sy) holds exactly the pixels of b.
 bool TestScreenShows(int sx, int sy, BITMAP *b);
 

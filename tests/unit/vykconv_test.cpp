@@ -121,3 +121,40 @@ TEST(Vykconv, UsageErrorsExit64)
    EXPECT_EQ(help.status, 0);
    EXPECT_NE(help.out.find("--no-normals  keep the normals the model has (the default)"), std::string::npos);
 }
+
+// The 3D Studio and trueSpace formats go through the same load and save: read
+// all three, write .ASC and .COB, and every result read back again.
+TEST(Vykconv, ConvertsBetweenTheStudioAndTrueSpaceFormats)
+{
+   const std::string asc = std::string(VYK_SOURCE_DIR) + "/tests/data/asc/cube01.asc";
+   const std::string bin = "/usr/share/assimp/models/3DS/RotatingCube.3DS";   // assimp-testmodels
+   const std::string cube = "vertices 8\nnormals 0\npolygons 12\nsolid 12\ncolour grad 0\ntexture 0\nother 0\n";
+   const std::string rotating = "vertices 26\nnormals 0\npolygons 12\nsolid 12\ncolour grad 0\ntexture 0\nother 0\n";
+   struct Case {
+      std::string in, out;
+      const std::string &info;    // what the written file holds
+   } cases[] = {
+      {asc, ConvTmp("cube.COB"), cube},
+      {ConvTmp("cube.COB"), ConvTmp("cube.asc"), cube},
+      {ConvTmp("cube.asc"), ConvTmp("cube.3DO"), cube},
+      {bin, ConvTmp("rotating.ASC"), rotating},
+      {bin, ConvTmp("rotating.cob"), rotating},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.in + " -> " + c.out);
+      ConvRun r = Vykconv("-q convert '" + c.in + "' '" + c.out + "'");
+      EXPECT_EQ(r.status, 0) << r.err;
+      ConvRun info = Vykconv("-q info '" + c.out + "'");
+      EXPECT_EQ(info.status, 0) << info.err;
+      EXPECT_EQ(info.out, c.info);
+   }
+
+   std::string notbin = ConvTmp("text.3DS");
+   FILE *f = fopen(notbin.c_str(), "wb");
+   ASSERT_NE(f, nullptr);
+   fputs("Caligari V00.01ALH\n", f);
+   fclose(f);
+   ConvRun r = Vykconv("-q info '" + notbin + "'");
+   EXPECT_EQ(r.status, 8);
+   EXPECT_NE(r.err.find("Not a file of that format."), std::string::npos) << r.err;
+}

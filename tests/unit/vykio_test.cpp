@@ -612,14 +612,15 @@ TEST(ModelDispatch, UnrecognisedExtensionsReadAndWriteNothing)
    WriteBytes(TmpPath("dir.3do/model"), "end\n");
    struct Case {
       const char *name;
+      int load;       // what loading it gives
    } cases[] = {
-      {"noextension"},
-      {"model.3ds"},   // no .3DS writer, and no reader yet
-      {"model.3d"},
-      {"model.3dox"},
-      {"model.3do.bak"},
+      {"noextension", 1},
+      {"model.3ds", 5},   // no .3DS writer; the reader finds no such file
+      {"model.3d", 1},
+      {"model.3dox", 1},
+      {"model.3do.bak", 1},
       // A "." in a folder name is no extension.
-      {"dir.3do/model"},
+      {"dir.3do/model", 1},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.name);
@@ -637,7 +638,7 @@ TEST(ModelDispatch, UnrecognisedExtensionsReadAndWriteNothing)
       EXPECT_EQ(mymodel.numnorms, 1);
 
       std::string in = TmpPath(c.name);
-      EXPECT_EQ(RunLogged(LoadModel, in), 1);
+      EXPECT_EQ(RunLogged(LoadModel, in), c.load);
       EXPECT_EQ(mymodel.numverts, 3);   // nothing was read
       TestRestoreUi();
    }
