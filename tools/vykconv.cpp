@@ -129,6 +129,9 @@ static int Convert(const char *in, const char *out)
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
+   // Saved, with something to say (a file that holds more than a load takes).
+   if (savenote[0])
+      fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
    return 0;
 }
 

@@ -144,6 +144,31 @@ TEST_F(FileCmds, LoadEmptiesThePropertyPanel)
    EXPECT_EQ(YellowCornerNumbers(), 0) << "the panel still shows the polygon picked before the load";
 }
 
+// A writer that splits polygons can write more than a load takes: saved
+// all the same, and the status line says so instead of "saved OK".
+TEST_F(FileCmds, SaveWhoseFileHoldsMoreThanALoadTakesSaysSo)
+{
+   mymodel.numverts = 4;
+   for (int i = 0; i < 4; i++)
+      mymodel.vert[i] = Vertex{(float)(i & 1), (float)(i >> 1), 0, 0.5f, 0.5f, 0.5f};
+   mymodel.numpolys = 1100;
+   for (int i = 0; i < 1100; i++) {
+      mymodel.poly[i].numverts = 4;
+      for (int k = 0; k < 4; k++)
+         mymodel.poly[i].vidx[k] = (short)k;
+   }
+   script.files = {dir + "/many.ASC"};
+   testing::internal::CaptureStderr();
+   SaveModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   EXPECT_TRUE(StatusShows("Saved, but the file holds 2200 polygons: more than a load takes (2050)!"));
+   EXPECT_TRUE(alertcalls.empty());
+   FILE *f = fopen((dir + "/many.ASC").c_str(), "rb");
+   EXPECT_NE(f, nullptr);
+   if (f)
+      fclose(f);
+}
+
 TEST_F(FileCmds, LoadOfATooBigModelSaysSoAfterTheLoadMessage)
 {
    script.files = {Write("big.3DO", "vert 0 0 0\nvert 40 0 0\nvert 0 10 0\npoly 3 1 2 3 none\nend\n")};

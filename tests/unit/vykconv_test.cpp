@@ -158,3 +158,23 @@ TEST(Vykconv, ConvertsBetweenTheStudioAndTrueSpaceFormats)
    EXPECT_EQ(r.status, 8);
    EXPECT_NE(r.err.find("Not a file of that format."), std::string::npos) << r.err;
 }
+
+// A model of 1100 quads is 2200 triangles as .ASC: more than a load takes.
+// The file is saved all the same, and the converter says so.
+TEST(Vykconv, ASaveWhoseFileHoldsMoreThanALoadTakesSaysSo)
+{
+   std::string in = ConvTmp("quads.3DO"), out = ConvTmp("quads.ASC");
+   FILE *f = fopen(in.c_str(), "wb");
+   ASSERT_NE(f, nullptr);
+   fputs("vert 0 0 0\nvert 1 0 0\nvert 1 1 0\nvert 0 1 0\n", f);
+   for (int i = 0; i < 1100; i++)
+      fputs("poly 4 1 2 3 4 none\n", f);
+   fputs("end\n", f);
+   fclose(f);
+   ConvRun r = Vykconv("-q convert '" + in + "' '" + out + "'");
+   EXPECT_EQ(r.status, 0);
+   EXPECT_TRUE(Exists(out));
+   EXPECT_NE(r.err.find("2200 polygons: more than a load takes (2050)"), std::string::npos) << r.err;
+   ConvRun small = Vykconv("-q convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("small.ASC") + "'");
+   EXPECT_EQ(small.err, "");
+}
