@@ -169,6 +169,24 @@ TEST_F(FileCmds, SaveWhoseFileHoldsMoreThanALoadTakesSaysSo)
       fclose(f);
 }
 
+// A path as long as the buffer may be the front of a longer one the
+// selector cut: it is refused, never read or written as another name.
+TEST_F(FileCmds, APathThatFillsTheBufferIsRefused)
+{
+   std::string longpath = dir + "/" + std::string(PATH_MAX, 'a');
+   longpath.resize(PATH_MAX - 1);
+   for (void (*cmd)(char *) : {LoadModelCmd, SaveModelCmd, LoadListCmd, SaveListCmd, LoadTextureCmd}) {
+      script.files = {longpath};
+      Status("before");
+      testing::internal::CaptureStderr();
+      cmd(ls.path);
+      std::string log = testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(StatusShows("File name too long!"));
+      EXPECT_TRUE(alertcalls.empty());
+      EXPECT_EQ(log.find("Opening"), std::string::npos) << log;
+   }
+}
+
 TEST_F(FileCmds, LoadOfATooBigModelSaysSoAfterTheLoadMessage)
 {
    script.files = {Write("big.3DO", "vert 0 0 0\nvert 40 0 0\nvert 0 10 0\npoly 3 1 2 3 none\nend\n")};
