@@ -174,6 +174,14 @@ static int BlockInFile(const ByteIn *in, unsigned long top, unsigned long count,
    return 1;
 }
 
+// A vertex or normal record: three signed 16-bit coordinates and a pad.
+static void ReadRecord(ByteIn *in, int xyz[3])
+{
+   for (int c = 0; c < 3; c++)
+      xyz[c] = (short)ReadU16(in);
+   ReadU16(in);
+}
+
 static int CutShort(int packet)
 {
    if (packet < 0)
@@ -253,27 +261,25 @@ static int ReadTmd(ByteIn *in)
       return 8;
    }
    fprintf(stderr, "ID match for TMD\n");
-   unsigned long flags = ReadU32(in);
+   // The flags, the object count and the first object's entry.
+   unsigned long head[9];
+   for (int i = 0; i < 9; i++)
+      head[i] = ReadU32(in);
    if (in->over)
       return CutShort(-1);
    // Set, the offsets are addresses in the console's memory, not in the file.
-   if ((flags & 0xFF) != 0) {
+   if ((head[0] & 0xFF) != 0) {
       fprintf(stderr, "TMD FLAG mode not supported! Aborting load...\n");
       return 8;
    }
    fprintf(stderr, "Rel. offsets.\n");
-   unsigned long objects = ReadU32(in);
-   if (in->over)
-      return CutShort(-1);
-   fprintf(stderr, "%d objects in this TMD.\n", (int)(objects & 0xFF));
-   tmdstats.objects = (int)(objects & 0xFF);
+   fprintf(stderr, "%d objects in this TMD.\n", (int)(head[1] & 0xFF));
+   tmdstats.objects = (int)(head[1] & 0xFF);
 
-   // The first object's entry; each field is taken from its low three bytes.
+   // Each field of the entry is taken from its low three bytes.
    unsigned long field[7];
    for (int i = 0; i < 7; i++)
-      field[i] = ReadU32(in) & 0xFFFFFF;
-   if (in->over)
-      return CutShort(-1);
+      field[i] = head[2 + i] & 0xFFFFFF;
    unsigned long verttop = field[0], numvert = field[1], normtop = field[2], numnorm = field[3];
    unsigned long primtop = field[4], numprim = field[5];
    fprintf(stderr, "vert_top: %lu num_vert: %lu \n", verttop, numvert);
@@ -290,27 +296,20 @@ static int ReadTmd(ByteIn *in)
    // Stored as they are read; the counts that make them the model come last.
    SeekByteIn(in, (long)verttop + TMDTABLE);
    for (unsigned long i = 0; i < numvert; i++) {
-      int x = (short)ReadU16(in), y = (short)ReadU16(in), z = (short)ReadU16(in);
-      ReadU16(in);
-      fprintf(stderr, "Vert %d: %d %d %d\n", (int)i, x, y, z);
-      Vertex *v = &mymodel.vert[i];
-      v->x = x / 64.0f;
-      v->y = -y / 64.0f;
-      v->z = z / 64.0f;
-      v->r = v->g = v->b = 0.7f;
+      int r[3];
+      ReadRecord(in, r);
+      fprintf(stderr, "Vert %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
+      mymodel.vert[i] = {r[0] / 64.0f, -r[1] / 64.0f, r[2] / 64.0f, 0.7f, 0.7f, 0.7f};
    }
    // Real files often hold one normal per polygon corner, more than the
    // model's slots: those that fit are kept.
    unsigned long keptnorms = numnorm < MAXPOLYS ? numnorm : MAXPOLYS;
    SeekByteIn(in, (long)normtop + TMDTABLE);
    for (unsigned long i = 0; i < keptnorms; i++) {
-      int x = (short)ReadU16(in), y = (short)ReadU16(in), z = (short)ReadU16(in);
-      ReadU16(in);
-      fprintf(stderr, "Norm %d: %d %d %d\n", (int)i, x, y, z);
-      Normal *n = &mymodel.norm[i];
-      n->x = x / 4096.0f;
-      n->y = -y / 4096.0f;
-      n->z = z / 4096.0f;
+      int r[3];
+      ReadRecord(in, r);
+      fprintf(stderr, "Norm %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
+      mymodel.norm[i] = {r[0] / 4096.0f, -r[1] / 4096.0f, r[2] / 4096.0f};
    }
    if (keptnorms < numnorm)
       fprintf(stderr, "%lu normals in the file: the first %d kept.\n", numnorm, MAXPOLYS);

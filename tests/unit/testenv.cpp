@@ -61,6 +61,15 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
+bool TestWriteFile(const std::string &path, const std::string &bytes)
+{
+   FILE *f = fopen(path.c_str(), "wb");
+   if (f == NULL)
+      return false;
+   bool whole = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+   return fclose(f) == 0 && whole;
+}
+
 bool TestScreenShows(int sx, int sy, BITMAP *b)
 {
    for (int y = 0; y < b->h; y++)

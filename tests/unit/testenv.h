@@ -38,6 +38,9 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
+// Writes bytes as the whole file; false when it cannot be written.
+bool TestWriteFile(const std::string &path, const std::string &bytes);
+
 // Whether the screen at (sx, sy) holds exactly the pixels of b.
 bool TestScreenShows(int sx, int sy, BITMAP *b);
 

@@ -240,18 +240,10 @@ int RunOn(int (*fn)(char *), const std::string &path, std::string *log = nullptr
    return r;
 }
 
-void WriteFile(const std::string &path, const std::string &bytes)
-{
-   FILE *f = fopen(path.c_str(), "wb");
-   ASSERT_NE(f, nullptr);
-   fwrite(bytes.data(), 1, bytes.size(), f);
-   fclose(f);
-}
-
 int LoadBytes(const std::string &bytes, std::string *log = nullptr)
 {
    std::string path = TestTempPath("in.TMD");
-   WriteFile(path, bytes);
+   EXPECT_TRUE(TestWriteFile(path, bytes));
    return RunOn(LoadTMD, path, log);
 }
 
@@ -982,7 +974,7 @@ TEST_F(TmdTest, AFailedSaveKeepsTheOldFile)
    for (int i = 0; i < 40; i++)
       AddPoly({0, 1, 2});
    std::string path = TestTempPath("kept.TMD");
-   WriteFile(path, "old contents");
+   ASSERT_TRUE(TestWriteFile(path, "old contents"));
 
    // A disk that fills up after 200 bytes.
    struct rlimit old;
