@@ -5,8 +5,10 @@
 #include <string.h>
 #include <unistd.h>
 #include "formats/formats.h"
+#include "formats/tmd.h"
 #include "model/model.h"
 #include "shell/ui.h"
+#include "textures/textures.h"
 
 static int makenormals = 0;     // answer to the normals question: non-zero = compute them
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
@@ -17,7 +19,9 @@ static const char usage[] =
    "       vykconv [options] convert IN OUT\n"
    "\n"
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
-   "         polygons have each filling.\n"
+   "         polygons have each filling; for a .TMD also how many packets of\n"
+   "         each kind its first object holds, and how many were skipped (kinds\n"
+   "         the editor does not read) or dropped (indices outside the object).\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
    "         (.3DO, .ASC, .COB, .TMD, .3DS; .3DS cannot be written).\n"
    "\n"
@@ -97,8 +101,21 @@ static int RunOnCopy(int (*fn)(char *), const char *path)
 static int Load(const char *path) { return RunOnCopy(LoadModel, path); }
 static int Save(const char *path) { return RunOnCopy(SaveModel, path); }
 
+// The packet tally of the TMD just read.
+static void PrintTmdStats(void)
+{
+   printf("objects %d\n", tmdstats.objects);
+   printf("file normals %ld\n", tmdstats.filenorms);
+   printf("packets %d\n", tmdstats.packets);
+   for (int k = 0; k < NUMTMDKINDS; k++)
+      printf("%s %d\n", TmdKindName(k), tmdstats.kind[k]);
+   printf("skipped %d\n", tmdstats.skipped);
+   printf("dropped %d\n", tmdstats.dropped);
+}
+
 static int Info(const char *path)
 {
+   tmdstats.walked = 0;
    int r = Load(path);
    if (r != 0)
       return Fail("cannot load", path, r);
@@ -118,6 +135,8 @@ static int Info(const char *path)
    printf("colour grad %d\n", grad);
    printf("texture %d\n", texture);
    printf("other %d\n", other);
+   if (tmdstats.walked)
+      PrintTmdStats();
    return 0;
 }
 
@@ -129,7 +148,7 @@ static int Convert(const char *in, const char *out)
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
-   // Saved, with something to say (a file that holds more than a load takes).
+   // A file holding more polygons than a load takes is saved, and said so.
    if (savenote[0])
       fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
    return 0;
@@ -165,6 +184,8 @@ int main(int argc, char **argv)
          return Usage();
    }
    ui.alert = AnswerAlert;
+   // Textured .TMD packets take their page and CLUT words from the pages as the editor starts with them.
+   InitTexturePages();
 
    if (numargs == 2 && strcmp(args[0], "info") == 0)
       return Info(args[1]);

@@ -62,12 +62,19 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
-void TestWriteFile(const std::string &path, const std::string &bytes)
+bool TestWriteFile(const std::string &path, const std::string &bytes)
 {
    FILE *f = fopen(path.c_str(), "wb");
-   ASSERT_NE(f, nullptr) << path;
-   fwrite(bytes.data(), 1, bytes.size(), f);
-   fclose(f);
+   if (f == NULL) {
+      ADD_FAILURE() << "cannot write " << path;
+      return false;
+   }
+   bool whole = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+   if (fclose(f) != 0 || !whole) {
+      ADD_FAILURE() << "cannot write " << path;
+      return false;
+   }
+   return true;
 }
 
 int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log)

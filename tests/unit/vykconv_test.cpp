@@ -178,3 +178,39 @@ TEST(Vykconv, ASaveWhoseFileHoldsMoreThanALoadTakesSaysSo)
    ConvRun small = Vykconv("-q convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("small.ASC") + "'");
    EXPECT_EQ(small.err, "");
 }
+
+TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
+{
+   const std::string tmd = std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/";
+   ConvRun allan = Vykconv("-q info '" + tmd + "allan.tmd'");
+   EXPECT_EQ(allan.status, 0) << allan.err;
+   EXPECT_EQ(allan.out.substr(0, allan.out.find("objects")),
+             "vertices 8\nnormals 3\npolygons 3\nsolid 3\ncolour grad 0\ntexture 0\nother 0\n");
+   EXPECT_NE(allan.out.find("objects 1\nfile normals 3\npackets 3\nflat triangle one colour 2\n"), std::string::npos)
+      << allan.out;
+   EXPECT_NE(allan.out.find("flat quad one colour 1\n"), std::string::npos);
+   EXPECT_NE(allan.out.find("gouraud quad textured 0\nskipped 0\ndropped 0\n"), std::string::npos);
+
+   // A kind the editor does not read is skipped, and said so.
+   ConvRun octagon = Vykconv("-q info '" + tmd + "octagon.tmd'");
+   EXPECT_EQ(octagon.status, 0);
+   EXPECT_NE(octagon.out.find("polygons 0\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("packets 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("skipped 10\n"), std::string::npos);
+
+   // Another format has no packets to tally.
+   ConvRun text = Vykconv("-q info '" + fixtures + "gradtex.3DO'");
+   EXPECT_EQ(text.out.find("packets"), std::string::npos);
+
+   // Through .3DO and back, a TMD keeps its header and packets (its coordinates
+   // only to the text's three decimals); a TMD written again is the same file.
+   std::string direct = ConvTmp("direct.TMD"), again = ConvTmp("again.TMD"), via = ConvTmp("via.3DO"),
+               back = ConvTmp("back.TMD");
+   EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + direct + "'").status, 0);
+   EXPECT_EQ(Vykconv("-q convert '" + direct + "' '" + again + "'").status, 0);
+   EXPECT_EQ(Slurp(again), Slurp(direct));
+   EXPECT_EQ(Slurp(direct).size(), 112u);
+   EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + via + "'").status, 0);
+   EXPECT_EQ(Vykconv("-q --normals convert '" + via + "' '" + back + "'").status, 0);
+   EXPECT_EQ(Slurp(back).substr(0, 72), Slurp(direct).substr(0, 72));
+}

@@ -1,0 +1,1021 @@
+// Tests of the PlayStation .TMD reader and writer, with a decoder of their own built from the format's layout table.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <sys/resource.h>
+#include <vector>
+#include <map>
+#include "formats/formats.h"
+#include "formats/tmd.h"
+#include "model/model.h"
+#include "textures/textures.h"
+#include "testenv.h"
+
+namespace {
+
+const std::string samples = std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/";
+
+/* ---- Building files ---- */
+
+void Put8(std::string &s, unsigned v) { s += (char)(v & 0xFF); }
+void Put16(std::string &s, unsigned v) { Put8(s, v); Put8(s, v >> 8); }
+void Put32(std::string &s, unsigned long v) { Put16(s, v & 0xFFFF); Put16(s, (v >> 16) & 0xFFFF); }
+
+// A data word from its four bytes, or from two 16-bit values (the first in bytes 0 and 1).
+unsigned long W(unsigned b0, unsigned b1, unsigned b2, unsigned b3) { return b0 | b1 << 8 | b2 << 16 | (unsigned long)b3 << 24; }
+unsigned long H(unsigned lo, unsigned hi) { return (lo & 0xFFFF) | (unsigned long)(hi & 0xFFFF) << 16; }
+
+struct Xyz {
+   int x, y, z;
+};
+
+/* One object's worth of TMD: packets, vertex and normal records, laid out
+   as header, object entries, packets, vertices, normals unless asked for
+   the vertices and normals first. */
+struct TmdFixture {
+   std::vector<Xyz> verts, norms;
+   std::string packets;
+   int numprim = 0;
+   unsigned long flags = 0;
+   int objects = 1;            // entries in the object table; only the first describes this data
+   bool recordsfirst = false;  // vertices and normals before the packets
+   unsigned long scale = 7;
+
+   void Packet(unsigned long header, const std::vector<unsigned long> &words)
+   {
+      Put32(packets, header);
+      for (unsigned long w : words)
+         Put32(packets, w);
+      numprim++;
+   }
+
+   std::string Bytes() const
+   {
+      std::string vs, ns;
+      for (const Xyz &v : verts) {
+         Put16(vs, v.x); Put16(vs, v.y); Put16(vs, v.z); Put16(vs, 0);
+      }
+      for (const Xyz &n : norms) {
+         Put16(ns, n.x); Put16(ns, n.y); Put16(ns, n.z); Put16(ns, 0);
+      }
+      unsigned long table = 28ul * objects;
+      unsigned long prim = recordsfirst ? table + vs.size() + ns.size() : table;
+      unsigned long vert = recordsfirst ? table : table + packets.size();
+      unsigned long norm = vert + vs.size();
+      std::string s;
+      Put32(s, 0x41);
+      Put32(s, flags);
+      Put32(s, objects);
+      Put32(s, vert); Put32(s, verts.size());
+      Put32(s, norm); Put32(s, norms.size());
+      Put32(s, prim); Put32(s, numprim);
+      Put32(s, scale);
+      // Further objects: nothing of them is to be read, so they point anywhere.
+      for (int i = 1; i < objects; i++)
+         for (int f = 0; f < 7; f++)
+            Put32(s, 0xFFFFFF);
+      return s + (recordsfirst ? vs + ns + packets : packets + vs + ns);
+   }
+};
+
+/* ---- An independent decoder, from the format's table of packet layouts ---- */
+
+const struct {
+   unsigned long word;
+   const char *layout;
+} layouts[] = {
+   {0x20000304, "4: R G B M; 8: Norm0 Vert0; 12: Vert1 Vert2"},
+   {0x20040506, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: Norm0 Vert0; 20: Vert1 Vert2"},
+   {0x24000507, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: Norm0 Vert0; 20: Vert1 Vert2"},
+   {0x30000406, "4: R G B M; 8: Norm0 Vert0; 12: Norm1 Vert1; 16: Norm2 Vert2"},
+   {0x30040606, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: Norm0 Vert0; 20: Norm1 Vert1; 24: Norm2 Vert2"},
+   {0x34000609, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: Norm0 Vert0; 20: Norm1 Vert1; 24: Norm2 Vert2"},
+   {0x28000405, "4: R G B M; 8: Norm0 Vert0; 12: Vert1 Vert2; 16: Vert3 pad"},
+   {0x28040708, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: R3 G3 B3 0; 20: Norm0 Vert0; 24: Vert1 Vert2; "
+                "28: Vert3 pad"},
+   {0x2C000709, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: Norm0 Vert0; 24: Vert1 Vert2; "
+                "28: Vert3 pad"},
+   {0x38000508, "4: R G B M; 8: Norm0 Vert0; 12: Norm1 Vert1; 16: Norm2 Vert2; 20: Norm3 Vert3"},
+   {0x38040808, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: R3 G3 B3 0; 20: Norm0 Vert0; 24: Norm1 Vert1; "
+                "28: Norm2 Vert2; 32: Norm3 Vert3"},
+   {0x3C00080C, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: Norm0 Vert0; 24: Norm1 Vert1; "
+                "28: Norm2 Vert2; 32: Norm3 Vert3"},
+};
+
+struct Packet {
+   unsigned long word;
+   bool known;
+   std::map<std::string, unsigned> f;   // the fields by the table's names; "0" and "pad" must stay 0
+   bool zeros = true;                  // every "0" byte and "pad" value is 0
+   unsigned at(const std::string &name) const
+   {
+      auto i = f.find(name);
+      return i == f.end() ? 0xDEAD : i->second;
+   }
+};
+
+struct DecodedTmd {
+   unsigned long head[10];   // id, flags, objects, vert_top, num_vert, norm_top, num_norm, prim_top, num_prim, scale
+   std::vector<Xyz> verts, norms;
+   std::vector<Packet> packets;
+   long walkend = 0;         // file offset after the last packet
+};
+
+unsigned Get(const std::string &s, size_t at, int size)
+{
+   unsigned v = 0;
+   for (int i = size - 1; i >= 0; i--)
+      v = v << 8 | (at + i < s.size() ? (unsigned char)s[at + i] : 0);
+   return v;
+}
+
+int Signed16(unsigned v) { return (short)(v & 0xFFFF); }
+
+DecodedTmd Decode(const std::string &s)
+{
+   DecodedTmd d;
+   for (int i = 0; i < 10; i++)
+      d.head[i] = Get(s, 4 * i, 4);
+   auto records = [&](unsigned long top, unsigned long count, std::vector<Xyz> &out) {
+      for (unsigned long i = 0; i < count; i++) {
+         size_t at = 12 + top + 8 * i;
+         out.push_back({Signed16(Get(s, at, 2)), Signed16(Get(s, at + 2, 2)), Signed16(Get(s, at + 4, 2))});
+      }
+   };
+   records(d.head[3], d.head[4], d.verts);
+   records(d.head[5], d.head[6], d.norms);
+   size_t at = 12 + d.head[7];
+   for (unsigned long i = 0; i < d.head[8]; i++) {
+      Packet p;
+      p.word = Get(s, at, 4);
+      p.known = false;
+      for (const auto &l : layouts) {
+         if (l.word != p.word)
+            continue;
+         p.known = true;
+         std::string layout = l.layout;
+         size_t pos = 0;
+         while (pos < layout.size()) {
+            size_t end = layout.find(';', pos);
+            if (end == std::string::npos)
+               end = layout.size();
+            std::string part = layout.substr(pos, end - pos);
+            size_t colon = part.find(':');
+            size_t byte = at + std::stoul(part.substr(0, colon));
+            size_t t = colon + 1;
+            while (t < part.size()) {
+               while (t < part.size() && part[t] == ' ')
+                  t++;
+               size_t e = part.find(' ', t);
+               if (e == std::string::npos)
+                  e = part.size();
+               std::string name = part.substr(t, e - t);
+               t = e;
+               if (name.empty())
+                  continue;
+               int size = name == "pad" || name == "CBA" || name == "TSB" || name.rfind("Norm", 0) == 0 ||
+                                name.rfind("Vert", 0) == 0 ? 2 : 1;
+               unsigned v = Get(s, byte, size);
+               byte += size;
+               if (name == "0" || name == "pad")
+                  p.zeros = p.zeros && v == 0;
+               else
+                  p.f[name] = v;
+            }
+            pos = end + 1;
+         }
+      }
+      d.packets.push_back(p);
+      at += 4 + 4 * ((p.word >> 8) & 0xFF);
+   }
+   d.walkend = (long)at;
+   return d;
+}
+
+// What every file the writer makes must hold, whatever the model: a whole, consistent layout.
+void ExpectSound(const std::string &file, const DecodedTmd &d)
+{
+   EXPECT_EQ(d.head[0], 0x41u);
+   EXPECT_EQ(d.head[1], 0u);
+   EXPECT_EQ(d.head[2], 1u);
+   EXPECT_EQ(d.head[7], 28u);
+   EXPECT_EQ(d.head[9], 7u);
+   EXPECT_EQ(d.walkend, 12 + (long)d.head[3]) << "the packets end where the vertices start";
+   EXPECT_EQ(d.head[5], d.head[3] + 8 * d.head[4]);
+   EXPECT_EQ(file.size(), 12 + d.head[5] + 8 * d.head[6]);
+   for (size_t i = 0; i < d.packets.size(); i++) {
+      const Packet &p = d.packets[i];
+      SCOPED_TRACE("packet " + std::to_string(i));
+      EXPECT_TRUE(p.known);
+      EXPECT_TRUE(p.zeros);
+      if (p.f.count("M")) {
+         EXPECT_EQ(p.at("M"), p.word >> 24);
+      }
+      for (const auto &kv : p.f) {
+         if (kv.first.rfind("Vert", 0) == 0) {
+            EXPECT_LT(kv.second, d.head[4]) << kv.first;
+         }
+         if (kv.first.rfind("Norm", 0) == 0) {
+            EXPECT_LT(kv.second, d.head[6]) << kv.first;
+         }
+      }
+   }
+   for (size_t i = 0; i < file.size() / 8 && 12 + d.head[3] + 8 * i + 8 <= file.size(); i++)
+      EXPECT_EQ(Get(file, 12 + d.head[3] + 8 * i + 6, 2), 0u) << "record pad " << i;
+}
+
+/* ---- Running the reader and writer ---- */
+
+int RunOn(int (*fn)(char *), const std::string &path, std::string *log = nullptr)
+{
+   std::string p = path;
+   testing::internal::CaptureStderr();
+   int r = fn(&p[0]);
+   std::string l = testing::internal::GetCapturedStderr();
+   if (log)
+      *log = l;
+   return r;
+}
+
+int LoadBytes(const std::string &bytes, std::string *log = nullptr)
+{
+   std::string path = TestTempPath("in.TMD");
+   EXPECT_TRUE(TestWriteFile(path, bytes));
+   return RunOn(LoadTMD, path, log);
+}
+
+// Saves mymodel and returns the file.
+std::string SaveBytes(std::string *log = nullptr, const std::string &name = "out.TMD")
+{
+   std::string path = TestTempPath(name);
+   remove(path.c_str());
+   int r = RunOn(SaveTMD2, path, log);
+   EXPECT_EQ(r, 0);
+   return TestReadFile(path);
+}
+
+// A model set up field by field.
+void SetVerts(const std::vector<std::array<float, 3>> &v)
+{
+   ResetModel();
+   for (size_t i = 0; i < v.size(); i++)
+      mymodel.vert[i] = {v[i][0], v[i][1], v[i][2], 0.7f, 0.7f, 0.7f};
+   mymodel.numverts = (short)v.size();
+   mymodel.numnorms = 0;
+}
+
+Poly *AddPoly(const std::vector<int> &vidx, int gouraud = 0, int filling = 0)
+{
+   Poly *p = &mymodel.poly[mymodel.numpolys++];
+   p->numverts = (short)vidx.size();
+   for (size_t k = 0; k < vidx.size(); k++)
+      p->vidx[k] = (short)vidx[k];
+   for (int k = 0; k < MAXPOLYVERTS; k++)
+      p->nidx[k] = 0;
+   p->shade = 1;
+   p->gouraud = (short)gouraud;
+   p->filling = (short)filling;
+   p->texture = 0;
+   return p;
+}
+
+void AddNorm(float x, float y, float z) { mymodel.norm[mymodel.numnorms++] = {x, y, z}; }
+
+struct TmdTest : testing::Test {
+   void SetUp() override { InitTexturePages(); }
+};
+
+}  // namespace
+
+/* ======================================================================
+   Reading
+   ====================================================================== */
+
+TEST_F(TmdTest, ReaderMapsPacketVerticesToPolygonSlots)
+{
+   TmdFixture t;
+   for (int i = 0; i < 14; i++)
+      t.verts.push_back({64 * i, 0, 0});
+   t.verts[1] = {64, 64, -64};
+   t.norms = {{0, -4096, 0}, {4096, 0, 0}, {0, 0, 2048}, {0, 0, -4096}};
+   t.Packet(0x20000304, {W(255, 51, 0, 0x20), H(1, 10), H(11, 12)});
+   t.Packet(0x28000405, {W(1, 2, 3, 0x28), H(2, 10), H(11, 12), H(13, 0)});
+   // Gouraud: each packet vertex's normal goes with its vertex.
+   t.Packet(0x30000406, {W(9, 9, 9, 0x30), H(0, 10), H(1, 11), H(2, 12)});
+   t.Packet(0x38000508, {W(9, 9, 9, 0x38), H(0, 10), H(1, 11), H(2, 12), H(3, 13)});
+   std::string log;
+   ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0) << log;
+   ASSERT_EQ(mymodel.numverts, 14);
+   ASSERT_EQ(mymodel.numnorms, 4);
+   ASSERT_EQ(mymodel.numpolys, 4);
+
+   EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[1].y, -1.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[1].z, -1.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[1].r, 0.7f);
+   EXPECT_FLOAT_EQ(mymodel.norm[0].y, 1.0f);
+   EXPECT_FLOAT_EQ(mymodel.norm[2].z, 0.5f);
+
+   struct Case {
+      int numverts;
+      short vidx[4];
+      short nidx[4];     // -1: the file gives the slot no normal
+      int gouraud;
+   } cases[] = {
+      {3, {12, 11, 10}, {1, -1, -1}, 0},
+      {4, {10, 12, 13, 11}, {2, -1, -1, -1}, 0},
+      {3, {12, 11, 10}, {2, 1, 0}, 1},
+      {4, {10, 12, 13, 11}, {0, 2, 3, 1}, 1},
+   };
+   for (int i = 0; i < 4; i++) {
+      SCOPED_TRACE(i);
+      const Poly *p = &mymodel.poly[i];
+      const Case &c = cases[i];
+      EXPECT_EQ(p->numverts, c.numverts);
+      EXPECT_EQ(p->shade, 1);
+      EXPECT_EQ(p->gouraud, c.gouraud);
+      EXPECT_EQ(p->filling, 0);
+      for (int k = 0; k < c.numverts; k++) {
+         EXPECT_EQ(p->vidx[k], c.vidx[k]) << "slot " << k;
+         EXPECT_EQ(p->nidx[k], c.nidx[k]) << "slot " << k;
+      }
+   }
+   // One-colour bytes are read as byte / 255, as gradation bytes are.
+   EXPECT_FLOAT_EQ(mymodel.poly[0].colour[0], 1.0f);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].colour[1], 0.2f);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].colour[2], 0.0f);
+   EXPECT_NE(log.find("ID match for TMD\nRel. offsets.\n1 objects in this TMD.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 0: o 4  i 3  f 0  m 20\n255  51  0  32\n"), std::string::npos);
+   EXPECT_NE(log.find("0  20000304 \nVerts: 12  11  10 \n"), std::string::npos);
+}
+
+TEST_F(TmdTest, ReaderTakesGradationAndTextureFromTheirSlots)
+{
+   TmdFixture t;
+   for (int i = 0; i < 4; i++)
+      t.verts.push_back({0, 0, 0});
+   t.norms = {{0, 0, 4096}};
+   t.Packet(0x20040506, {W(255, 0, 0, 0x20), W(0, 128, 0, 0), W(0, 0, 7, 0), H(0, 0), H(1, 2)});
+   // TSB 0x0095: horizontal page 5, the lower half of VRAM, 8-bit.
+   t.Packet(0x24000507, {W(10, 20, 0x34, 0x12), W(30, 40, 0x95, 0x00), W(250, 255, 0, 0), H(0, 0), H(1, 2)});
+   t.Packet(0x3C00080C, {W(1, 2, 0, 0x78), W(3, 4, 0x0F, 0x01), W(5, 6, 0, 0), W(7, 8, 0, 0), H(0, 0), H(0, 1),
+                         H(0, 2), H(0, 3)});
+   std::string log;
+   ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0);
+   ASSERT_EQ(mymodel.numpolys, 3);
+
+   const Poly *g = &mymodel.poly[0];
+   EXPECT_EQ(g->filling, 1);
+   // Packet vertex 0 is slot 2 of a triangle.
+   EXPECT_FLOAT_EQ(g->vcolour[2][0], 1.0f);
+   EXPECT_FLOAT_EQ(g->vcolour[1][1], 128 / 255.0f);
+   EXPECT_FLOAT_EQ(g->vcolour[0][2], 7 / 255.0f);
+   EXPECT_FLOAT_EQ(g->colour[0], 0.0f);
+
+   const Poly *tx = &mymodel.poly[1];
+   EXPECT_EQ(tx->filling, 2);
+   EXPECT_EQ(tx->texture, 5);
+   EXPECT_FLOAT_EQ(tx->texvert[2][0], 10.0f);
+   EXPECT_FLOAT_EQ(tx->texvert[2][1], 20.0f);
+   EXPECT_FLOAT_EQ(tx->texvert[1][0], 30.0f);
+   EXPECT_FLOAT_EQ(tx->texvert[0][0], 250.0f);
+   EXPECT_FLOAT_EQ(tx->texvert[0][1], 255.0f);
+   EXPECT_NE(log.find("CBA: 1234   TSB: 95\n*** Texture poly detected !!!Verts: 2  1  0 \n"), std::string::npos);
+
+   // A quad's packet vertices 0 1 2 3 fill slots 0 3 1 2; only TSB's low four bits name the page.
+   const Poly *q = &mymodel.poly[2];
+   EXPECT_EQ(q->gouraud, 1);
+   EXPECT_EQ(q->texture, 15);
+   const float u[4] = {1, 5, 7, 3};
+   for (int k = 0; k < 4; k++)
+      EXPECT_FLOAT_EQ(q->texvert[k][0], u[k]) << "slot " << k;
+}
+
+TEST_F(TmdTest, OtherPacketsAreSkippedByTheirLengthAndCounted)
+{
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   t.norms = {{0, 0, 4096}};
+   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
+   t.Packet(0x21010304, {W(2, 2, 2, 0x21), H(0, 1), H(2, 0)});                  // unlit
+   t.Packet(0x32000406, {W(3, 3, 3, 0x32), H(0, 0), H(0, 1), H(0, 2)});         // semi-transparent
+   t.Packet(0x20000304, {W(4, 4, 4, 0x20), H(0, 3), H(1, 2)});                  // a vertex the object lacks
+   t.Packet(0x20000304, {W(5, 5, 5, 0x20), H(1, 0), H(1, 2)});                  // a normal the object lacks
+   t.Packet(0x20000303, {W(6, 6, 6, 0x20), H(0, 0), H(1, 2)});                  // a known layout, another olen
+   t.Packet(0x20000304, {W(7, 7, 7, 0x20), H(0, 2), H(1, 0)});
+   t.Packet(0x00FF0000, {});                                                    // no data words at all
+   t.Packet(0x28000405, {W(8, 8, 8, 0x28), H(0, 0), H(1, 2), H(0, 0)});
+   std::string log;
+   ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0) << log;
+   ASSERT_EQ(mymodel.numpolys, 3);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].colour[0], 1 / 255.0f);
+   EXPECT_FLOAT_EQ(mymodel.poly[1].colour[0], 7 / 255.0f);
+   EXPECT_FLOAT_EQ(mymodel.poly[2].colour[0], 8 / 255.0f);
+   EXPECT_EQ(mymodel.poly[1].vidx[0], 0);
+   EXPECT_EQ(mymodel.poly[2].numverts, 4);
+
+   EXPECT_EQ(tmdstats.packets, 9);
+   EXPECT_EQ(tmdstats.skipped, 4);
+   EXPECT_EQ(tmdstats.dropped, 2);
+   EXPECT_EQ(tmdstats.kind[0], 2);
+   EXPECT_EQ(tmdstats.kind[6], 1);
+   EXPECT_STREQ(TmdKindName(6), "flat quad one colour");
+   EXPECT_NE(log.find("Prim 3 names a vertex or normal the object does not hold: dropped.\n"), std::string::npos);
+}
+
+TEST_F(TmdTest, ReaderIgnoresFurtherObjectsAndWhereRecordsLie)
+{
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   t.norms = {{0, 0, 4096}};
+   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
+   for (bool first : {false, true})
+      for (int objects : {1, 3}) {
+         SCOPED_TRACE(std::to_string(first) + " " + std::to_string(objects));
+         t.recordsfirst = first;
+         t.objects = objects;
+         ASSERT_EQ(LoadBytes(t.Bytes()), 0);
+         EXPECT_EQ(mymodel.numverts, 3);
+         EXPECT_EQ(mymodel.numpolys, 1);
+         EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1.0f);
+         EXPECT_EQ(tmdstats.objects, objects);
+      }
+
+   // Only byte 0 of the ID and byte 4 of the flags are tested, and each
+   // object field is taken from its low three bytes.
+   std::string s = TmdFixture(t).Bytes();
+   s[1] = 'x'; s[3] = 7;
+   s[5] = 1; s[7] = (char)0x80;
+   for (int f = 0; f < 7; f++)
+      s[12 + 4 * f + 3] = (char)0x5A;
+   ASSERT_EQ(LoadBytes(s), 0);
+   EXPECT_EQ(mymodel.numpolys, 1);
+}
+
+TEST_F(TmdTest, RefusedFilesLeaveTheModelEmpty)
+{
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   t.norms = {{0, 0, 4096}};
+   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
+   const std::string good = t.Bytes();
+
+   auto field = [&](int at, unsigned long v) {
+      std::string s = good;
+      for (int i = 0; i < 4; i++)
+         s[at + i] = (char)((v >> (8 * i)) & 0xFF);
+      return s;
+   };
+   struct Case {
+      std::string bytes;
+      int result;
+      const char *line;
+   } cases[] = {
+      {field(0, 0x42), 8, "TMD ID no match! Aborting load...\n"},
+      {field(4, 1), 8, "TMD FLAG mode not supported! Aborting load...\n"},
+      {field(12, good.size() - 12 - 8), 8, "TMD file ends inside its vertices! Aborting load...\n"},
+      {field(12, 0xFFFFFF), 8, "TMD vertices lie outside the file! Aborting load...\n"},
+      {field(20, good.size() - 12 - 7), 8, "TMD file ends inside its normals! Aborting load...\n"},
+      {field(24, 0xFFFFFF), 8, "TMD file ends inside its normals! Aborting load...\n"},
+      {field(28, good.size() - 11), 8, "TMD packets lie outside the file! Aborting load...\n"},
+      // More packets than the file holds: the walk stops at the end, not past it.
+      {field(32, 1000), 8, "TMD file ends inside packet "},
+      {field(40, 0x2000FF04), 8, "TMD file ends inside packet 0! Aborting load...\n"},
+      {field(16, 2051), 6, nullptr},
+      {field(16, 0xFFFFFF), 6, nullptr},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.line ? c.line : "too many");
+      mymodel.numverts = 9;
+      mymodel.numpolys = 9;
+      mymodel.numnorms = 9;
+      std::string log;
+      EXPECT_EQ(LoadBytes(c.bytes, &log), c.result);
+      if (c.line) {
+         EXPECT_NE(log.find(c.line), std::string::npos) << log;
+      }
+      EXPECT_EQ(mymodel.numverts, 0);
+      EXPECT_EQ(mymodel.numpolys, 0);
+      EXPECT_EQ(mymodel.numnorms, 9);
+   }
+
+   // Cut anywhere, the file is refused: no invented bytes fill what is missing.
+   for (size_t n = 0; n < good.size(); n++) {
+      SCOPED_TRACE(n);
+      mymodel.numverts = 9;
+      std::string log;
+      EXPECT_EQ(LoadBytes(good.substr(0, n), &log), 8);
+      EXPECT_NE(log.find("Aborting load...\n"), std::string::npos);
+      EXPECT_EQ(mymodel.numverts, 0);
+      EXPECT_EQ(mymodel.numpolys, 0);
+   }
+
+   // A missing file, or a folder, leaves the model as it was.
+   mymodel.numverts = 3;
+   mymodel.numpolys = 1;
+   std::string log;
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("missing.TMD"), &log), 5);
+   EXPECT_NE(log.find("Model file open failed.\n"), std::string::npos);
+   EXPECT_EQ(RunOn(LoadTMD, "/dev/zero"), 5);
+   EXPECT_EQ(mymodel.numverts, 3);
+   EXPECT_EQ(mymodel.numpolys, 1);
+}
+
+TEST_F(TmdTest, ReaderTakesAsManyAsTheModelHolds)
+{
+   auto triangles = [](int vertices, int decoded, int other) {
+      TmdFixture t;
+      for (int i = 0; i < vertices; i++)
+         t.verts.push_back({i, -i, 2 * i});
+      t.norms = {{0, 0, 4096}};
+      for (int i = 0; i < decoded; i++) {
+         t.Packet(0x20000304, {W(i & 0xFF, 0, 0, 0x20), H(0, 0), H(1, 2)});
+         // Skipped and dropped packets among them take no polygon slot.
+         if (i < other) {
+            t.Packet(0x21010304, {W(2, 2, 2, 0x21), H(0, 1), H(2, 0)});
+            t.Packet(0x20000304, {W(2, 2, 2, 0x20), H(0, vertices), H(1, 2)});
+         }
+      }
+      return t.Bytes();
+   };
+   ASSERT_EQ(LoadBytes(triangles(2050, 3, 0)), 0);
+   EXPECT_EQ(mymodel.numverts, 2050);
+   EXPECT_FLOAT_EQ(mymodel.vert[2049].z, 2 * 2049 / 64.0f);
+   EXPECT_EQ(LoadBytes(triangles(2051, 3, 0)), 6);
+   EXPECT_EQ(mymodel.numverts, 0);
+
+   ASSERT_EQ(LoadBytes(triangles(3, 2050, 2)), 0);
+   EXPECT_EQ(mymodel.numpolys, 2050);
+   EXPECT_EQ(tmdstats.packets, 2054);
+   EXPECT_FLOAT_EQ(mymodel.poly[2049].colour[0], (2049 & 0xFF) / 255.0f);
+   EXPECT_EQ(LoadBytes(triangles(3, 2051, 0)), 7);
+   EXPECT_EQ(mymodel.numpolys, 0);
+   EXPECT_EQ(mymodel.numverts, 0);
+}
+
+// A file of one normal per polygon corner holds more than the model's slots:
+// it loads with the first normals, and the corners past them name none.
+TEST_F(TmdTest, NormalsPastTheModelsSlotsAreNotKeptAndNoneIsNamed)
+{
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   for (int i = 0; i < 2052; i++)
+      t.norms.push_back({0, 0, i == 2049 ? -4096 : 4096});
+   t.Packet(0x30000406, {W(1, 1, 1, 0x30), H(2049, 0), H(2050, 1), H(2051, 2)});
+   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(2051, 0), H(1, 2)});
+   std::string log;
+   ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0);
+   EXPECT_EQ(mymodel.numnorms, 2050);
+   EXPECT_FLOAT_EQ(mymodel.norm[2049].z, -1.0f);
+   EXPECT_EQ(tmdstats.filenorms, 2052);
+   ASSERT_EQ(mymodel.numpolys, 2);
+   EXPECT_EQ(mymodel.poly[0].nidx[2], 2049);
+   EXPECT_EQ(mymodel.poly[0].nidx[1], -1);
+   EXPECT_EQ(mymodel.poly[0].nidx[0], -1);
+   EXPECT_EQ(mymodel.poly[1].nidx[0], -1);
+   EXPECT_NE(log.find("2052 normals in the file: the first 2050 kept.\n"), std::string::npos);
+
+   // Saved again, every packet names a normal the file holds.
+   std::string file = SaveBytes();
+   DecodedTmd d = Decode(file);
+   ExpectSound(file, d);
+   ASSERT_EQ(d.packets.size(), 2u);
+   EXPECT_EQ(d.packets[0].at("Norm0"), 2049u);
+   EXPECT_GE(d.head[6], 2051u);
+}
+
+TEST_F(TmdTest, RealFilesLoadWithWhatTheyHold)
+{
+   struct Case {
+      const char *name;
+      int verts, norms, polys, skipped;
+      int numverts0, gouraud0, filling0, texture0;   // the first polygon
+   } cases[] = {
+      {"allan.tmd", 8, 3, 3, 0, 3, 0, 0, 0},
+      {"face_l.tmd", 4, 2, 2, 0, 3, 0, 2, 10},
+      {"wall1.tmd", 4, 1, 1, 0, 4, 1, 2, 10},
+      // Semi-transparent gouraud triangles, a kind this reader passes over.
+      {"octagon.tmd", 16, 10, 0, 10, 0, 0, 0, 0},
+      {"T_00.TMD", 4, 1, 1, 0, 4, 0, 2, 5},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(RunOn(LoadModel, samples + c.name), 0);
+      EXPECT_EQ(mymodel.numverts, c.verts);
+      EXPECT_EQ(mymodel.numnorms, c.norms);
+      EXPECT_EQ(mymodel.numpolys, c.polys);
+      EXPECT_EQ(tmdstats.skipped, c.skipped);
+      EXPECT_EQ(tmdstats.dropped, 0);
+      if (c.polys == 0)
+         continue;
+      const Poly *p = &mymodel.poly[0];
+      EXPECT_EQ(p->numverts, c.numverts0);
+      EXPECT_EQ(p->gouraud, c.gouraud0);
+      EXPECT_EQ(p->filling, c.filling0);
+      if (c.filling0 == 2) {
+         EXPECT_EQ(p->texture, c.texture0);
+      }
+   }
+   // allan: the quad's corners and colour; the normal (0, -4096, 0) points up in the model.
+   ASSERT_EQ(RunOn(LoadModel, samples + "allan.tmd"), 0);
+   const Poly *q = &mymodel.poly[2];
+   EXPECT_EQ(q->numverts, 4);
+   EXPECT_EQ(q->vidx[0], 4);
+   EXPECT_EQ(q->vidx[1], 5);
+   EXPECT_EQ(q->vidx[2], 7);
+   EXPECT_EQ(q->vidx[3], 6);
+   EXPECT_EQ(q->nidx[0], 2);
+   EXPECT_FLOAT_EQ(q->colour[0], 0x14 / 255.0f);
+   EXPECT_FLOAT_EQ(mymodel.norm[2].y, 1.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[0].x, 5.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[0].y, 191 / 64.0f);
+   // T_00: the flat textured quad's texels.
+   ASSERT_EQ(RunOn(LoadModel, samples + "T_00.TMD"), 0);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].texvert[0][1], 0xBF);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].texvert[2][0], 0x3F);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].texvert[3][1], 0x80);
+}
+
+/* ======================================================================
+   Writing
+   ====================================================================== */
+
+TEST_F(TmdTest, WriterMakesTheExampleFilesByteForByte)
+{
+   // An empty model: header and object entry only.
+   ResetModel();
+   mymodel.numnorms = 0;
+   std::string empty;
+   for (unsigned long v : {0x41ul, 0ul, 1ul, 28ul, 0ul, 28ul, 0ul, 28ul, 0ul, 7ul})
+      Put32(empty, v);
+   EXPECT_EQ(SaveBytes(), empty);
+
+   // One flat one-colour triangle.
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {1.0f, 1.0f, -0.01f}});
+   AddNorm(0, 0, -1);
+   Poly *p = AddPoly({0, 1, 2});
+   p->colour[0] = 1.0f;
+   p->colour[1] = 0.5f;
+   p->colour[2] = 0.0f;
+   std::string log;
+   std::string file = SaveBytes(&log);
+   std::string head;
+   for (unsigned long v : {0x41ul, 0ul, 1ul, 44ul, 3ul, 68ul, 1ul, 28ul, 1ul, 7ul})
+      Put32(head, v);
+   const unsigned char packet[] = {0x04, 0x03, 0x00, 0x20, 0xFF, 0x7F, 0x00, 0x20,
+                                   0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00};
+   // The vertex (1.0, 1.0, -0.01): x 64, y -64, z 0.
+   const unsigned char verts[] = {0, 0, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0, 0, 0, 0, 0,
+                                  0x40, 0x00, 0xC0, 0xFF, 0x00, 0x00, 0x00, 0x00};
+   const unsigned char norm[] = {0, 0, 0, 0, 0x00, 0xF0, 0, 0};
+   EXPECT_EQ(file, head + std::string((const char *)packet, 16) + std::string((const char *)verts, 24) +
+                      std::string((const char *)norm, 8));
+   EXPECT_NE(log.find("No polys: 1    No prims: 1\nPrim total match.\n"), std::string::npos);
+   EXPECT_NE(log.find("Opening model file " + TestTempPath("out.TMD") + " for saving...\n"), std::string::npos);
+}
+
+TEST_F(TmdTest, WriterSplitsAndOrdersCornersAsTheFormatDoes)
+{
+   SetVerts({});
+   mymodel.numverts = 16;
+   AddNorm(0, 0, 1);
+   AddNorm(0, 1, 0);
+   Poly *quad = AddPoly({10, 11, 12, 13});
+   quad->nidx[0] = 1;
+   Poly *five = AddPoly({10, 11, 12, 13, 14});
+   five->nidx[0] = 1;   // slot 3, the second part's first corner, names normal 0
+   five->nidx[3] = 0;
+   Poly *six = AddPoly({10, 11, 12, 13, 14, 15}, 1);
+   for (int k = 0; k < 6; k++)
+      six->nidx[k] = k & 1;
+   AddPoly({1, 2});                    // too few corners: not written
+   AddPoly({1, 2, 3})->numverts = 7;   // too many
+   std::string file = SaveBytes();
+   DecodedTmd d = Decode(file);
+   ExpectSound(file, d);
+   ASSERT_EQ(d.packets.size(), 5u);
+   EXPECT_EQ(d.head[8], 5u);
+
+   struct Case {
+      unsigned long word;
+      unsigned vert[4];
+      unsigned norm[4];   // flat: Norm0 only
+   } cases[] = {
+      {0x28000405, {10, 13, 11, 12}, {1}},
+      {0x28000405, {10, 13, 11, 12}, {1}},
+      // The second part of a split flat polygon keeps the polygon's own normal.
+      {0x20000304, {10, 14, 13}, {1}},
+      {0x38000508, {10, 13, 11, 12}, {0, 1, 1, 0}},
+      {0x38000508, {13, 10, 14, 15}, {1, 0, 0, 1}},
+   };
+   for (int i = 0; i < 5; i++) {
+      SCOPED_TRACE(i);
+      const Packet &p = d.packets[i];
+      EXPECT_EQ(p.word, cases[i].word);
+      int nv = p.word == 0x20000304 ? 3 : 4;
+      for (int j = 0; j < nv; j++)
+         EXPECT_EQ(p.at("Vert" + std::to_string(j)), cases[i].vert[j]) << j;
+      bool gouraud = (p.word >> 24) & 0x10;
+      for (int j = 0; j < (gouraud ? nv : 1); j++)
+         EXPECT_EQ(p.at("Norm" + std::to_string(j)), cases[i].norm[j]) << j;
+   }
+}
+
+TEST_F(TmdTest, WriterEncodesColoursTexturesAndOutOfRangeValues)
+{
+   // Page 3 moved to VRAM (640, 256), 8-bit, ABR 1, its CLUT at (16, 480).
+   psxtex[3].vramx = 640;
+   psxtex[3].vramy = 256;
+   psxtex[3].mode = 9;
+   psxtex[3].abr = 1;
+   psxtex[3].clutx = 16;
+   SetVerts({{0, 0, 0}, {-512.0f, 511.99f, 1024.0f}, {-1e30f, 3e38f, 513.0f}, {0.5f, -0.75f, 0.015f}});
+   AddNorm(0.5f, -1.0f, 2.0f);
+   Poly *g = AddPoly({0, 1, 2}, 0, 1);
+   const float corners[3][3] = {{1, 0, 0}, {0, 0, 0}, {2.0f, -0.5f, 1e9f}};
+   memcpy(g->vcolour, corners, sizeof(corners));
+   Poly *t = AddPoly({0, 1, 2, 3}, 1, 2);
+   t->texture = 3;
+   const float uv[4][2] = {{0.99f, 255.9f}, {261, -1}, {1e9f, -3e38f}, {17.5f, 0}};
+   memcpy(t->texvert, uv, sizeof(uv));
+   Poly *c = AddPoly({3, 2, 1}, 1, 0);
+   c->colour[0] = -0.5f;
+   c->colour[1] = 1.5f;
+   c->colour[2] = 0.999f;
+   std::string file = SaveBytes();
+   DecodedTmd d = Decode(file);
+   ExpectSound(file, d);
+   ASSERT_EQ(d.packets.size(), 3u);
+
+   // Slot 0 red: packet vertex 2 carries it.
+   const Packet &grad = d.packets[0];
+   EXPECT_EQ(grad.word, 0x20040506u);
+   EXPECT_EQ(grad.at("R2"), 255u);
+   EXPECT_EQ(grad.at("R0"), 254u);     // 2.0 x 255 = 510, low bits
+   EXPECT_EQ(grad.at("G0"), 0x81u);    // -0.5 x 255 truncates to -127
+   EXPECT_EQ(grad.at("B0"), 0u);       // 1e9 x 255 is a multiple of 256
+
+   const Packet &tex = d.packets[1];
+   EXPECT_EQ(tex.word, 0x3C00080Cu);
+   EXPECT_EQ(tex.at("TSB"), 186u);
+   EXPECT_EQ(tex.at("CBA"), 30721u);
+   const unsigned u[4] = {0, 5, 0, 17}, v[4] = {255, 255, 0, 0};   // by slot; packets hold slots 0 3 1 2
+   const unsigned packetu[4] = {u[0], u[3], u[1], u[2]}, packetv[4] = {v[0], v[3], v[1], v[2]};
+   for (int j = 0; j < 4; j++) {
+      EXPECT_EQ(tex.at("U" + std::to_string(j)), packetu[j]) << j;
+      EXPECT_EQ(tex.at("V" + std::to_string(j)), packetv[j]) << j;
+   }
+   const Packet &col = d.packets[2];
+   EXPECT_EQ(col.at("R"), 0x81u);
+   EXPECT_EQ(col.at("G"), 0x7Eu);      // 382 keeps its low byte
+   EXPECT_EQ(col.at("B"), 254u);
+   EXPECT_EQ(col.at("M"), 0x30u);
+
+   // Coordinates: x 64, y reversed, low 16 bits of whatever the value is.
+   ASSERT_EQ(d.verts.size(), 4u);
+   EXPECT_EQ(d.verts[1].x, -32768);
+   EXPECT_EQ(d.verts[1].y, -32767);    // -511.99 x 64 = -32767.36
+   EXPECT_EQ(d.verts[1].z, 0);         // 65536
+   EXPECT_EQ(d.verts[2].x, 0);         // -1e30 x 64 is a multiple of 65536
+   EXPECT_EQ(d.verts[2].z, -32704);    // 32832
+   EXPECT_EQ(d.verts[3].x, 32);
+   EXPECT_EQ(d.verts[3].y, 48);
+   EXPECT_EQ(d.verts[3].z, 0);
+   EXPECT_EQ(d.norms[0].x, 2048);
+   EXPECT_EQ(d.norms[0].y, 4096);
+   EXPECT_EQ(d.norms[0].z, 8192);
+}
+
+TEST_F(TmdTest, PolygonsThatChooseNoKindAreNotCounted)
+{
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+   AddNorm(0, 0, -1);
+   AddPoly({0, 1, 2});
+   AddPoly({0, 1, 2}, 2, 0);                // gouraud 2
+   AddPoly({0, 1, 2}, 0, 3);                // filling 3
+   AddPoly({0, 1, 2}, 0, 2)->texture = 16;  // no such page
+   AddPoly({0, 1, 2}, 0, 2)->texture = -1;
+   AddPoly({0, 1, 5});                      // a corner the model does not hold
+   AddPoly({0, 1, 2}, 1, 1);
+   std::string log;
+   std::string file = SaveBytes(&log);
+   DecodedTmd d = Decode(file);
+   ExpectSound(file, d);
+   EXPECT_EQ(d.head[8], 2u);
+   ASSERT_EQ(d.packets.size(), 2u);
+   EXPECT_EQ(d.packets[1].word, 0x30040606u);
+   EXPECT_NE(log.find("No polys: 7    No prims: 6\nWarning - Prim total mismatch!\n"), std::string::npos) << log;
+}
+
+// What the format carries comes back from a file the writer made, and what
+// the reader took from a file writes the same file again.
+TEST_F(TmdTest, RoundTripsThroughBoth)
+{
+   // Every kind once, with per-corner normals and the start-up pages' words.
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {640, -64, 128}, {-64, 320, 0}, {32767, -32768, 1}, {5, 6, 7}};
+   t.norms = {{0, 0, 4096}, {0, -4096, 0}, {4096, 0, 0}, {-2896, 0, 2896}, {1, 2, 3}, {0, 0, -4096}};
+   t.Packet(0x20000304, {W(255, 51, 0, 0x20), H(3, 0), H(1, 2)});
+   t.Packet(0x20040506, {W(255, 0, 0, 0x20), W(0, 255, 0, 0), W(1, 2, 3, 0), H(4, 2), H(3, 4)});
+   t.Packet(0x24000507, {W(1, 2, 0x00, 0x78), W(3, 4, 3, 0), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   t.Packet(0x30000406, {W(9, 8, 7, 0x30), H(0, 0), H(1, 1), H(2, 2)});
+   t.Packet(0x30040606, {W(10, 20, 30, 0x30), W(40, 50, 60, 0), W(70, 80, 90, 0), H(5, 4), H(4, 3), H(3, 2)});
+   t.Packet(0x34000609, {W(11, 12, 0x00, 0x78), W(13, 14, 15, 0), W(15, 16, 0, 0), H(1, 0), H(2, 1), H(3, 2)});
+   t.Packet(0x28000405, {W(100, 101, 102, 0x28), H(2, 0), H(1, 2), H(3, 0)});
+   t.Packet(0x28040708, {W(1, 1, 1, 0x28), W(2, 2, 2, 0), W(3, 3, 3, 0), W(4, 4, 4, 0), H(1, 4), H(3, 2), H(1, 0)});
+   t.Packet(0x2C000709, {W(0, 0, 0x00, 0x78), W(255, 0, 9, 0), W(0, 255, 0, 0), W(255, 255, 0, 0), H(2, 0), H(1, 2),
+                         H(3, 0)});
+   t.Packet(0x38000508, {W(7, 7, 7, 0x38), H(0, 0), H(1, 1), H(2, 2), H(3, 3)});
+   t.Packet(0x38040808, {W(1, 2, 3, 0x38), W(4, 5, 6, 0), W(7, 8, 9, 0), W(10, 11, 12, 0), H(5, 4), H(4, 3), H(3, 2),
+                         H(2, 1)});
+   t.Packet(0x3C00080C, {W(1, 2, 0x00, 0x78), W(3, 4, 1, 0), W(5, 6, 0, 0), W(7, 8, 0, 0), H(0, 1), H(1, 2), H(2, 3),
+                         H(3, 4)});
+   // Every colour byte once, in one-colour and gradation packets alike.
+   auto c = [](int b) { return (unsigned)b & 0xFF; };
+   for (int b = 0; b < 256; b += 3)
+      t.Packet(0x20000304, {W(c(b), c(b + 1), c(b + 2), 0x20), H(0, 0), H(1, 2)});
+   for (int b = 0; b < 256; b += 12)
+      t.Packet(0x28040708, {W(c(b), c(b + 1), c(b + 2), 0x28), W(c(b + 3), c(b + 4), c(b + 5), 0),
+                            W(c(b + 6), c(b + 7), c(b + 8), 0), W(c(b + 9), c(b + 10), c(b + 11), 0), H(1, 4), H(3, 2),
+                            H(1, 0)});
+   const std::string original = t.Bytes();
+   ASSERT_EQ(LoadBytes(original), 0);
+   ASSERT_EQ(mymodel.numpolys, t.numprim);
+   EXPECT_EQ(SaveBytes(), original);
+
+   // From a model: a saved model comes back with what the format keeps.
+   SetVerts({{0, 0, 0}, {1.5f, -2.25f, 3.0f}, {0.01f, 0.02f, -0.03f}, {4, 4, 4}, {-1, 0, 1}, {2, 2, -2}});
+   AddNorm(0, 0, -1);
+   AddNorm(0, 1, 0);
+   Poly *a = AddPoly({0, 1, 2}, 0, 0);
+   a->shade = 0;
+   a->colour[0] = 1.0f;
+   a->colour[1] = 0.5f;
+   Poly *b = AddPoly({0, 1, 2, 3, 4}, 1, 2);
+   b->texture = 6;
+   for (int k = 0; k < 5; k++) {
+      b->texvert[k][0] = 10.75f * k;
+      b->texvert[k][1] = 200.5f;
+      b->nidx[k] = 1;
+   }
+   Poly *g = AddPoly({5, 4, 3, 2, 1, 0}, 0, 1);
+   for (int k = 0; k < 6; k++)
+      g->vcolour[k][k % 3] = 1.0f;
+   Model saved = mymodel;
+   std::string file = SaveBytes();
+   ExpectSound(file, Decode(file));
+   EXPECT_EQ(memcmp(&saved, &mymodel, sizeof(Model)), 0) << "the writer changed the model";
+   ASSERT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 0);
+
+   ASSERT_EQ(mymodel.numverts, 6);
+   EXPECT_EQ(mymodel.numnorms, 2);
+   ASSERT_EQ(mymodel.numpolys, 5);   // the five- and six-corner polygons come back as two each
+   EXPECT_FLOAT_EQ(mymodel.vert[1].y, -2.25f);
+   EXPECT_FLOAT_EQ(mymodel.vert[2].x, 0.0f);      // 0.64 file units
+   EXPECT_FLOAT_EQ(mymodel.vert[2].z, -1 / 64.0f);   // -1.92, truncated toward zero
+   const short parts[5][4] = {{0, 1, 2}, {0, 1, 2, 3}, {3, 4, 0}, {5, 4, 3, 2}, {2, 1, 0, 5}};
+   const short nverts[5] = {3, 4, 3, 4, 4};
+   for (int i = 0; i < 5; i++) {
+      SCOPED_TRACE(i);
+      const Poly *p = &mymodel.poly[i];
+      EXPECT_EQ(p->numverts, nverts[i]);
+      EXPECT_EQ(p->shade, 1);
+      for (int k = 0; k < nverts[i]; k++)
+         EXPECT_EQ(p->vidx[k], parts[i][k]) << "slot " << k;
+   }
+   EXPECT_FLOAT_EQ(mymodel.poly[0].colour[0], 1.0f);
+   EXPECT_FLOAT_EQ(mymodel.poly[0].colour[1], 127 / 255.0f);
+   EXPECT_EQ(mymodel.poly[1].gouraud, 1);
+   EXPECT_EQ(mymodel.poly[1].filling, 2);
+   EXPECT_EQ(mymodel.poly[2].texture, 6);
+   EXPECT_FLOAT_EQ(mymodel.poly[1].texvert[3][0], 32.0f);   // 32.25 to a whole texel
+   EXPECT_FLOAT_EQ(mymodel.poly[2].texvert[1][0], 43.0f);
+   EXPECT_FLOAT_EQ(mymodel.poly[2].texvert[2][1], 200.0f);
+   EXPECT_EQ(mymodel.poly[1].nidx[2], 1);
+   EXPECT_EQ(mymodel.poly[3].filling, 1);
+   EXPECT_FLOAT_EQ(mymodel.poly[3].vcolour[0][0], 1.0f);
+   EXPECT_FLOAT_EQ(mymodel.poly[4].vcolour[3][0], 1.0f);    // slot 0 of the six-corner polygon
+   EXPECT_FLOAT_EQ(mymodel.poly[4].vcolour[1][1], 1.0f);    // its slot 4
+}
+
+/* The editor's normals are often not the file's: a polygon made in the
+   editor has none, CalculateNormals gives only each polygon's own, and a
+   file's normals may not all have fitted. The file gets normals made for it,
+   and the model is left alone. */
+TEST_F(TmdTest, WriterMakesTheNormalsTheModelLacks)
+{
+   // Two triangles folded along the edge from vertex 0 to vertex 2: faces (0, 0, -1) and (1, 0, 0).
+   auto fold = [](int gouraud) {
+      SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}});
+      Poly *a = AddPoly({0, 1, 2}, gouraud);
+      Poly *b = AddPoly({0, 3, 2}, gouraud);
+      a->nidx[0] = 7;   // left over from earlier, naming nothing now
+      b->nidx[1] = 99;
+   };
+   const int d = (int)(sqrtf(0.5f) * 4096);   // 2896
+   struct Case {
+      int gouraud;
+      int calculated;        // 0 no; 1 CalculateNormals first, as "Yes please" does; 2 and every corner on its polygon's
+      std::vector<Xyz> norms;
+   } cases[] = {
+      {0, 0, {{0, 0, -4096}, {4096, 0, 0}}},
+      {1, 0, {{d, 0, -d}, {0, 0, -4096}, {d, 0, -d}, {4096, 0, 0}}},
+      // One normal per polygon stays; the corners, which named other normals, get the means.
+      {1, 1, {{0, 0, -4096}, {4096, 0, 0}, {d, 0, -d}, {0, 0, -4096}, {d, 0, -d}, {4096, 0, 0}}},
+      // Gouraud packets whose corners all name the polygon's own normal, as some files have them, stay so.
+      {1, 2, {{0, 0, -4096}, {4096, 0, 0}}},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(std::to_string(c.gouraud) + " " + std::to_string(c.calculated));
+      fold(c.gouraud);
+      if (c.calculated) {
+         testing::internal::CaptureStderr();
+         CalculateNormals();
+         testing::internal::GetCapturedStderr();
+         for (int i = 0; i < 2; i++)
+            for (int k = 1; k < 3; k++)
+               mymodel.poly[i].nidx[k] = (short)(c.calculated == 2 ? i : 1 - i);
+      }
+      Model before = mymodel;
+      std::string file = SaveBytes();
+      EXPECT_EQ(memcmp(&before, &mymodel, sizeof(Model)), 0) << "the writer changed the model";
+      DecodedTmd dec = Decode(file);
+      ExpectSound(file, dec);
+      ASSERT_EQ(dec.norms.size(), c.norms.size());
+      for (size_t i = 0; i < c.norms.size(); i++) {
+         EXPECT_EQ(dec.norms[i].x, c.norms[i].x) << i;
+         EXPECT_EQ(dec.norms[i].y, c.norms[i].y) << i;
+         EXPECT_EQ(dec.norms[i].z, c.norms[i].z) << i;
+      }
+      if (!c.gouraud)
+         continue;
+      const Packet &pa = dec.packets[0], &pb = dec.packets[1];
+      if (c.calculated == 2) {
+         for (int j = 0; j < 3; j++) {
+            EXPECT_EQ(pa.at("Norm" + std::to_string(j)), 0u);
+            EXPECT_EQ(pb.at("Norm" + std::to_string(j)), 1u);
+         }
+         continue;
+      }
+      // Each corner's normal is that of its vertex: vertices 2 and 0, shared, have one each.
+      EXPECT_EQ(pa.at("Norm0"), pb.at("Norm0"));
+      EXPECT_EQ(pa.at("Norm2"), pb.at("Norm2"));
+      EXPECT_NE(pa.at("Norm1"), pb.at("Norm1"));
+   }
+}
+
+TEST_F(TmdTest, AFailedSaveKeepsTheOldFile)
+{
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+   AddNorm(0, 0, -1);
+   for (int i = 0; i < 40; i++)
+      AddPoly({0, 1, 2});
+   std::string path = TestTempPath("kept.TMD");
+   ASSERT_TRUE(TestWriteFile(path, "old contents"));
+
+   // A disk that fills up after 200 bytes.
+   struct rlimit old;
+   getrlimit(RLIMIT_FSIZE, &old);
+   struct rlimit small = old;
+   small.rlim_cur = 200;
+   void (*oldsig)(int) = signal(SIGXFSZ, SIG_IGN);
+   setrlimit(RLIMIT_FSIZE, &small);
+   std::string log;
+   int r = RunOn(SaveTMD2, path, &log);
+   setrlimit(RLIMIT_FSIZE, &old);
+   signal(SIGXFSZ, oldsig);
+   EXPECT_EQ(r, 5);
+   EXPECT_NE(log.find("Model file write failed.\n"), std::string::npos);
+   EXPECT_EQ(TestReadFile(path), "old contents");
+
+   EXPECT_EQ(RunOn(SaveTMD2, TestTempPath("no-such-dir/x.TMD"), &log), 5);
+   EXPECT_NE(log.find("Model file open failed.\n"), std::string::npos);
+}
+
+TEST_F(TmdTest, AFileOfMorePolygonsThanALoadTakesIsSavedAndSaidSo)
+{
+   auto pentagons = [](int count) {
+      SetVerts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 0.5f, 0}});
+      AddNorm(0, 0, -1);
+      for (int i = 0; i < count; i++)
+         AddPoly({0, 1, 2, 3, 4});
+      savenote[0] = '\0';
+   };
+   pentagons(MAXPOLYS);
+   std::string file = SaveBytes();
+   DecodedTmd d = Decode(file);
+   ExpectSound(file, d);
+   EXPECT_EQ(d.head[8], 2u * MAXPOLYS);
+   EXPECT_NE(std::string(savenote).find("4100 polygons"), std::string::npos) << savenote;
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 7);
+
+   // As many as a load takes say nothing.
+   pentagons(MAXPOLYS / 2);
+   SaveBytes();
+   EXPECT_STREQ(savenote, "");
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 0);
+   EXPECT_EQ(mymodel.numpolys, MAXPOLYS);
+}
