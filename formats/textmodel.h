@@ -1,4 +1,4 @@
-// What the .ASC and .COB readers and writers share: opening and creating the file with its log lines, the command tables, the model's counts held to its arrays.
+// What the text model formats (.3DO, .ASC, .COB) share: opening and creating the file with its log lines, the command tables, the model's counts held to its arrays.
 #ifndef VYK_TEXTMODEL_H
 #define VYK_TEXTMODEL_H
 

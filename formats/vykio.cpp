@@ -3,8 +3,7 @@
 #include <string.h>
 #include <strings.h>
 #include "formats.h"
-#include "fileio.h"
-#include "textscan.h"
+#include "textmodel.h"
 #include "../model/model.h"
 #include "../shell/ui.h"
 
@@ -117,15 +116,10 @@ static Poly *CurrentPoly(void)
    and stays unread, as the format has it. */
 static int Read3doFloats(float *v, int count)
 {
-   int bad = 0;
-   for (int i = 0; i < count; i++)
-      if (ReadFloat(in3do, &v[i]) < 0)
-         bad = 1;
-   if (bad) {
-      fprintf(stderr, "Error - number out of range! Exiting...\n");
-      return 2;
-   }
-   return 0;
+   if (ReadFloats(in3do, v, count))
+      return 0;
+   fprintf(stderr, "Error - number out of range! Exiting...\n");
+   return 2;
 }
 
 // Each command handler returns 0 to go on, or the result code of the load.
@@ -325,12 +319,9 @@ static const Command3do commands3do[] = {
    file), 6 for too many vertices or normals, 7 for too many polygons. */
 int Load3DO(char *path)
 {
-   fprintf(stderr, "Opening model file %s\n", path);
-   in3do = OpenRead(path);
-   if (in3do == NULL) {
-      fprintf(stderr, "Model file open failed.\n");
+   in3do = OpenModelText(path);
+   if (in3do == NULL)
       return 5;
-   }
    ResetModel();
    numv3do = numn3do = nump3do = 0;
    ended3do = 0;
@@ -371,14 +362,10 @@ int Load3DO(char *path)
    stays as it was until the new one is complete. */
 int Save3DO(char *path)
 {
-   fprintf(stderr, "Opening model file %s for writing...\n", path);
    SafeFile out;
-   // Binary, so the line ends are CR LF on every system.
-   FILE *f = SafeCreate(&out, path);
-   if (f == NULL) {
-      fprintf(stderr, "Model file open failed.\n");
+   FILE *f = CreateModelText(&out, path, "Opening model file %s for writing...\n");
+   if (f == NULL)
       return 5;
-   }
    fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, path);
    fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
    fprintf(f, "! first, the vertices:\r\n");
@@ -419,9 +406,5 @@ int Save3DO(char *path)
    fprintf(f, "! must end off with 'end'...\r\n");
    fprintf(f, "end\r\n");
 
-   if (SafeCommit(&out, 0) != 0) {
-      fprintf(stderr, "Model file write failed.\n");
-      return 5;
-   }
-   return 0;
+   return CommitModelText(&out);
 }

@@ -231,13 +231,7 @@ void ExpectSound(const std::string &file, const DecodedTmd &d)
 
 int RunOn(int (*fn)(char *), const std::string &path, std::string *log = nullptr)
 {
-   std::string p = path;
-   testing::internal::CaptureStderr();
-   int r = fn(&p[0]);
-   std::string l = testing::internal::GetCapturedStderr();
-   if (log)
-      *log = l;
-   return r;
+   return TestRunLogged(fn, path, log);
 }
 
 int LoadBytes(const std::string &bytes, std::string *log = nullptr)

@@ -39,14 +39,13 @@ static bool Exists(const std::string &path)
    return stat(path.c_str(), &st) == 0;
 }
 
-// Runs a reader or writer on a writable copy of path, keeping its log.
+// Runs a reader or writer on path, keeping its log; the path is passed as
+// a buffer of its own, as the editor's, and must come back unchanged.
 static int RunLogged(int (*fn)(char *), std::string &path, std::string *log = nullptr)
 {
-   testing::internal::CaptureStderr();
-   int r = fn(&path[0]);
-   std::string l = testing::internal::GetCapturedStderr();
-   if (log)
-      *log = l;
+   std::string before = path;
+   int r = TestRunLogged(fn, path, log);
+   EXPECT_EQ(path, before);
    return r;
 }
 
