@@ -1,5 +1,6 @@
 // The lit, z-buffered perspective view, windowed and full screen, and the preview save.
 #include <math.h>
+#include <string.h>
 #include <stdio.h>
 #include <time.h>
 #include "render.h"
@@ -28,6 +29,8 @@ BITMAP *bmp_target = NULL;
 
 // Per-frame working storage: fixed, so a frame allocates nothing.
 static V3D_f camvert[MAXVERTS];                // every model vertex in camera space
+static float projx[MAXVERTS], projy[MAXVERTS]; // and projected, when inside the view volume
+static unsigned char vinside[MAXVERTS];        // 1 when strictly inside it, so unclipped
 static int numcamverts = 0;                    // entries of camvert made this frame
 static V3D_f corner[MAXPOLYVERTS];             // the current polygon's corners
 static V3D_f *cornerptr[MAXPOLYVERTS];
@@ -73,6 +76,26 @@ static inline int Inside(const V3D_f *v)
 static inline int Finite(const V3D_f *v)
 {
    return isfinite(v->x) && isfinite(v->y) && isfinite(v->z);
+}
+
+/* Dot: one pixel of the r, g, b float colour c at the truncated position, as
+   the library's putpixel would set it, written straight into a 16-bit
+   memory bitmap: the dots of every corner and centre are a good part of a
+   frame otherwise. Outside the clip rectangle (and NaN) nothing. */
+static inline void Dot(BITMAP *b, float x, float y, int colour)
+{
+   if (!(x >= b->cl && x < b->cr && y >= b->ct && y < b->cb))
+      return;
+   if (bitmap_color_depth(b) == 16 && is_memory_bitmap(b))
+      ((unsigned short *)b->line[(int)y])[(int)x] = (unsigned short)colour;
+   else
+      putpixel(b, (int)x, (int)y, colour);
+}
+
+static inline int DotColour(BITMAP *b, const float *c)
+{
+   int r = ColourByte(c[0]), g = ColourByte(c[1]), bl = ColourByte(c[2]);
+   return bitmap_color_depth(b) == 16 ? makecol16(r, g, bl) : makecol(r, g, bl);
 }
 
 /* SetUpMatrices: the camera at distance perspzoom looking along +Z at the
@@ -141,6 +164,73 @@ static float ScreenArea(V3D_f *const *list, int n)
    return a;
 }
 
+/* Fill: lights the projected polygon list[0 .. n - 1] by its facing and fills
+   it; vertcol holds each vertex's unlit colour. Returns 1 (drawn). */
+static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
+{
+   float light = 0.3f + 0.7f * (facing > 0.0f ? facing : 0.0f);
+   if (light > 1.0f)
+      light = 1.0f;
+
+   BITMAP *texture = tim[0];   // not read by the colour fillers
+   if (filling == 0) {
+      list[0]->c = makecol(ColourByte(p->colour[0] * light), ColourByte(p->colour[1] * light), ColourByte(p->colour[2] * light));
+   } else if (filling == 1) {
+      for (int k = 0; k < n; k++)
+         list[k]->c = makecol(ColourByte(vertcol[k][0] * light), ColourByte(vertcol[k][1] * light),
+                              ColourByte(vertcol[k][2] * light));
+   } else {
+      // Textures are not lit. A page number outside 0..15 from a file keeps
+      // its low four bits (-1 is page 15, 17 is page 1) instead of reaching
+      // past the 16 pages.
+      texture = tim[p->texture & (NUMTEXPAGES - 1)];
+   }
+   zb::zb_polygon3d_f(zb::zbuffer, bmp_target, drawtype[filling], texture, n, list);
+   return 1;
+}
+
+/* DrawInside: a polygon whose corners all lie inside the view volume needs
+   no clipping: its corners' projections were made once a frame, so its
+   winding, centre and dots come from them, and a back face costs no more.
+   Same result as through the clipper, which passes such a polygon as it is. */
+static int DrawInside(Poly *p, float *centre, int filling, const Viewport *vp)
+{
+   int n = p->numverts;
+   float sumx = 0.0f, sumy = 0.0f, area = 0.0f;
+   for (int k = 0; k < n; k++) {
+      int a = p->vidx[k], b = p->vidx[k + 1 < n ? k + 1 : 0];
+      sumx += projx[a];
+      sumy += projy[a];
+      area += projx[a] * projy[b] - projx[b] * projy[a];
+      const float *src = (filling == 0) ? p->colour : p->vcolour[k];
+      vertcol[k][0] = src[0];
+      vertcol[k][1] = src[1];
+      vertcol[k][2] = src[2];
+      // Usually covered by the polygon itself.
+      if (vp->windowed)
+         Dot(bmp_target, projx[a], projy[a], DotColour(bmp_target, vertcol[k]));
+   }
+   centre[0] = sumx / n;
+   centre[1] = sumy / n;
+   if (!(area < 0.0f))
+      return 0;
+
+   const V3D_f *cam[MAXPOLYVERTS];
+   for (int k = 0; k < n; k++) {
+      int vi = p->vidx[k];
+      cam[k] = &camvert[vi];
+      V3D_f *c = &corner[k];
+      c->x = projx[vi];
+      c->y = projy[vi];
+      c->z = camvert[vi].z;
+      if (filling == 2) {
+         c->u = p->texvert[k][0];
+         c->v = p->texvert[k][1];
+      }
+   }
+   return Fill(p, filling, Facing((V3D_f *const *)cam, n, vp->axisscale), cornerptr, n);
+}
+
 /* DrawPoly: clips, projects, lights and fills polygon i into bmp_target and
    stores its centre. Returns 1 when it was drawn, 0 when it faces away, is
    clipped away or names vertices the model does not have. */
@@ -160,6 +250,13 @@ static int DrawPoly(int i, const Viewport *vp)
       int vi = p->vidx[j];
       if (vi < 0 || vi >= numcamverts)
          return 0;
+      inside &= vinside[vi];
+   }
+   if (inside)
+      return DrawInside(p, centre, filling, vp);
+
+   for (int j = 0; j < nv; j++) {
+      int vi = p->vidx[j];
       V3D_f *c = &corner[j];
       const V3D_f *t = &camvert[vi];
       c->x = t->x;
@@ -174,22 +271,11 @@ static int DrawPoly(int i, const Viewport *vp)
             c->v = p->texvert[j][1];
          }
       }
-      inside &= Inside(c);
    }
 
    V3D_f **list;
    int n;
-   if (inside) {
-      // Unclipped corners keep their exact colours.
-      list = cornerptr;
-      n = nv;
-      for (int k = 0; k < n; k++) {
-         const float *src = (filling == 0) ? p->colour : p->vcolour[k];
-         vertcol[k][0] = src[0];
-         vertcol[k][1] = src[1];
-         vertcol[k][2] = src[2];
-      }
-   } else {
+   {
       n = clip3d_f(cliptype[filling], NEARZ, FARZ, nv, (const V3D_f **)cornerptr, clipoutptr, cliptmpptr, clipflags);
       list = clipoutptr;
       if (n < 3)
@@ -230,8 +316,7 @@ static int DrawPoly(int i, const Viewport *vp)
       sumy += v->y;
       // Usually covered by the polygon itself.
       if (vp->windowed)
-         putpixel(bmp_target, (int)v->x, (int)v->y,
-                  makecol(ColourByte(vertcol[k][0]), ColourByte(vertcol[k][1]), ColourByte(vertcol[k][2])));
+         Dot(bmp_target, v->x, v->y, DotColour(bmp_target, vertcol[k]));
    }
    centre[0] = sumx / n;
    centre[1] = sumy / n;
@@ -241,25 +326,7 @@ static int DrawPoly(int i, const Viewport *vp)
    // square to the axis, and must still be drawn.
    if (!(ScreenArea(list, n) < 0.0f))
       return 0;
-   float light = 0.3f + 0.7f * (facing > 0.0f ? facing : 0.0f);
-   if (light > 1.0f)
-      light = 1.0f;
-
-   BITMAP *texture = tim[0];   // not read by the colour fillers
-   if (filling == 0) {
-      list[0]->c = makecol(ColourByte(p->colour[0] * light), ColourByte(p->colour[1] * light), ColourByte(p->colour[2] * light));
-   } else if (filling == 1) {
-      for (int k = 0; k < n; k++)
-         list[k]->c = makecol(ColourByte(vertcol[k][0] * light), ColourByte(vertcol[k][1] * light),
-                              ColourByte(vertcol[k][2] * light));
-   } else {
-      // Textures are not lit. A page number outside 0..15 from a file keeps
-      // its low four bits (-1 is page 15, 17 is page 1) instead of reaching
-      // past the 16 pages.
-      texture = tim[p->texture & (NUMTEXPAGES - 1)];
-   }
-   zb::zb_polygon3d_f(zb::zbuffer, bmp_target, drawtype[filling], texture, n, list);
-   return 1;
+   return Fill(p, filling, facing, list, n);
 }
 
 /* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
@@ -279,8 +346,9 @@ void DrawPerspView(void)
    vp.ox = w / 2.0f;
    vp.oy = h / 2.0f;
    clear_bitmap(bmp_target);
-   // All of it, in the windowed view too: cheaper than tracking what was used.
-   clear_bitmap(zb::zbuffer);
+   // Only what the frame draws on: a windowed frame uses a fifteenth of it.
+   for (int y = 0; y < h && y < zb::zbuffer->h; y++)
+      memset(zb::zbuffer->line[y], 0, sizeof(float) * (w < zb::zbuffer->w ? w : zb::zbuffer->w));
 
    SetUpMatrices((float)w / h);
    AxisScales(&mffinal, vp.axisscale);
@@ -289,7 +357,13 @@ void DrawPerspView(void)
    numcamverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
    for (int i = 0; i < numcamverts; i++) {
       const Vertex *v = &mymodel.vert[i];
-      apply_matrix_f(&mffinal, v->x, v->y, v->z, &camvert[i].x, &camvert[i].y, &camvert[i].z);
+      V3D_f *c = &camvert[i];
+      apply_matrix_f(&mffinal, v->x, v->y, v->z, &c->x, &c->y, &c->z);
+      vinside[i] = Inside(c);
+      if (vinside[i]) {
+         projx[i] = vp.ox - vp.sx * (c->x / c->z);
+         projy[i] = vp.oy + vp.sy * (c->y / c->z);
+      }
    }
 
    int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
@@ -305,8 +379,7 @@ void DrawPerspView(void)
    if (vp.windowed) {
       // Every centre, back faces included, so the user sees what a right click can pick.
       for (int i = 0; i < numpolys; i++)
-         if (!isnan(polycentroid[i][0]))
-            putpixel(bmp3D, (int)polycentroid[i][0], (int)polycentroid[i][1], 0xFFFF);
+         Dot(bmp3D, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
    }
 
    ui.vsync();

@@ -3,6 +3,7 @@
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <algorithm>
 #include <chrono>
 #include <allegro.h>
 #include "model/model.h"
@@ -117,17 +118,24 @@ static void Run(const char *name, int full, float zoom)
       myinst.roty += 2.0f;
       DrawPerspView();
    }
-   const int frames = 300;
+   // Blocks of frames, each timed on its own: the median of the blocks,
+   // with the fastest and the slowest, shows how much a figure moves.
+   const int blocks = 9, frames = 40;
+   double ms[blocks];
    unsigned long a0 = allocs, b0 = allocbytes;
-   auto t0 = std::chrono::steady_clock::now();
-   for (int i = 0; i < frames; i++) {
-      myinst.roty += 2.0f;
-      DrawPerspView();
+   for (int b = 0; b < blocks; b++) {
+      auto t0 = std::chrono::steady_clock::now();
+      for (int i = 0; i < frames; i++) {
+         myinst.roty += 2.0f;
+         DrawPerspView();
+      }
+      auto t1 = std::chrono::steady_clock::now();
+      ms[b] = std::chrono::duration<double, std::milli>(t1 - t0).count() / frames;
    }
-   auto t1 = std::chrono::steady_clock::now();
-   double ms = std::chrono::duration<double, std::milli>(t1 - t0).count() / frames;
-   printf("%-34s %-11s %8.3f ms/frame %6.2f allocs/frame %9.1f bytes/frame\n", name,
-          full ? "full screen" : "windowed", ms, (double)(allocs - a0) / frames, (double)(allocbytes - b0) / frames);
+   std::sort(ms, ms + blocks);
+   printf("%-34s %-11s %8.3f ms/frame (%.3f .. %.3f) %6.2f allocs/frame %9.1f bytes/frame\n", name,
+          full ? "full screen" : "windowed", ms[blocks / 2], ms[0], ms[blocks - 1],
+          (double)(allocs - a0) / (blocks * frames), (double)(allocbytes - b0) / (blocks * frames));
    if (savedir) {
       char path[512];
       snprintf(path, sizeof(path), "%s/run%02d.bmp", savedir, runs++);

@@ -311,6 +311,24 @@ TEST_F(PerspView, APolygonAtTheEdgeThatFacesTheEyeIsDrawn)
    }
 }
 
+// A frame clears just the part of the depth buffer it draws on: what an
+// earlier frame left there never hides a polygon, in either view.
+TEST_F(PerspView, EachFrameClearsTheDepthItUses)
+{
+   const float grey[3] = {0.5f, 0.5f, 0.5f}, centre[3] = {0, 0, 0}, e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0};
+   for (float mode : {0.0f, -1.0f}) {
+      fullscreen = mode;
+      ResetModel();
+      perspzoom = 10.0f;
+      ModelQuad(centre, e1, e2, false, 0, grey);
+      clear_to_color(zb::zbuffer, 0x7F000000);   // a depth far nearer than any polygon
+      DrawPerspView();
+      BITMAP *target = mode == 0.0f ? bmp3D : buffer;
+      int cx = target->w / 2 + 3, cy = target->h / 2 + 2;
+      EXPECT_NE(getpixel(target, cx, cy), 0) << (mode == 0.0f ? "windowed" : "full screen");
+   }
+}
+
 TEST_F(PerspView, TexturePageByLowFourBits)
 {
    const struct { int texture, page; } cases[] = {{0, 0}, {1, 1}, {15, 15}, {17, 1}, {-1, 15}, {-16, 0}, {33, 1}};
