@@ -178,8 +178,9 @@ TEST_F(TexProps, TexturePixelGivesTheEditColour)
       EXPECT_FLOAT_EQ(editcol[0], c.r);
       EXPECT_FLOAT_EQ(editcol[1], c.g);
       EXPECT_FLOAT_EQ(editcol[2], c.b);
-      if (c.pixel == 2016)
+      if (c.pixel == 2016) {
          EXPECT_EQ(log, "Colour is 2016\nr = 0  g = 63  b = 0  \n");
+      }
    }
    // The right button on the page image picks the pixel under the pointer.
    numzones = InitZones();
