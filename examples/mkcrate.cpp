@@ -158,16 +158,17 @@ static const int corners[8][3] = {
 };
 
 /* The faces, corners numbered from 1 as the file has them: bottom left,
-   bottom right, top right, top left as seen from outside, so each turns
-   counter-clockwise about its outward side. Each shows one of the four
-   pictures, named by its top-left corner on the page. */
+   bottom right, top right, top left as seen from outside (x to the right when
+   looking along z), the counter-clockwise turn that the perspective view
+   draws as facing it. Each shows one of the four pictures, named by its
+   top-left corner on the page. */
 static const struct { int v[4]; int u, w; } faces[6] = {
-   {{2, 1, 4, 3}, 128, 128},   // front (-z): the label
-   {{5, 6, 7, 8}, 128, 128},   // back: the label
-   {{6, 2, 3, 7}, 128, 0},     // right (+x)
-   {{1, 5, 8, 4}, 0, 128},     // left
-   {{3, 4, 8, 7}, 0, 0},       // top: the lid
-   {{1, 2, 6, 5}, 0, 0},       // bottom
+   {{1, 2, 3, 4}, 128, 128},   // front (-z): the label
+   {{6, 5, 8, 7}, 128, 128},   // back: the label
+   {{2, 6, 7, 3}, 128, 0},     // right (+x)
+   {{5, 1, 4, 8}, 0, 128},     // left
+   {{4, 3, 7, 8}, 0, 0},       // top: the lid
+   {{2, 1, 5, 6}, 0, 0},       // bottom
 };
 
 static int WriteModel(const std::string &path)
