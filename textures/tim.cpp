@@ -30,6 +30,25 @@ static int Refuse(ByteIn *in, const char *why, int code)
    return code;
 }
 
+/* ReadBlock: the header of the "clut" or "image" block, logged. Returns 0, or
+   5 (the file closed) when the file ends in it or its length is shorter than
+   the header it counts. */
+static int ReadBlock(ByteIn *in, TimBlock *b, const char *kind)
+{
+   ReadBlockHead(in, b);
+   if (in->over)
+      return Refuse(in, "TIM file ends early!", 5);
+   fprintf(stderr, "%s_bnum = %lu\n", kind, b->bnum);
+   fprintf(stderr, "%s_dx = %d   %s_dy = %d\n", kind, b->x, kind, b->y);
+   fprintf(stderr, "%s_w = %d   %s_h = %d\n", kind, b->w, kind, b->h);
+   if (b->bnum < BLOCKHEAD) {
+      fprintf(stderr, "TIM %s block too short! Aborting load...\n", kind);
+      CloseByteIn(in);
+      return 5;
+   }
+   return 0;
+}
+
 // An RGB 5:5:5 value (red lowest, bit 15 the console's mask bit, unused here) widened by 8.
 static int TimColour(unsigned v)
 {
@@ -99,14 +118,8 @@ int LoadTIM(const char *path, int page)
    TimBlock cb = {0, 0, 0, 0, 0};
    if (mode != 2) {
       long start = in.pos;
-      ReadBlockHead(&in, &cb);
-      if (in.over)
-         return Refuse(&in, "TIM file ends early!", 5);
-      fprintf(stderr, "clut_bnum = %lu\n", cb.bnum);
-      fprintf(stderr, "clut_dx = %d   clut_dy = %d\n", cb.x, cb.y);
-      fprintf(stderr, "clut_w = %d   clut_h = %d\n", cb.w, cb.h);
-      if (cb.bnum < BLOCKHEAD)
-         return Refuse(&in, "TIM CLUT block too short!", 5);
+      if (ReadBlock(&in, &cb, "clut") != 0)
+         return 5;
       // The length locates the image block; entries past the 256 that the
       // table holds are passed over.
       long count = (long)(cb.bnum - BLOCKHEAD) / 2;
@@ -123,14 +136,8 @@ int LoadTIM(const char *path, int page)
    }
 
    TimBlock ib;
-   ReadBlockHead(&in, &ib);
-   if (in.over)
-      return Refuse(&in, "TIM file ends early!", 5);
-   fprintf(stderr, "image_bnum = %lu\n", ib.bnum);
-   fprintf(stderr, "image_dx = %d   image_dy = %d\n", ib.x, ib.y);
-   fprintf(stderr, "image_w = %d   image_h = %d\n", ib.w, ib.h);
-   if (ib.bnum < BLOCKHEAD)
-      return Refuse(&in, "TIM image block too short!", 5);
+   if (ReadBlock(&in, &ib, "image") != 0)
+      return 5;
    long rowbytes = 2L * ib.w;
    if (BytesLeft(&in) < rowbytes * ib.h)
       return Refuse(&in, "TIM file ends before its image!", 5);

@@ -61,6 +61,25 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
+std::string TestWriteFile(const std::string &path, const std::string &bytes)
+{
+   FILE *f = fopen(path.c_str(), "wb");
+   if (f) {
+      fwrite(bytes.data(), 1, bytes.size(), f);
+      fclose(f);
+   }
+   return path;
+}
+
+std::string TestSavePicture(const std::string &path, int w, int h, int colour)
+{
+   BITMAP *b = create_bitmap_ex(16, w, h);
+   clear_to_color(b, colour);
+   save_bitmap(path.c_str(), b, NULL);
+   destroy_bitmap(b);
+   return path;
+}
+
 bool TestScreenShows(int sx, int sy, BITMAP *b)
 {
    for (int y = 0; y < b->h; y++)

@@ -38,6 +38,13 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
+// Writes bytes as the whole file; returns path.
+std::string TestWriteFile(const std::string &path, const std::string &bytes);
+
+// A w x h picture of one 16-bit colour saved by the library's own writer
+// (the format by the extension); returns path.
+std::string TestSavePicture(const std::string &path, int w, int h, int colour);
+
 // Whether the screen at (sx, sy) holds exactly the pixels of b.
 bool TestScreenShows(int sx, int sy, BITMAP *b);
 

@@ -33,21 +33,8 @@ struct TexList : ::testing::Test {
       TestRestoreUi();
    }
    // A 2 x 2 picture of one colour.
-   std::string Picture(const std::string &name, int colour) {
-      std::string p = dir + "/" + name;
-      BITMAP *b = create_bitmap_ex(16, 2, 2);
-      clear_to_color(b, colour);
-      save_bitmap(p.c_str(), b, NULL);
-      destroy_bitmap(b);
-      return p;
-   }
-   std::string Write(const std::string &name, const std::string &text) {
-      std::string p = dir + "/" + name;
-      FILE *f = fopen(p.c_str(), "wb");
-      fwrite(text.data(), 1, text.size(), f);
-      fclose(f);
-      return p;
-   }
+   std::string Picture(const std::string &name, int colour) { return TestSavePicture(dir + "/" + name, 2, 2, colour); }
+   std::string Write(const std::string &name, const std::string &text) { return TestWriteFile(dir + "/" + name, text); }
    static int Colour(int i) { return makecol(16 * i, 255 - 16 * i, 128); }
 };
 

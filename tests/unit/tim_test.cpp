@@ -92,11 +92,7 @@ struct TimRead : ::testing::Test {
    }
    void TearDown() override { TestRestoreUi(); }
    static std::string Write(const std::string &name, const std::string &bytes) {
-      std::string p = TestTempPath(name);
-      FILE *f = fopen(p.c_str(), "wb");
-      fwrite(bytes.data(), 1, bytes.size(), f);
-      fclose(f);
-      return p;
+      return TestWriteFile(TestTempPath(name), bytes);
    }
    static int Load(const std::string &path, int page) { return LoadTIM(path.c_str(), page); }
 };
