@@ -75,8 +75,8 @@ blue loaded 646 326
 black loaded 619 326
 # The page information shows page 10 at its VRAM place, and so does the dialog later.
 crop loaded 680 128 120 120 info1
-# The quad in the perspective view: left of the centre red, right blue (the view's x runs
-# right to left, so the texture's left half is on the left).
+# The quad in the perspective view, not lit: its texture's red half left of the centre, the
+# blue half right of it.
 red loaded 685 500
 blue loaded 715 500
 grep -q "CLUT mode = 8" "$WORK/editor.log" || fail "no TIM in the log"
