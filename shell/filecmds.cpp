@@ -100,25 +100,37 @@ void SaveModelCmd(char *path)
    DrawButton(32, 0);
 }
 
-/* LoadListCmd: "Load List". The pages are cleared before the list is read, so
-   a list that fails half way leaves the rest blank. */
+/* LoadListFile: what "Load List" does once a list is chosen (also for a list
+   named on the command line). The pages are cleared before the list is read,
+   so a list that fails half way leaves the rest blank. */
+void LoadListFile(char *path)
+{
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      if (tim[i])
+         clear_to_color(tim[i], 0);
+   if (LoadTextureList(path) != 0) {
+      Status("Error reading texture list file!");
+      return;
+   }
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      DrawThumb(i);
+   currtex = 0;
+   // A name the list could not load is not "loaded OK".
+   if (listmissed > 0) {
+      snprintf(mystring, sizeof(mystring), "Textures loaded - %d of them could not be read!", listmissed);
+      Status(mystring);
+   } else {
+      Status("Textures loaded OK.");
+   }
+}
+
+/* LoadListCmd: "Load List". */
 void LoadListCmd(char *path)
 {
    DrawButton(52, -1);
    Status("Load list of textures.");
-   if (ui.file_select("Load a texture list", path, "LST", PATHSIZE) && PathFits(path)) {
-      for (int i = 0; i < NUMTEXPAGES; i++)
-         if (tim[i])
-            clear_to_color(tim[i], 0);
-      if (LoadTextureList(path) != 0) {
-         Status("Error reading texture list file!");
-      } else {
-         for (int i = 0; i < NUMTEXPAGES; i++)
-            DrawThumb(i);
-         currtex = 0;
-         Status("Textures loaded OK.");
-      }
-   }
+   if (ui.file_select("Load a texture list", path, "LST", PATHSIZE) && PathFits(path))
+      LoadListFile(path);
    RefreshViews();
    DrawButton(52, 0);
 }

@@ -98,6 +98,9 @@ void LoadModelFile(char *path);
 int PathFits(const char *path);
 void SaveModelCmd(char *path);
 void LoadListCmd(char *path);
+// What "Load List" does once a list is chosen (also for a list named on the
+// command line): clears the pages, loads the list, redraws the strip.
+void LoadListFile(char *path);
 void SaveListCmd(char *path);
 void LoadTextureCmd(char *path);
 

@@ -98,11 +98,21 @@ int main(int argc, char **argv)
    LoopState ls;
    InitLoopState(&ls);
    // A model named at start-up loads as one chosen with "Load" does, and the
-   // file selector then opens on it.
-   if (argc == 2) {
+   // file selector then opens on it. A texture list after it loads as one
+   // chosen with "Load List" does.
+   if (argc == 2 || argc == 3) {
       if (strlen(argv[1]) < sizeof(ls.path)) {
          strcpy(ls.path, argv[1]);
          LoadModelFile(ls.path);
+      } else {
+         Status("File name too long!");
+      }
+   }
+   if (argc == 3) {
+      char list[PATH_MAX];
+      if (strlen(argv[2]) < sizeof(list)) {
+         strcpy(list, argv[2]);
+         LoadListFile(list);
       } else {
          Status("File name too long!");
       }

@@ -1,5 +1,7 @@
-// Texture pages, their VRAM and CLUT placement, and the texture properties dialog logic.
+// Texture pages, their VRAM and CLUT placement, and the full path a page is named by.
+#include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 #include "textures.h"
 
 TexturePage psxtex[NUMTEXPAGES];
@@ -7,6 +9,7 @@ BITMAP *tim[NUMTEXPAGES];
 BITMAP *tim_map = NULL;
 int currtex = 0;
 char str_vramx[12], str_clutx[12], str_cluty[12];
+int clut[256][3];
 
 /* InitTexturePages: the start-up placement, one 64-unit column of VRAM per page. */
 void InitTexturePages(void)
@@ -55,9 +58,25 @@ int PageCBA(const TexturePage *t)
    return ((t->cluty << 6) + (t->clutx >> 4)) & 0x7FFF;
 }
 
-void PutPsxTexDlgVals(int page) {}
-int GetPsxTexDlgVals(int page) { return 0; }
-void SetRGBFromTexture(int colour) {}
-int LoadTextureList(char *path) { return 1; }
-int SaveTextureList(char *path) { return 1; }
-int LoadTexture(char *path, int page) { return 1; }
+int FullPath(const char *path, char *out, int size)
+{
+   out[0] = '\0';
+   if (path[0] == '/') {
+      if ((int)strlen(path) >= size)
+         return -1;
+      strcpy(out, path);
+      return 0;
+   }
+   char cwd[PATH_MAX];
+   if (getcwd(cwd, sizeof(cwd)) == NULL)
+      return -1;
+   while (path[0] == '.' && path[1] == '/')
+      path += 2;
+   // The root is the one folder whose name already ends in "/".
+   const char *sep = strcmp(cwd, "/") == 0 ? "" : "/";
+   if (snprintf(out, size, "%s%s%s", cwd, sep, path) >= size) {
+      out[0] = '\0';
+      return -1;
+   }
+   return 0;
+}

@@ -1,9 +1,12 @@
-// vykconv: shows what a model file holds and converts models between formats, without a display.
+// vykconv: shows what a model file holds, converts models between formats, and loads textures into a page, without a display.
+#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
+#include <allegro.h>
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
@@ -13,10 +16,12 @@
 static int makenormals = 0;     // answer to the normals question: non-zero = compute them
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
 static int savedstderr = -1;    // the real standard error while the log is muted
+static int texpage = -1;        // --page: the page a texture goes to, -1 = the TIM's own slot
 
 static const char usage[] =
    "usage: vykconv [options] info FILE\n"
    "       vykconv [options] convert IN OUT\n"
+   "       vykconv [options] texture IN OUT\n"
    "\n"
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
    "         polygons have each filling; for a .TMD also how many packets of\n"
@@ -24,11 +29,16 @@ static const char usage[] =
    "         the editor does not read) or dropped (indices outside the object).\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
    "         (.3DO, .ASC, .COB, .TMD, .3DS; .3DS cannot be written).\n"
+   "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
+   "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
+   "         A TIM goes to the page of its own VRAM position unless --page\n"
+   "         is given.\n"
    "\n"
    "options:\n"
    "  --normals     when the model has shaded polygons, compute fresh polygon\n"
    "                normals before saving\n"
    "  --no-normals  keep the normals the model has (the default)\n"
+   "  --page N      texture: load into page N (0..15), also a TIM\n"
    "  -q            no diagnostic log on standard error\n"
    "  --help        this text\n"
    "\n"
@@ -57,6 +67,13 @@ static int AnswerAlert(const char *s1, const char *s2, const char *s3,
    return makenormals ? 1 : 2;
 }
 
+// The TIM placement question: the first answer is the TIM's own slot, the second the page given.
+static int AnswerPlacement(const char *s1, const char *s2, const char *s3,
+                           const char *b1, const char *b2, int c1, int c2)
+{
+   return texpage < 0 ? 1 : 2;
+}
+
 static void MuteLog(void)
 {
    if (!quiet)
@@ -83,6 +100,15 @@ static void RestoreLog(void)
 static int Fail(const char *what, const char *path, int code)
 {
    fprintf(stderr, "vykconv: %s %s: %s\n", what, path, ResultText(code));
+   return code;
+}
+
+// The image loaders share the codes but for 6.
+static int FailTexture(const char *what, const char *path, int code)
+{
+   if (code != 6)
+      return Fail(what, path, code);
+   fprintf(stderr, "vykconv: %s %s: TIM colour mode not supported.\n", what, path);
    return code;
 }
 
@@ -154,6 +180,38 @@ static int Convert(const char *in, const char *out)
    return 0;
 }
 
+/* Texture: the 16-bit colour of the editor's screen (red in the top five
+   bits), a page to load into and the page written out. */
+static int Texture(const char *in, const char *out)
+{
+   install_allegro(SYSTEM_NONE, &errno, atexit);
+   _rgb_r_shift_16 = 11;
+   _rgb_g_shift_16 = 5;
+   _rgb_b_shift_16 = 0;
+   set_color_depth(16);
+   InitTexturePages();
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      tim[i] = create_bitmap(256, 256);
+      if (!tim[i])
+         return FailTexture("cannot load", in, 5);
+      clear_bitmap(tim[i]);
+   }
+   currtex = texpage < 0 ? 0 : texpage;
+   ui.alert = AnswerPlacement;
+   MuteLog();
+   int r = LoadTexture(in, currtex);
+   RestoreLog();
+   if (r != 0)
+      return FailTexture("cannot load", in, r);
+   // The placement answer may have made the TIM's own slot current.
+   MuteLog();
+   r = SavePageImage(out, currtex);
+   RestoreLog();
+   if (r != 0)
+      return FailTexture("cannot save", out, r);
+   return 0;
+}
+
 static int Usage(void)
 {
    fputs(usage, stderr);
@@ -175,6 +233,16 @@ int main(int argc, char **argv)
          makenormals = 0;
       else if (strcmp(a, "-q") == 0)
          quiet = 1;
+      else if (strcmp(a, "--page") == 0) {
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 0 || n >= NUMTEXPAGES) {
+            fprintf(stderr, "vykconv: --page takes a page number 0..15\n");
+            return Usage();
+         }
+         texpage = (int)n;
+         i++;
+      }
       else if (a[0] == '-' && a[1] != '\0') {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
@@ -191,5 +259,7 @@ int main(int argc, char **argv)
       return Info(args[1]);
    if (numargs == 3 && strcmp(args[0], "convert") == 0)
       return Convert(args[1], args[2]);
+   if (numargs == 3 && strcmp(args[0], "texture") == 0)
+      return Texture(args[1], args[2]);
    return Usage();
 }

@@ -359,12 +359,7 @@ TEST_F(FileCmds, EverySelectorGetsItsMessageFilterAndTheRealPathBuffer)
 // A 256 x 256 image in one colour, for the texture commands.
 std::string SavePage(const std::string &dir, const char *name, int colour)
 {
-   std::string p = dir + "/" + name;
-   BITMAP *b = create_bitmap_ex(16, 256, 256);
-   clear_to_color(b, colour);
-   save_bitmap(p.c_str(), b, NULL);
-   destroy_bitmap(b);
-   return p;
+   return TestSavePicture(dir + "/" + name, 256, 256, colour);
 }
 
 TEST_F(FileCmds, TextureListFailureLeavesPagesClearedAndTheStripAlone)

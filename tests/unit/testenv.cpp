@@ -62,19 +62,26 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
-bool TestWriteFile(const std::string &path, const std::string &bytes)
+std::string TestWriteFile(const std::string &path, const std::string &bytes)
 {
    FILE *f = fopen(path.c_str(), "wb");
    if (f == NULL) {
       ADD_FAILURE() << "cannot write " << path;
-      return false;
+      return path;
    }
    bool whole = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-   if (fclose(f) != 0 || !whole) {
+   if (fclose(f) != 0 || !whole)
       ADD_FAILURE() << "cannot write " << path;
-      return false;
-   }
-   return true;
+   return path;
+}
+
+std::string TestSavePicture(const std::string &path, int w, int h, int colour)
+{
+   BITMAP *b = create_bitmap_ex(16, w, h);
+   clear_to_color(b, colour);
+   save_bitmap(path.c_str(), b, NULL);
+   destroy_bitmap(b);
+   return path;
 }
 
 int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log)

@@ -38,8 +38,12 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
-// Writes bytes as the whole file at path; false (and a failed test) when it cannot.
-bool TestWriteFile(const std::string &path, const std::string &bytes);
+// Writes bytes as the whole file at path (a failed test when it cannot); returns path.
+std::string TestWriteFile(const std::string &path, const std::string &bytes);
+
+// A w x h picture of one 16-bit colour saved by the library's own writer
+// (the format by the extension); returns path.
+std::string TestSavePicture(const std::string &path, int w, int h, int colour);
 
 // Runs a reader or writer on a writable copy of path, keeping its log in *log.
 int TestRunLogged(int (*fn)(char *), const std::string &path, std::string *log = nullptr);

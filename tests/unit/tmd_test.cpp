@@ -237,7 +237,7 @@ int RunOn(int (*fn)(char *), const std::string &path, std::string *log = nullptr
 int LoadBytes(const std::string &bytes, std::string *log = nullptr)
 {
    std::string path = TestTempPath("in.TMD");
-   EXPECT_TRUE(TestWriteFile(path, bytes));
+   TestWriteFile(path, bytes);
    return RunOn(LoadTMD, path, log);
 }
 
@@ -968,7 +968,8 @@ TEST_F(TmdTest, AFailedSaveKeepsTheOldFile)
    for (int i = 0; i < 40; i++)
       AddPoly({0, 1, 2});
    std::string path = TestTempPath("kept.TMD");
-   ASSERT_TRUE(TestWriteFile(path, "old contents"));
+   TestWriteFile(path, "old contents");
+   ASSERT_FALSE(HasFailure());
 
    // A disk that fills up after 200 bytes.
    struct rlimit old;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "testenv.h"
+#include "textures/textures.h"
 
 static const std::string fixtures = std::string(VYK_SOURCE_DIR) + "/tests/data/3do/";
 
@@ -213,4 +214,69 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
    EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + via + "'").status, 0);
    EXPECT_EQ(Vykconv("-q --normals convert '" + via + "' '" + back + "'").status, 0);
    EXPECT_EQ(Slurp(back).substr(0, 72), Slurp(direct).substr(0, 72));
+}
+
+static bool SamePages(int a, int b)
+{
+   for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++)
+         if (getpixel(tim[a], x, y) != getpixel(tim[b], x, y))
+            return false;
+   return true;
+}
+
+TEST(Vykconv, TextureWritesThePageAsTheEditorLoadsIt)
+{
+   ScriptedUi script;
+   TestUseScript(&script);
+   TestBlankTexturePages();
+   std::string tims = std::string(VYK_SOURCE_DIR) + "/tests/data/tim/";
+   struct Case {
+      std::string in, out, options;
+   } cases[] = {
+      {tims + "TIM8.tim", ConvTmp("tim8.bmp"), ""},
+      {tims + "HUT_trailpad.TIM", ConvTmp("hut.PCX"), "--page 3"},
+      {ConvTmp("tim8.bmp"), ConvTmp("again.pcx"), "--page 15"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.in + " " + c.options);
+      ConvRun r = Vykconv("-q " + c.options + " texture '" + c.in + "' '" + c.out + "'");
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      ASSERT_EQ(LoadTexture(c.in.c_str(), 0), 0);
+      ASSERT_EQ(LoadTexture(c.out.c_str(), 1), 0);
+      EXPECT_TRUE(SamePages(0, 1));
+   }
+   TestRestoreUi();
+}
+
+TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)
+{
+   std::string tims = std::string(VYK_SOURCE_DIR) + "/tests/data/tim/";
+   std::string mode3 = ConvTmp("mode3.TIM");
+   FILE *f = fopen(mode3.c_str(), "wb");
+   fwrite("\x10\0\0\0\x03\0\0\0", 1, 8, f);
+   fclose(f);
+   struct Case {
+      std::string args;
+      int status;
+      const char *message;
+   } cases[] = {
+      {"texture '" + mode3 + "' '" + ConvTmp("m.bmp") + "'", 6, "TIM colour mode not supported."},
+      {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "File cannot be opened or created."},
+      {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "Unrecognised file extension!"},
+      {"texture '" + tims + "TIM4.tim' '" + ConvTmp("m.tga") + "'", 1, "Unrecognised file extension!"},
+      {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5, "File cannot be opened or created."},
+      {"--page 16 texture a.TIM b.bmp", 64, "usage: vykconv"},
+      {"--page x texture a.TIM b.bmp", 64, "usage: vykconv"},
+      {"texture a.TIM b.bmp --page", 64, "usage: vykconv"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.args);
+      ConvRun r = Vykconv("-q " + c.args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+   }
+   EXPECT_FALSE(Exists(ConvTmp("m.bmp")));
+   EXPECT_FALSE(Exists(ConvTmp("m.tga")));
 }

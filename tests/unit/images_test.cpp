@@ -1,0 +1,212 @@
+// BMP and PCX pictures into texture pages: what lands on the page, the header checks before the library's loaders, extensions, and pages written out.
+#include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
+#include <string>
+#include <sys/stat.h>
+#include "testenv.h"
+#include "textures/textures.h"
+
+namespace {
+
+struct Images : ::testing::Test {
+   ScriptedUi script;
+   void SetUp() override {
+      TestUseScript(&script);
+      TestBlankTexturePages();
+   }
+   void TearDown() override { TestRestoreUi(); }
+   static int Load(const std::string &path, int page) { return LoadTexture(path.c_str(), page); }
+   static std::string Write(const std::string &name, const std::string &bytes) {
+      return TestWriteFile(TestTempPath(name), bytes);
+   }
+};
+
+// A palette whose channels all differ, in the library's 6-bit units.
+void Palette(PALETTE pal)
+{
+   for (int i = 0; i < 256; i++)
+      pal[i] = RGB{(unsigned char)(i & 63), (unsigned char)((i * 3) & 63), (unsigned char)(63 - (i & 63)), 0};
+}
+
+// An asymmetric picture: 8-bit indices, or 16-bit colours.
+BITMAP *Picture(int depth, int w, int h)
+{
+   BITMAP *b = create_bitmap_ex(depth, w, h);
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+         putpixel(b, x, y, depth == 8 ? (x / 3 + y * 7) & 255 : makecol16((x * 5) & 255, y & 255, (x + y) & 255));
+   return b;
+}
+
+// The page colour of the picture's pixel (x, y).
+int PictureColour(int depth, const PALETTE pal, int x, int y)
+{
+   if (depth != 8)
+      return makecol16((x * 5) & 255, y & 255, (x + y) & 255);
+   const RGB &c = pal[(x / 3 + y * 7) & 255];
+   return makecol(_rgb_scale_6[c.r], _rgb_scale_6[c.g], _rgb_scale_6[c.b]);
+}
+
+std::string SavePicture(const std::string &name, int depth, int w, int h)
+{
+   PALETTE pal;
+   Palette(pal);
+   BITMAP *b = Picture(depth, w, h);
+   std::string p = TestTempPath(name);
+   save_bitmap(p.c_str(), b, pal);
+   destroy_bitmap(b);
+   return p;
+}
+
+TEST_F(Images, LargerPictureFillsThePageFromItsTopLeftCorner)
+{
+   PALETTE pal;
+   Palette(pal);
+   struct { const char *name; int depth; } cases[] = {
+      {"true.bmp", 16}, {"palette.BMP", 8}, {"true.pcx", 16}, {"palette.Pcx", 8},
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string path = SavePicture(c.name, c.depth, 320, 240);
+      TestBlankTexturePages();
+      clear_to_color(tim[2], 0xFFFF);
+      ASSERT_EQ(Load(path, 2), 0);
+      int wrong = 0;
+      for (int y = 0; y < 240; y++)
+         for (int x = 0; x < 256; x++)
+            wrong += getpixel(tim[2], x, y) != PictureColour(c.depth, pal, x, y);
+      EXPECT_EQ(wrong, 0);
+      // Cut, not scaled: the last 16 lines are black.
+      EXPECT_EQ(getpixel(tim[2], 0, 240), 0);
+      EXPECT_EQ(getpixel(tim[2], 255, 255), 0);
+      EXPECT_STREQ(psxtex[2].name, path.c_str());
+      EXPECT_EQ(psxtex[2].vramx, 128);   // the placement stays
+      EXPECT_EQ(psxtex[2].mode, 0);
+   }
+   // A smaller picture fills only its own size.
+   ASSERT_EQ(Load(SavePicture("small.bmp", 16, 20, 10), 2), 0);
+   EXPECT_EQ(getpixel(tim[2], 19, 9), PictureColour(16, pal, 19, 9));
+   EXPECT_EQ(getpixel(tim[2], 20, 0), 0);
+   EXPECT_EQ(getpixel(tim[2], 0, 10), 0);
+}
+
+void Patch32(std::string &s, size_t at, long v)
+{
+   for (int k = 0; k < 4; k++)
+      s[at + k] = (char)((v >> (8 * k)) & 255);
+}
+
+void Patch16(std::string &s, size_t at, long v)
+{
+   s[at] = (char)(v & 255);
+   s[at + 1] = (char)((v >> 8) & 255);
+}
+
+TEST_F(Images, HeadersTheLibraryCannotTakeSafelyAreRefusedFirst)
+{
+   // The library's own writer makes the good files; each case spoils one field.
+   std::string bmp = TestReadFile(SavePicture("good8.bmp", 8, 4, 2));
+   std::string pcx = TestReadFile(SavePicture("good24.pcx", 16, 4, 2));
+   ASSERT_GT(bmp.size(), 1078u);
+   ASSERT_GT(pcx.size(), 128u);
+   struct { const char *what; const char *ext; std::string bytes; int code; } cases[] = {
+      {"good BMP", ".bmp", bmp, 0},
+      {"good PCX", ".pcx", pcx, 0},
+      {"BMP not starting BM", ".bmp", "XM" + bmp.substr(2), 5},
+      {"BMP run-length coded", ".bmp", bmp, 5},
+      {"BMP width 0", ".bmp", bmp, 5},
+      {"BMP width negative", ".bmp", bmp, 5},
+      {"BMP top-down", ".bmp", bmp, 5},
+      {"BMP width 5000", ".bmp", bmp, 5},
+      {"BMP 2 bits a pixel", ".bmp", bmp, 5},
+      {"BMP 8 bits with bit fields", ".bmp", bmp, 5},
+      {"BMP header of 124 bytes", ".bmp", bmp, 5},
+      {"BMP of 300 colours", ".bmp", bmp, 5},
+      {"BMP pixels past a 256-colour palette", ".bmp", bmp + std::string(8, '\0'), 5},
+      {"BMP one byte short", ".bmp", bmp.substr(0, bmp.size() - 1), 5},
+      {"BMP header only", ".bmp", bmp.substr(0, 20), 5},
+      {"PCX of another maker", ".pcx", pcx, 5},
+      {"PCX not run-length coded", ".pcx", pcx, 5},
+      {"PCX of 4-bit planes", ".pcx", pcx, 5},
+      {"PCX of two planes", ".pcx", pcx, 5},
+      {"PCX right edge left of the left", ".pcx", pcx, 5},
+      {"PCX lines shorter than the width", ".pcx", pcx, 5},
+      {"PCX too short for its rows", ".pcx", pcx.substr(0, 129), 5},
+      {"PCX of 4096 x 4096 in a few bytes", ".pcx", pcx, 5},
+   };
+   Patch32(cases[3].bytes, 30, 1);
+   Patch32(cases[4].bytes, 18, 0);
+   Patch32(cases[5].bytes, 18, -4);
+   Patch32(cases[6].bytes, 22, -2);
+   Patch32(cases[7].bytes, 18, 5000);
+   Patch16(cases[8].bytes, 28, 2);
+   Patch32(cases[9].bytes, 30, 3);
+   Patch32(cases[10].bytes, 14, 124);
+   Patch32(cases[11].bytes, 46, 300);
+   Patch32(cases[12].bytes, 10, 14 + 40 + 1024 + 8);
+   cases[15].bytes[0] = 5;
+   cases[16].bytes[2] = 0;
+   cases[17].bytes[3] = 4;
+   cases[18].bytes[65] = 2;
+   Patch16(cases[19].bytes, 4, 10);
+   Patch16(cases[20].bytes, 66, 2);
+   Patch16(cases[22].bytes, 8, 4095);
+   Patch16(cases[22].bytes, 10, 4095);
+   Patch16(cases[22].bytes, 66, 4096);
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.what);
+      TestBlankTexturePages();
+      clear_to_color(tim[1], 0xFFFF);
+      EXPECT_EQ(Load(Write(std::string("case") + c.ext, c.bytes), 1), c.code);
+      if (c.code == 0)
+         continue;
+      EXPECT_EQ(getpixel(tim[1], 0, 0), 0xFFFF);
+      EXPECT_STREQ(psxtex[1].name, "null");
+   }
+}
+
+TEST_F(Images, ExtensionInAnyCaseNamesTheFormatAndThePathStaysAsGiven)
+{
+   std::string bmp = TestReadFile(SavePicture("any.bmp", 8, 4, 2));
+   std::string tim = std::string("\x10\0\0\0\x02\0\0\0\x0e\0\0\0\0\0\0\0\x01\0\x01\0\xff\x7f", 22);
+   mkdir(TestTempPath("pics.bmp").c_str(), 0777);
+   struct { const char *name; std::string bytes; int code; } cases[] = {
+      {"a.bmp", bmp, 0}, {"b.Bmp", bmp, 0}, {"c.tIm", tim, 0},
+      {"d.png", bmp, 1}, {"noext", bmp, 1}, {"pics.bmp/inside", bmp, 1}, {"e.PCX", bmp, 5},
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.name);
+      TestBlankTexturePages();
+      std::string path = Write(c.name, c.bytes);
+      char buf[PATH_MAX];
+      snprintf(buf, sizeof(buf), "%s", path.c_str());
+      EXPECT_EQ(LoadTexture(buf, 0), c.code);
+      EXPECT_EQ(std::string(buf), path);
+      EXPECT_STREQ(psxtex[0].name, c.code == 0 ? path.c_str() : "null");
+   }
+}
+
+TEST_F(Images, PageWrittenAsBmpOrPcxReadsBackTheSame)
+{
+   BITMAP *b = Picture(16, 256, 256);
+   blit(b, tim[5], 0, 0, 0, 0, 256, 256);
+   destroy_bitmap(b);
+   for (const char *name : {"page.bmp", "page.PCX"}) {
+      SCOPED_TRACE(name);
+      std::string path = TestTempPath(name);
+      ASSERT_EQ(SavePageImage(path.c_str(), 5), 0);
+      clear_bitmap(tim[6]);
+      ASSERT_EQ(Load(path, 6), 0);
+      int wrong = 0;
+      for (int y = 0; y < 256; y++)
+         for (int x = 0; x < 256; x++)
+            wrong += getpixel(tim[6], x, y) != getpixel(tim[5], x, y);
+      EXPECT_EQ(wrong, 0);
+   }
+   EXPECT_EQ(SavePageImage(TestTempPath("page.TIM").c_str(), 5), 1);
+   EXPECT_EQ(SavePageImage(TestTempPath("page.tga").c_str(), 5), 1);
+   EXPECT_EQ(SavePageImage(TestTempPath("nofolder/page.bmp").c_str(), 5), 5);
+}
+
+}  // namespace
