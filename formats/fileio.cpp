@@ -6,6 +6,16 @@
 #include <unistd.h>
 #include "fileio.h"
 
+const char *FileExtension(const char *path)
+{
+   const char *name = path;
+   for (const char *c = path; *c; c++)
+      if (*c == '/' || *c == '\\')
+         name = c + 1;
+   const char *ext = strrchr(name, '.');
+   return ext ? ext : name + strlen(name);
+}
+
 FILE *OpenRead(const char *path)
 {
    FILE *f = fopen(path, "rb");

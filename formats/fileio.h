@@ -5,6 +5,11 @@
 #include <limits.h>
 #include <stdio.h>
 
+/* FileExtension: the extension of the file name in path, from its last "."
+   ("" when there is none): a "." in a folder name before it ("proj.v2/model")
+   is no extension. Every format is chosen by it, compared without case. */
+const char *FileExtension(const char *path);
+
 /* OpenRead: path opened for binary reading, or NULL when it cannot be
    opened or is not a regular file (a folder named "model.3DO", a device):
    such a path is result 5 for every reader, with the model untouched. */

@@ -41,15 +41,7 @@ void NoteFilePolys(int polys)
    on it next time. */
 static const ModelFormat *FindFormat(const char *path)
 {
-   // The extension belongs to the file name: a "." in a folder name before it
-   // ("proj.v2/model") is no extension.
-   const char *name = path;
-   for (const char *c = path; *c; c++)
-      if (*c == '/' || *c == '\\')
-         name = c + 1;
-   const char *ext = strrchr(name, '.');
-   if (ext == NULL)
-      ext = name + strlen(name);
+   const char *ext = FileExtension(path);
    fprintf(stderr, "ext is %s\n", ext);
 
    for (int i = 0; i < NUMMODELFORMATS; i++)

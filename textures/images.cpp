@@ -122,17 +122,6 @@ static const ImageFormat imageformats[] = {
 
 #define NUMIMAGEFORMATS (int)(sizeof(imageformats) / sizeof(imageformats[0]))
 
-// The extension of the file name: a "." in a folder name before it is none.
-static const char *Extension(const char *path)
-{
-   const char *name = path;
-   for (const char *c = path; *c; c++)
-      if (*c == '/' || *c == '\\')
-         name = c + 1;
-   const char *ext = strrchr(name, '.');
-   return ext ? ext : name + strlen(name);
-}
-
 // The format of an extension, in any case, or NULL.
 static const ImageFormat *FindImageFormat(const char *ext)
 {
@@ -190,7 +179,7 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
 
 int LoadTexture(const char *path, int page)
 {
-   const char *ext = Extension(path);
+   const char *ext = FileExtension(path);
    fprintf(stderr, "tex %d ext is %s\n", page, ext);
    const ImageFormat *f = FindImageFormat(ext);
    if (f == NULL)
@@ -202,7 +191,7 @@ int LoadTexture(const char *path, int page)
 
 int SavePageImage(const char *path, int page)
 {
-   const ImageFormat *f = FindImageFormat(Extension(path));
+   const ImageFormat *f = FindImageFormat(FileExtension(path));
    if (f == NULL || f->save == NULL)
       return 1;
    if (page < 0 || page >= NUMTEXPAGES || !tim[page])
