@@ -126,3 +126,22 @@ expect_not_pixel() {
    pixel_near "$@" && fail "pixel ($2, $3) of $1 is ($(pixel "$1" "$2" "$3")), expected another colour"
    return 0
 }
+
+# halves_tim FILE: a 4-bit TIM at VRAM (640, 256), page number 26, slot 10. 64 x 64 pixels: the
+# top 8 rows white, below them the left half red and the right half blue. CLUT entries: 0 red,
+# 1 blue, 2 white.
+halves_tim() {
+   {
+      printf '\x10\0\0\0\x08\0\0\0'
+      printf '\x2c\0\0\0\0\0\xe0\x01\x10\0\x01\0'
+      printf '\x1f\0\0\x7c\xff\x7f'
+      for _ in $(seq 13); do printf '\0\0'; done
+      printf '\x0c\x08\0\0\x80\x02\0\x01\x10\0\x40\0'
+      for _ in $(seq 8); do for _ in $(seq 32); do printf '\x22'; done; done
+      for _ in $(seq 56); do
+         for _ in $(seq 16); do printf '\0'; done
+         for _ in $(seq 16); do printf '\x11'; done
+      done
+   } >"$1"
+   [ "$(stat -c %s "$1")" = 2112 ] || fail "the TIM fixture has the wrong size"
+}

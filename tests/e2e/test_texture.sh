@@ -4,22 +4,7 @@
 # information; "Save List" and "Load List" round trip; the textured sample started with its texture list.
 source "$(dirname "$0")/lib.sh"
 
-# A 4-bit TIM at VRAM (640, 256): page number 26, slot 10. 64 x 64 pixels: the top 8 rows white,
-# below them the left half red and the right half blue. CLUT entries: 0 red, 1 blue, 2 white.
-tim() {
-   printf '\x10\0\0\0\x08\0\0\0'
-   printf '\x2c\0\0\0\0\0\xe0\x01\x10\0\x01\0'
-   printf '\x1f\0\0\x7c\xff\x7f'
-   for _ in $(seq 13); do printf '\0\0'; done
-   printf '\x0c\x08\0\0\x80\x02\0\x01\x10\0\x40\0'
-   for _ in $(seq 8); do for _ in $(seq 32); do printf '\x22'; done; done
-   for _ in $(seq 56); do
-      for _ in $(seq 16); do printf '\0'; done
-      for _ in $(seq 16); do printf '\x11'; done
-   done
-}
-tim >"$WORK/halves.TIM"
-[ "$(stat -c %s "$WORK/halves.TIM")" = 2112 ] || fail "the TIM fixture has the wrong size"
+halves_tim "$WORK/halves.TIM"
 convert -size 64x64 xc:'rgb(0,255,0)' -type truecolor BMP3:"$WORK/green.bmp"
 cp "$SRC/tests/data/texture/textured.3DO" "$WORK/"
 
