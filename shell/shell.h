@@ -76,6 +76,7 @@ void KeysWatch(Keys *k);
 struct LoopState {
    char path[PATH_MAX];      // the file path shared by every file selector: a full path of this system
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
+   int rightnow, rightbefore;   // the same for the right button
    Keys keys;                // Space, Backspace, F, F4 and Esc act once per press
 };
 void InitLoopState(LoopState *ls);
@@ -83,7 +84,7 @@ int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new m
 int RunLeftZone(LoopState *ls, int mask);   // left-button zone stage
 int RunHeld(int mask);                      // held-button stage
 int RunClick(LoopState *ls, int mask);      // click stage
-int RunRightZone(int mask);                 // right-button zone stage
+int RunRightZone(LoopState *ls, int mask);  // right-button zone stage
 void Redraw(int mask);                      // perspective, then window 2, then window 1
 void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
 

@@ -123,6 +123,7 @@ int main(int argc, char **argv)
       clear_bitmap(buffer);
       int mask = 0;
       ls.leftbefore = ls.leftnow;
+      ls.rightbefore = ls.rightnow;
       ui.vsync();
       for (int b = 24; b <= 29; b++)
          DrawButton(b, 0);
@@ -132,6 +133,7 @@ int main(int argc, char **argv)
       // should leave the processor alone, and 5 ms is well inside a retrace.
       while (!mouse_b && !keypressed()) {
          ls.leftbefore = 0;
+         ls.rightbefore = 0;
          KeysWatch(&ls.keys);
          rest(5);
       }
@@ -143,8 +145,9 @@ int main(int argc, char **argv)
          if (ls.leftbefore != 1)
             mask = RunClick(&ls, mask);
       }
-      if (mouse_b & 2)
-         mask = RunRightZone(mask);
+      ls.rightnow = (mouse_b & 2) != 0;
+      if (ls.rightnow)
+         mask = RunRightZone(&ls, mask);
       Redraw(mask);
    }
 }
