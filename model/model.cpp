@@ -37,16 +37,15 @@ void ResetModel(void)
    }
 }
 
-/* NewModel: clears the model; the camera is reset whatever the answer, so
-   "New" always gives a fresh perspective view. Only unsaved changes are asked
-   about: a saved model is in its file, and "New" can be undone. The empty
-   model then starts with nothing to save. */
+/* NewModel: clears the model when the user agrees; the camera is reset whatever
+   the answer, so "New" always gives a fresh perspective view. The empty model
+   starts with nothing to save, as a freshly loaded one does. */
 void NewModel(void)
 {
    DrawButton(30, -1);
    if (mymodel.numverts > 0) {
-      if (!ModelModified() || ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)",
-                                       "", "&OK", "&Cancel", 'o', 'c') == 1) {
+      if (ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)", "",
+                   "&OK", "&Cancel", 'o', 'c') == 1) {
          mymodel.numverts = 0;
          mymodel.numpolys = 0;
          Status("Model space cleared for new model.");

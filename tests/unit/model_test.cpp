@@ -67,12 +67,12 @@ TEST_F(ModelOps, ResetModelClearsOnlyCountsColoursAndFlags)
    }
 }
 
-TEST_F(ModelOps, NewModelAsksOnlyAboutUnsavedChanges)
+TEST_F(ModelOps, NewModelAnsweredEachWay)
 {
    struct { int numverts, unsaved, answer, alerts, cleared; } cases[] = {
       {3, 1, 1, 1, 1},   // OK trashes the model
       {3, 1, 2, 1, 0},   // Cancel keeps it
-      {3, 0, 2, 0, 1},   // nothing unsaved: cleared without a question
+      {3, 0, 1, 1, 1},   // a saved model is asked about too
       {0, 1, 1, 0, 0},   // an empty model asks nothing (and keeps its polygons)
    };
    for (auto &c : cases) {

@@ -231,7 +231,7 @@ TEST_F(UndoRedo, EveryCommandUndoesToTheModelBeforeAndRedoesToTheOneAfter)
        }, 0},
       {"Mirror", [](LoopState *ls, ScriptedUi *s) { Select({1, 3}); s->dialogs = {2}; Click(ls, 46); }, 0},
       {"Arc", [](LoopState *ls, ScriptedUi *s) { s->ondialog = TypeArc; s->dialogs = {10}; Click(ls, 47); }, 0},
-      {"New", [](LoopState *ls, ScriptedUi *) { Click(ls, 30); }, 1},
+      {"New", [](LoopState *ls, ScriptedUi *s) { s->alerts = {1}; Click(ls, 30); }, 1},
       {"Load", [](LoopState *ls, ScriptedUi *s) {
           s->files = {File("undo_tri.3DO", "vert 0 0 0\nvert 1 0 0\nvert 0 2 0\npoly 3 1 2 3 none\nend\n")};
           Click(ls, 31);
