@@ -6,11 +6,6 @@ source "$(dirname "$0")/lib.sh"
 start_x
 start_editor
 
-# count NAME X Y W H TEST: how many pixels of the region pass TEST, an awk condition on r, g, b.
-count() {
-   convert "$WORK/$1.png" -crop "$4x$5+$2+$3" -depth 8 txt:- | tail -n +2 |
-      sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk "{r=\$1; g=\$2; b=\$3} $6 {n++} END {print n+0}"
-}
 # same NAME1 NAME2 X Y W H: the two screenshots are alike in the region.
 same() {
    convert "$WORK/$1.png" -crop "$5x$6+$3+$4" +repage "$WORK/a.png"
@@ -79,14 +74,7 @@ shot undone2
 expect_pixel undone2 671 232 0 0 0
 pass "Ctrl+Y made it again, Ctrl+Z took it back again"
 
-click 35 441   # "Save"
-wait_pixel saveselector 255 360 96 96 96
-clear_field 60
-type_text "$WORK/undo.3DO"
-key Return
-for _ in $(seq 25); do [ -f "$WORK/undo.3DO" ] && break; sleep 0.2; done
-sleep 0.5
-[ -f "$WORK/undo.3DO" ] || fail "nothing saved"
+save_as "$WORK/undo.3DO"
 tr -d '\r' <"$WORK/undo.3DO" >"$WORK/undo.txt"
 printf '%s\n' "vert -7.000 -3.000 0.000" "vert -2.000 -3.000 0.000" "vert -4.000 3.000 0.000" >"$WORK/want.txt"
 grep '^vert ' "$WORK/undo.txt" >"$WORK/got.txt"

@@ -141,6 +141,14 @@ static void Click(LoopState *ls, int b)
    RunClick(ls, 0);
 }
 
+// A click on button b whose dialog is typed into and closed with element answer.
+static void Dialog(LoopState *ls, ScriptedUi *s, int b, void (*type)(DIALOG *), int answer)
+{
+   s->ondialog = type;
+   s->dialogs = {answer};
+   Click(ls, b);
+}
+
 // One press of the left or right button held over passes at these pointer places.
 static void Drag(LoopState *ls, int right, std::initializer_list<std::pair<int, int>> at)
 {
@@ -175,12 +183,7 @@ TEST_F(UndoRedo, EveryCommandUndoesToTheModelBeforeAndRedoesToTheOneAfter)
           key[KEY_INSERT] = 0;
        }, 0},
       {"Add Vx", [](LoopState *ls, ScriptedUi *) { cursor[1] = -1.0f; Click(ls, 34); }, 0},
-      {"Edit Vx", [](LoopState *ls, ScriptedUi *s) {
-          Select({3});
-          s->ondialog = TypeVertex;
-          s->dialogs = {14};
-          Click(ls, 35);
-       }, 0},
+      {"Edit Vx", [](LoopState *ls, ScriptedUi *s) { Select({3}); Dialog(ls, s, 35, TypeVertex, 14); }, 0},
       {"Del Vx", [](LoopState *ls, ScriptedUi *) { Select({4}); Click(ls, 36); }, 0},
       {"Move Vx", [](LoopState *ls, ScriptedUi *) {
           Select({1});
@@ -211,26 +214,11 @@ TEST_F(UndoRedo, EveryCommandUndoesToTheModelBeforeAndRedoesToTheOneAfter)
           polyselected = 0;
           Drag(ls, 0, {{413, 23}, {420, 30}, {440, 60}});
        }, 0},
-      {"Scale", [](LoopState *ls, ScriptedUi *s) {
-          Select({1, 2});
-          s->ondialog = TypeThree;
-          s->dialogs = {8};
-          Click(ls, 40);
-       }, 0},
-      {"Xlate", [](LoopState *ls, ScriptedUi *s) {
-          Select({1, 2});
-          s->ondialog = TypeThree;
-          s->dialogs = {8};
-          Click(ls, 41);
-       }, 0},
-      {"Rotate", [](LoopState *ls, ScriptedUi *s) {
-          Select({1, 3});
-          s->ondialog = TypeThree;
-          s->dialogs = {8};
-          Click(ls, 42);
-       }, 0},
-      {"Mirror", [](LoopState *ls, ScriptedUi *s) { Select({1, 3}); s->dialogs = {2}; Click(ls, 46); }, 0},
-      {"Arc", [](LoopState *ls, ScriptedUi *s) { s->ondialog = TypeArc; s->dialogs = {10}; Click(ls, 47); }, 0},
+      {"Scale", [](LoopState *ls, ScriptedUi *s) { Select({1, 2}); Dialog(ls, s, 40, TypeThree, 8); }, 0},
+      {"Xlate", [](LoopState *ls, ScriptedUi *s) { Select({1, 2}); Dialog(ls, s, 41, TypeThree, 8); }, 0},
+      {"Rotate", [](LoopState *ls, ScriptedUi *s) { Select({1, 3}); Dialog(ls, s, 42, TypeThree, 8); }, 0},
+      {"Mirror", [](LoopState *ls, ScriptedUi *s) { Select({1, 3}); Dialog(ls, s, 46, nullptr, 2); }, 0},
+      {"Arc", [](LoopState *ls, ScriptedUi *s) { Dialog(ls, s, 47, TypeArc, 10); }, 0},
       {"New", [](LoopState *ls, ScriptedUi *s) { s->alerts = {1}; Click(ls, 30); }, 1},
       {"Load", [](LoopState *ls, ScriptedUi *s) {
           s->files = {File("undo_tri.3DO", "vert 0 0 0\nvert 1 0 0\nvert 0 2 0\npoly 3 1 2 3 none\nend\n")};
@@ -282,16 +270,11 @@ TEST_F(UndoRedo, ACommandThatChangesNothingIsNoStep)
    } cases[] = {
       {"Add Py with two vertices", [](LoopState *ls, ScriptedUi *) { Select({0, 1}); Click(ls, 37); }},
       {"Del Vx of a polygon's vertex", [](LoopState *ls, ScriptedUi *) { Select({2}); Click(ls, 36); }},
-      {"Edit Vx cancelled", [](LoopState *ls, ScriptedUi *s) {
-          Select({3});
-          s->ondialog = TypeVertex;
-          s->dialogs = {-1};
-          Click(ls, 35);
-       }},
-      {"Edit Vx answered OK as it opened", [](LoopState *ls, ScriptedUi *s) { Select({3}); s->dialogs = {14}; Click(ls, 35); }},
-      {"Scale cancelled", [](LoopState *ls, ScriptedUi *s) { Select({1}); s->dialogs = {-1}; Click(ls, 40); }},
-      {"Mirror cancelled", [](LoopState *ls, ScriptedUi *s) { Select({1}); s->dialogs = {-1}; Click(ls, 46); }},
-      {"Arc cancelled", [](LoopState *ls, ScriptedUi *s) { s->dialogs = {-1}; Click(ls, 47); }},
+      {"Edit Vx cancelled", [](LoopState *ls, ScriptedUi *s) { Select({3}); Dialog(ls, s, 35, TypeVertex, -1); }},
+      {"Edit Vx answered OK as it opened", [](LoopState *ls, ScriptedUi *s) { Select({3}); Dialog(ls, s, 35, nullptr, 14); }},
+      {"Scale cancelled", [](LoopState *ls, ScriptedUi *s) { Select({1}); Dialog(ls, s, 40, TypeThree, -1); }},
+      {"Mirror cancelled", [](LoopState *ls, ScriptedUi *s) { Select({1}); Dialog(ls, s, 46, nullptr, -1); }},
+      {"Arc cancelled", [](LoopState *ls, ScriptedUi *s) { Dialog(ls, s, 47, TypeArc, -1); }},
       {"a property with no polygon", [](LoopState *ls, ScriptedUi *) { Click(ls, 48); }},
       {"a swatch with no polygon", [](LoopState *ls, ScriptedUi *) { Drag(ls, 0, {{299, 530}}); }},
       {"a right drag with no vertex", [](LoopState *ls, ScriptedUi *) { Drag(ls, 1, {{213, 193}, {233, 183}}); }},
