@@ -77,7 +77,7 @@ struct LoopState {
    char path[PATH_MAX];      // the file path shared by every file selector: a full path of this system
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
    int rightnow, rightbefore;   // the same for the right button
-   Keys keys;                // Space, Backspace, F, F4 and Esc act once per press
+   Keys keys;                // Space, Backspace, F, F4, Esc and Ctrl+Z, Ctrl+Y act once per press
 };
 void InitLoopState(LoopState *ls);
 int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new mask
