@@ -38,7 +38,8 @@ void ResetModel(void)
 }
 
 /* NewModel: clears the model when the user agrees; the camera is reset whatever
-   the answer, so "New" always gives a fresh perspective view. */
+   the answer, so "New" always gives a fresh perspective view. The empty model
+   starts with nothing to save, as a freshly loaded one does. */
 void NewModel(void)
 {
    DrawButton(30, -1);
@@ -48,6 +49,8 @@ void NewModel(void)
          mymodel.numverts = 0;
          mymodel.numpolys = 0;
          Status("Model space cleared for new model.");
+         UndoCommit("New");
+         UndoSaved();
       }
    }
    ResetCamera();

@@ -88,4 +88,19 @@ extern float arc_radius;          // the last arc: radius in model units,
 extern float arc_sa, arc_ea;      // start and end angle in radians,
 extern int arc_nv;                // and its steps (arc_nv + 1 vertices)
 
+// Undo and redo. A command changes mymodel and then commits; the commit finds
+// whether anything changed, so a command that changed nothing is no step.
+#define UNDOSTEPS 64                    // steps kept; the oldest goes when one more comes
+void UndoClear(void);                   // no steps, and the model as it stands has no unsaved changes
+void UndoCommit(const char *name);      // a step called name, if the model changed since the last one
+void UndoDragStart(void);               // a new press of a mouse button begins
+void UndoCommitDrag(const char *name);  // as UndoCommit, but all the changes of one press are one step
+void UndoKeep(void);                    // the model as it is now belongs to the current state, no step
+void UndoSaved(void);                   // the model as it is now is what its file holds
+const char *Undo(void);                 // the name of the step taken back, NULL when there is none
+const char *Redo(void);                 // the name of the step made again, NULL when there is none
+int UndoSteps(void);                    // steps that can be undone
+int RedoSteps(void);                    // steps that can be redone
+int ModelModified(void);                // non-zero when the model has changes that are not saved
+
 #endif

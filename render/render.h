@@ -15,6 +15,7 @@ struct EditWindow {
 extern EditWindow edwin[3];   // 1 = left, 2 = right; 0 unused
 
 void DrawView(int window);
+void UpdateCounts(void);   // the counts line and its unsaved mark, redrawn only when they changed
 int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
 void DrawBackGround(void);
 void RefreshViews(void);

@@ -219,6 +219,33 @@ static void DrawTexturePage(void)
    }
 }
 
+// What the counts line shows now, so that a change which redraws no edit
+// window (a polygon's colour, say) can still bring it up to date.
+static int shownverts = -1, shownpolys = -1, shownmark = -1;
+
+/* ComposeCounts: the counts line into bmpStatus, with " *" after it while
+   the model has changes that are not saved. */
+static void ComposeCounts(void)
+{
+   shownverts = mymodel.numverts;
+   shownpolys = mymodel.numpolys;
+   shownmark = ModelModified() != 0;
+   clear_bitmap(bmpStatus);
+   textprintf_ex(bmpStatus, font, 2, 0, 0xFFE0, -1, "%d Vertices and %d Polygons%s", shownverts, shownpolys,
+                 shownmark ? " *" : "");
+}
+
+void UpdateCounts(void)
+{
+   if (shownverts == mymodel.numverts && shownpolys == mymodel.numpolys && shownmark == (ModelModified() != 0))
+      return;
+   ComposeCounts();
+   ui.vsync();
+   scare_mouse();
+   blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
+   unscare_mouse();
+}
+
 /* DrawView: composes edit window 1 or 2 in buffer and copies it to the
    screen with the cursor read-out and the counts line. */
 void DrawView(int window)
@@ -239,9 +266,7 @@ void DrawView(int window)
    textprintf_ex(bmp3D, font, 0, 8, 0xFFE0, -1, "Y %3.3f", cursor[1]);
    textprintf_ex(bmp3D, font, 0, 16, 0xFFE0, -1, "Z %3.3f", cursor[2]);
 
-   clear_bitmap(bmpStatus);
-   textprintf_ex(bmpStatus, font, 2, 0, 0xFFE0, -1, "%d Vertices and %d Polygons", mymodel.numverts,
-                 mymodel.numpolys);
+   ComposeCounts();
 
    ui.vsync();
    scare_mouse();

@@ -43,8 +43,9 @@ int PathFits(const char *path)
 }
 
 /* LoadModelFile: loads path and says how it went. A failed load offers to
-   quit (exit status 1), since a reader may stop half way. */
-void LoadModelFile(char *path)
+   quit (exit status 1), since a reader may stop half way. Returns the
+   reader's result. */
+int LoadModelFile(char *path)
 {
    int r = LoadModel(path);
    if (r == 0) {
@@ -55,6 +56,13 @@ void LoadModelFile(char *path)
       ResetCamera();
       SetZoom(10, 1.0f);
       SetZoom(19, 1.0f);
+   }
+   // The load and the resize after it are one step. A failed load, which
+   // empties or partly fills the model, is one too, and leaves changes that
+   // no file holds.
+   UndoCommit("Load");
+   if (r == 0) {
+      UndoSaved();
    } else {
       const char *msg = LoadErrorText(r);
       if (msg)
@@ -64,13 +72,17 @@ void LoadModelFile(char *path)
          exit(1);
    }
    fprintf(stderr, "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
+   return r;
 }
 
-/* LoadModelCmd: "Load"; the selection is cleared whatever happens. */
+/* LoadModelCmd: "Load", after asking first when the model has unsaved
+   changes; the selection is cleared whatever happens. */
 void LoadModelCmd(char *path)
 {
    DrawButton(31, -1);
-   if (ui.file_select("Load a 3D Model", path, "3DO;ASC;COB;TMD;3DS", PATHSIZE) && PathFits(path))
+   if ((!ModelModified() || ui.alert("The model has unsaved changes.", "Load another one anyway?", "", "&OK",
+                                     "&Cancel", 'o', 'c') == 1) &&
+       ui.file_select("Load a 3D Model", path, "3DO;ASC;COB;TMD;3DS", PATHSIZE) && PathFits(path))
       LoadModelFile(path);
    numselected = 0;
    polyselected = -1;
@@ -81,7 +93,7 @@ void LoadModelCmd(char *path)
 }
 
 /* SaveModelCmd: "Save". Either answer to the failure alert just goes on; the
-   selection stays. */
+   selection stays. Only a save that succeeded clears the unsaved mark. */
 void SaveModelCmd(char *path)
 {
    DrawButton(32, -1);
@@ -89,12 +101,18 @@ void SaveModelCmd(char *path)
       Status("Model file not saved.");
    } else if (!PathFits(path)) {
       // Said so on the status line.
-   } else if (SaveModel(path) == 0) {
-      Status(savenote[0] ? savenote : "Model file saved OK.");
    } else {
-      // Space answers "OK"; "Alright" has no key of its own.
-      ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
-      Status("Model file NOT saved!");
+      int r = SaveModel(path);
+      // Normals the save computed belong to the state it saved, not to a step.
+      UndoKeep();
+      if (r == 0) {
+         UndoSaved();
+         Status(savenote[0] ? savenote : "Model file saved OK.");
+      } else {
+         // Space answers "OK"; "Alright" has no key of its own.
+         ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
+         Status("Model file NOT saved!");
+      }
    }
    RefreshViews();
    DrawButton(32, 0);

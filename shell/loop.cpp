@@ -17,12 +17,30 @@ void InitLoopState(LoopState *ls)
    strcpy(ls->path, "./");
    ls->leftnow = 0;
    ls->leftbefore = 0;
+   ls->rightnow = 0;
+   ls->rightbefore = 0;
    KeysInit(&ls->keys, 0);
 }
 
+/* UndoRedo: the last change taken back (redo 0) or made again (redo 1), and
+   the status line says which; the views and the property panel show the
+   model as it now is. */
+static int UndoRedo(int redo, int mask)
+{
+   const char *name = redo ? Redo() : Undo();
+   if (name == NULL) {
+      Status(redo ? "Nothing to redo." : "Nothing to undo.");
+      return mask;
+   }
+   snprintf(mystring, sizeof mystring, "%s: %s.", redo ? "Redone" : "Undone", name);
+   Status(mystring);
+   DrawPolyProps();
+   return 7;
+}
+
 /* RunKeys: every key command whose key is down, in a fixed order; several may
-   fire in one pass. Space, Backspace, F, F4 and Esc act once per press;
-   Page Up, Page Down, C and Insert in every pass while held. */
+   fire in one pass. Space, Backspace, F, F4, Esc and the undo keys act once
+   per press; Page Up, Page Down, C and Insert in every pass while held. */
 int RunKeys(LoopState *ls, int mask)
 {
    if (KeyOnce(&ls->keys, KEY_ESC)) {
@@ -59,6 +77,7 @@ int RunKeys(LoopState *ls, int mask)
    if (KeyDown(&ls->keys, KEY_INSERT)) {
       DrawButton(34, -1);
       AddVert();
+      UndoCommit("Add Vx");
       ui.rest(200);
       DrawButton(34, 0);
       mask = 3;
@@ -70,6 +89,11 @@ int RunKeys(LoopState *ls, int mask)
       numselected--;
       mask = 3;
    }
+   // Ctrl+Z takes the last change back; Ctrl+Shift+Z and Ctrl+Y make it again.
+   if ((key_shifts & KB_CTRL_FLAG) && KeyOnce(&ls->keys, KEY_Z))
+      mask = UndoRedo((key_shifts & KB_SHIFT_FLAG) != 0, mask);
+   if ((key_shifts & KB_CTRL_FLAG) && KeyOnce(&ls->keys, KEY_Y))
+      mask = UndoRedo(1, mask);
    if (KeyOnce(&ls->keys, KEY_F4)) {
       int r = ui.popup_dialog(dlg_psx_tex_props, 3);
       fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[5].flags);
@@ -122,8 +146,10 @@ static int ThumbUnderPointer(void)
 // The left button in the texture page view of window 2.
 static void TextureDisplayLeft(LoopState *ls)
 {
-   if (OnPageImage())
+   if (OnPageImage()) {
       DragTexVert();
+      UndoCommitDrag("Texture vertex");
+   }
    if (OnThumbStrip())
       currtex = ThumbUnderPointer();
    if (mouse_x >= 681 && mouse_y >= 161 && mouse_y <= 255) {
@@ -144,9 +170,12 @@ static void TextureDisplayLeft(LoopState *ls)
 }
 
 /* RunLeftZone: what the left button does in the zone under the pointer; runs
-   in every pass while the button is held, which is how dragging works. */
+   in every pass while the button is held, which is how dragging works. What
+   one press drags (a texture corner, swatch colours) is one undo step. */
 int RunLeftZone(LoopState *ls, int mask)
 {
+   if (ls->leftbefore != 1)
+      UndoDragStart();
    switch (getZone(numzones)) {
    case 0:
       SetCursor(1);
@@ -180,6 +209,7 @@ int RunLeftZone(LoopState *ls, int mask)
          c[0] = editcol[0];
          c[1] = editcol[1];
          c[2] = editcol[2];
+         UndoCommitDrag("Swatch colour");
          DrawPolyProps();
          mask = 4;
       }
@@ -242,10 +272,23 @@ void DrawChosenButtons(void)
    DrawButton(45, snaptovert);
 }
 
-/* RunClick: the buttons that act once per press of the left button. */
-int RunClick(LoopState *ls, int mask)
+// The undo step of each button that changes the model, by button index (a
+// change of the button table in buttons.cpp must be made here too). "New"
+// and "Load" make their own step, and "Save" makes none.
+static const struct {
+   int button;
+   const char *name;   // what "Undone: ..." and "Redone: ..." call it
+} clicksteps[] = {
+   {34, "Add Vx"}, {35, "Edit Vx"}, {36, "Del Vx"},
+   {37, "Add Py"}, {38, "Rev Py"}, {39, "Del Py"}, {56, "Rev All"},
+   {40, "Scale"}, {41, "Xlate"}, {42, "Rotate"}, {46, "Mirror"}, {47, "Arc"},
+   {48, "Shade"}, {49, "Gouraud"}, {50, "Filling"},
+   {58, "Shade to all"}, {59, "Gouraud to all"}, {60, "Filling to all"},
+};
+
+// What button b does once per press.
+static int Click(LoopState *ls, int b, int mask)
 {
-   int b = getButton(numbuttons);
    switch (b) {
    case 0: case 1: case 2:
       edwin[1].view = b + 1;
@@ -325,19 +368,36 @@ int RunClick(LoopState *ls, int mask)
    return mask;
 }
 
-/* RunRightZone: what the right button does in the zone under the pointer,
-   every pass while held; then the grid colour pick on the "Grid" button. */
-int RunRightZone(int mask)
+/* RunClick: the buttons that act once per press of the left button; a change
+   to the model they make is one undo step. */
+int RunClick(LoopState *ls, int mask)
 {
+   int b = getButton(numbuttons);
+   mask = Click(ls, b, mask);
+   for (const auto &c : clicksteps)
+      if (c.button == b)
+         UndoCommit(c.name);
+   return mask;
+}
+
+/* RunRightZone: what the right button does in the zone under the pointer,
+   every pass while held; then the grid colour pick on the "Grid" button.
+   What one press drags (a vertex, the page along the strip) is one undo step. */
+int RunRightZone(LoopState *ls, int mask)
+{
+   if (!ls->rightbefore)
+      UndoDragStart();
    switch (getZone(numzones)) {
    case 0:
       MoveVert(1);
+      UndoCommitDrag("Move Vx");
       SetCursor(1);
       mask = 7;
       break;
    case 1:
       if (edwin[2].view != 4) {
          MoveVert(2);
+         UndoCommitDrag("Move Vx");
          SetCursor(2);
          mask = 7;
          break;
@@ -348,6 +408,7 @@ int RunRightZone(int mask)
          currtex = ThumbUnderPointer();
          if (Poly *p = SelectedPoly())
             p->texture = (short)currtex;
+         UndoCommitDrag("Texture page");
       }
       mask = 6;
       break;
@@ -374,9 +435,12 @@ int RunRightZone(int mask)
    return mask;
 }
 
-/* Redraw: the views named by the mask, the perspective view first. */
+/* Redraw: the views named by the mask, the perspective view first; the
+   counts line also when no edit window is redrawn but the model changed. */
 void Redraw(int mask)
 {
+   if (!(mask & 3))
+      UpdateCounts();
    if (mask & 4)
       DrawPerspView();
    if (mask & 2)

@@ -76,14 +76,15 @@ void KeysWatch(Keys *k);
 struct LoopState {
    char path[PATH_MAX];      // the file path shared by every file selector: a full path of this system
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
-   Keys keys;                // Space, Backspace, F, F4 and Esc act once per press
+   int rightnow, rightbefore;   // the same for the right button
+   Keys keys;                // Space, Backspace, F, F4, Esc and Ctrl+Z, Ctrl+Y act once per press
 };
 void InitLoopState(LoopState *ls);
 int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new mask
 int RunLeftZone(LoopState *ls, int mask);   // left-button zone stage
 int RunHeld(int mask);                      // held-button stage
 int RunClick(LoopState *ls, int mask);      // click stage
-int RunRightZone(int mask);                 // right-button zone stage
+int RunRightZone(LoopState *ls, int mask);  // right-button zone stage
 void Redraw(int mask);                      // perspective, then window 2, then window 1
 void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
 
@@ -92,7 +93,7 @@ void DrawChosenButtons(void);               // view, zoom and toggle buttons as 
 void LoadModelCmd(char *path);
 // What "Load" does once a file is chosen (also for a model named on the
 // command line): the load, its status line or its error alert, the re-fit.
-void LoadModelFile(char *path);
+int LoadModelFile(char *path);   // the reader's result
 // Whether a chosen path fits the path buffer; a longer one (which the file
 // selector would have cut into another name) is refused on the status line.
 int PathFits(const char *path);

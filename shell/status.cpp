@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include "shell.h"
 #include "ui.h"
+#include "../model/model.h"
 
 char mystring[80];
 
@@ -17,11 +18,14 @@ void Status(const char *msg)
    unscare_mouse();
 }
 
+/* AskQuit: with changes not saved, the question says so instead of the
+   general reminder. */
 int AskQuit(void)
 {
    DrawButton(33, -1);
-   if (ui.alert("Are you sure you want to quit?", "(Make sure that you have saved", "your work!)",
-                "&OK", "&Cancel", 'o', 'c') == 1)
+   int modified = ModelModified();
+   if (ui.alert("Are you sure you want to quit?", modified ? "(The model has" : "(Make sure that you have saved",
+                modified ? "unsaved changes!)" : "your work!)", "&OK", "&Cancel", 'o', 'c') == 1)
       return -1;
    ui.rest(500);
    DrawButton(33, 0);

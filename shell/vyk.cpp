@@ -103,7 +103,9 @@ int main(int argc, char **argv)
    if (argc == 2 || argc == 3) {
       if (strlen(argv[1]) < sizeof(ls.path)) {
          strcpy(ls.path, argv[1]);
-         LoadModelFile(ls.path);
+         // The model the editor starts on is where undo starts: nothing to take back.
+         if (LoadModelFile(ls.path) == 0)
+            UndoClear();
       } else {
          Status("File name too long!");
       }
@@ -133,6 +135,7 @@ int main(int argc, char **argv)
       clear_bitmap(buffer);
       int mask = 0;
       ls.leftbefore = ls.leftnow;
+      ls.rightbefore = ls.rightnow;
       ui.vsync();
       for (int b = 24; b <= 29; b++)
          DrawButton(b, 0);
@@ -142,6 +145,7 @@ int main(int argc, char **argv)
       // should leave the processor alone, and 5 ms is well inside a retrace.
       while (!mouse_b && !keypressed()) {
          ls.leftbefore = 0;
+         ls.rightbefore = 0;
          KeysWatch(&ls.keys);
          rest(5);
       }
@@ -153,8 +157,9 @@ int main(int argc, char **argv)
          if (ls.leftbefore != 1)
             mask = RunClick(&ls, mask);
       }
-      if (mouse_b & 2)
-         mask = RunRightZone(mask);
+      ls.rightnow = (mouse_b & 2) != 0;
+      if (ls.rightnow)
+         mask = RunRightZone(&ls, mask);
       Redraw(mask);
    }
 }

@@ -145,3 +145,21 @@ halves_tim() {
    } >"$1"
    [ "$(stat -c %s "$1")" = 2112 ] || fail "the TIM fixture has the wrong size"
 }
+
+# count NAME X Y W H TEST: how many pixels of the region pass TEST, an awk condition on r, g, b.
+count() {
+   convert "$WORK/$1.png" -crop "$4x$5+$2+$3" -depth 8 txt:- | tail -n +2 |
+      sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk "{r=\$1; g=\$2; b=\$3} $6 {n++} END {print n+0}"
+}
+
+# save_as PATH: "Save", the path typed into the file selector; fails when no file comes.
+save_as() {
+   click 35 441
+   wait_pixel saveselector 255 360 96 96 96
+   clear_field 60
+   type_text "$1"
+   key Return
+   for _ in $(seq 25); do [ -f "$1" ] && break; sleep 0.2; done
+   sleep 0.5
+   [ -f "$1" ] || fail "nothing saved"
+}

@@ -70,15 +70,8 @@ white back 590 242
 pass "view and zoom buttons"
 
 # "Save" under a new name.
-click 35 441
-wait_pixel saveselector 255 360 96 96 96
-clear_field 60
-type_text "$WORK/saved.3DO"
-key Return
-for _ in $(seq 25); do [ -f "$WORK/saved.3DO" ] && break; sleep 0.2; done
-sleep 0.5
+save_as "$WORK/saved.3DO"
 shot saved
-[ -f "$WORK/saved.3DO" ] || fail "nothing saved"
 # The file names itself in its first line, so the reference is written under the same name.
 mv "$WORK/saved.3DO" "$WORK/editor.3DO"
 "$BUILD/vykconv" -q convert "$WORK/quad.3DO" "$WORK/saved.3DO" || fail "the converter failed"

@@ -5,11 +5,6 @@ source "$(dirname "$0")/lib.sh"
 start_x
 start_editor
 
-# count NAME X Y W H TEST: how many pixels of the region pass TEST, an awk condition on r, g, b.
-count() {
-   convert "$WORK/$1.png" -crop "$4x$5+$2+$3" -depth 8 txt:- | tail -n +2 |
-      sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk "{r=\$1; g=\$2; b=\$3} $6 {n++} END {print n+0}"
-}
 lit() { [ "$(count "$1" "$2" "$3" 1 1 'r+g+b > 60')" = 1 ] || fail "pixel ($2, $3) of $1 is ($(pixel "$1" "$2" "$3")), expected a lit one"; }
 dark() { expect_pixel "$1" "$2" "$3" 0 0 0; }
 white() { expect_pixel "$1" "$2" "$3" 255 255 255; }
@@ -97,14 +92,7 @@ dark deleted 640 520
 corner_yellow deleted 1 && fail "the panel still shows a polygon"
 pass "triangle deleted"
 
-click 35 441   # "Save"
-wait_pixel saveselector 255 360 96 96 96
-clear_field 60
-type_text "$WORK/polys.3DO"
-key Return
-for _ in $(seq 25); do [ -f "$WORK/polys.3DO" ] && break; sleep 0.2; done
-sleep 0.5
-[ -f "$WORK/polys.3DO" ] || fail "nothing saved"
+save_as "$WORK/polys.3DO"
 tr -d '\r' <"$WORK/polys.3DO" >"$WORK/polys.txt"
 [ "$(grep -c '^vert ' "$WORK/polys.txt")" = 7 ] || fail "the vertices did not all stay"
 [ "$(grep -c '^poly ' "$WORK/polys.txt")" = 1 ] || fail "not one polygon in the file"

@@ -13,6 +13,11 @@ same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0
 crop cmdline 0 588 600 12 status_cmdline
 expect_pixel cmdline 650 202 255 255 255
 grep -q "Verts 3  Polys 1" "$WORK/editor.log" || fail "the command-line load left no counts in the log"
+# The model the editor starts on is where undo starts: Ctrl+Z takes nothing back.
+key ctrl+z
+move 560 470
+shot undone
+expect_pixel undone 650 202 255 255 255
 
 # select_file PATH: types PATH into the open file selector and confirms it.
 select_file() {

@@ -221,6 +221,8 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
       alertcalls.clear();
       Select();
       Status("before");
+      // The failed load before has left changes no file holds; this one starts without.
+      UndoClear();
       script.files = {c.path};
       script.alerts = {2};
       testing::internal::CaptureStderr();

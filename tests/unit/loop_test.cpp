@@ -269,7 +269,7 @@ TEST_F(Loop, GridColourFromTheEditColourOnTheRightButton)
    editcol[0] = 1.0f;
    editcol[1] = 0.5f;
    editcol[2] = 0.0f;
-   EXPECT_EQ(RunRightZone(0), 3);
+   EXPECT_EQ(RunRightZone(&ls, 0), 3);
    EXPECT_EQ(gridcol, makecol(255, 127, 0));
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
    gridcol = 0x630C;

@@ -69,27 +69,36 @@ TEST_F(ModelOps, ResetModelClearsOnlyCountsColoursAndFlags)
 
 TEST_F(ModelOps, NewModelAnsweredEachWay)
 {
-   struct { int numverts, answer, alerts, cleared; } cases[] = {
-      {3, 1, 1, 1},   // OK trashes the model
-      {3, 2, 1, 0},   // Cancel keeps it
-      {0, 1, 0, 0},   // an empty model asks nothing (and keeps its polygons)
+   struct { int numverts, unsaved, answer, alerts, cleared; } cases[] = {
+      {3, 1, 1, 1, 1},   // OK trashes the model
+      {3, 1, 2, 1, 0},   // Cancel keeps it
+      {3, 0, 1, 1, 1},   // a saved model is asked about too
+      {0, 1, 1, 0, 0},   // an empty model asks nothing (and keeps its polygons)
    };
    for (auto &c : cases) {
+      SCOPED_TRACE(c.unsaved);
       script = ScriptedUi();
       script.alerts = {c.answer};
       mymodel.numverts = c.numverts;
       mymodel.numpolys = 2;
+      UndoClear();
+      if (c.unsaved) {
+         mymodel.vert[0].x += 1.0f;
+         UndoCommit("Edit Vx");
+      }
       numselected = 2;
       polyselected = 1;
       perspzoom = 15.0f;
       mycamera.pos[2] = -15.0f;
       NewModel();
-      EXPECT_EQ((int)script.alertsasked.size(), c.alerts);
+      ASSERT_EQ((int)script.alertsasked.size(), c.alerts);
       if (c.alerts) {
          EXPECT_EQ(script.alertsasked[0], "Do you want to trash the current model?");
       }
       EXPECT_EQ(mymodel.numverts, c.cleared ? 0 : c.numverts);
       EXPECT_EQ(mymodel.numpolys, c.cleared ? 0 : 2);
+      // A cleared model has nothing to save; one kept keeps its changes.
+      EXPECT_EQ(ModelModified() != 0, !c.cleared && c.unsaved);
       // Every answer resets the camera and zoom; the selection stays.
       EXPECT_EQ(perspzoom, 100.0f);
       EXPECT_EQ(mycamera.pos[2], -100.0f);

@@ -123,7 +123,7 @@ TEST_F(Panels, SlidersMapRowsToValuesAndColumnsToChannels)
    EXPECT_EQ(ScreenTop(525, makecol(0, 0, 255)), 526);
    // The right button does the same.
    At(480, 559);
-   RunRightZone(0);
+   RunRightZone(&ls, 0);
    EXPECT_EQ(editcol[0], 0.0f);
 }
 

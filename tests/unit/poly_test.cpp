@@ -418,7 +418,7 @@ TEST_F(PolyEdit, PickSaysWhatItPickedAndChoosesItsPage)
       mymodel.poly[1].texture = (short)c.texture;
       At(700, 500);
       // Through the main loop's right-button stage: all views are redrawn after a pick.
-      EXPECT_EQ(RunRightZone(0), 7);
+      EXPECT_EQ(RunRightZone(&ls, 0), 7);
       EXPECT_EQ(polyselected, 1);
       EXPECT_EQ(numselected, 4);
       EXPECT_TRUE(StatusShows("Polygon 1 selected (4 vertices)."));
@@ -426,7 +426,7 @@ TEST_F(PolyEdit, PickSaysWhatItPickedAndChoosesItsPage)
    }
    EXPECT_TRUE(Drawn(172, 516, 100, 46)) << "the panel shows it";
    At(750, 580);
-   EXPECT_EQ(RunRightZone(0), 0) << "a miss redraws nothing";
+   EXPECT_EQ(RunRightZone(&ls, 0), 0) << "a miss redraws nothing";
 }
 
 TEST_F(PolyEdit, APolygonAddedIsPickedAtItsCentreInThePerspectiveView)
@@ -544,7 +544,7 @@ TEST_F(PolyEdit, ThumbnailStripChoosesThePageByEveryTwentyFourPixels)
          EXPECT_EQ(mymodel.poly[0].texture, 9) << "the left button only chooses the page";
 
          currtex = 9;
-         EXPECT_EQ(RunRightZone(0), 6);
+         EXPECT_EQ(RunRightZone(&ls, 0), 6);
          EXPECT_EQ(currtex, c.page);
          EXPECT_EQ(mymodel.poly[0].texture, sel == 0 ? c.page : 9) << "the right button gives it to the polygon";
       }
@@ -562,16 +562,16 @@ TEST_F(PolyEdit, RightButtonOnASwatchTakesItsColourIntoTheEditColour)
    p.vcolour[2][2] = 0.6f;
 
    At(294 + 16 * 3 + 5, 530);   // corner 3
-   RunRightZone(0);
+   RunRightZone(&ls, 0);
    EXPECT_EQ(editcol[0], 0.5f) << "nothing without a selected polygon";
 
    polyselected = 0;
-   RunRightZone(0);
+   RunRightZone(&ls, 0);
    EXPECT_EQ(editcol[0], 0.2f);
    EXPECT_EQ(editcol[1], 0.4f);
    EXPECT_EQ(editcol[2], 0.6f);
    At(294, 530);
-   RunRightZone(0);
+   RunRightZone(&ls, 0);
    EXPECT_EQ(editcol[0], 0.9f);
    // And the colour panel shows it.
    EXPECT_EQ(getpixel(screen, 560, 500), makecol(229, 0, 0));

@@ -189,7 +189,9 @@ TEST_F(TexProps, TexturePixelGivesTheEditColour)
    putpixel(tim[2], 10, 20, 0xF800);
    mouse_x = 412;
    mouse_y = 22;
-   RunRightZone(0);
+   LoopState ls;
+   InitLoopState(&ls);
+   RunRightZone(&ls, 0);
    EXPECT_FLOAT_EQ(editcol[0], 1.0f);
    EXPECT_FLOAT_EQ(editcol[1], 0.0f);
    editcol[0] = editcol[1] = editcol[2] = 0.5f;

@@ -26,6 +26,8 @@ struct Views : ::testing::Test {
       edwin[1] = EditWindow{2, 1.0f, 0.0f, 0.0f};
       edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
       TestBlankTexturePages();
+      // Nothing unsaved: the counts line carries no mark.
+      UndoClear();
    }
    void TearDown() override { TestRestoreUi(); }
 
