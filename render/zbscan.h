@@ -263,14 +263,13 @@ template <class D> using PtexMaskLit = Ptex<D, true, true>;
 // time where the kind and depth allow: depth lanes start from the first four
 // accumulated values and then step by 4 dz, which agrees with one-by-one
 // accumulation to float rounding; the integer interpolants step exactly.
+// zl: depth of the first pixel; room: pixels from the span start that may be
+// read and written back unchanged (0 = none past the span).
 template <class K, class D>
-static void span(uintptr_t addr, int w, PolySpan *info)
+static inline __attribute__((always_inline)) void span(float *zl, int room, uintptr_t addr, int w, const PolySpan *info)
 {
    K k(info);
-   float *zl = zb_line;
    float z = info->z, dz = info->dz;
-   int room = zb_span_room;
-   zb_span_room = 0;
    int i = 0;
    // Spans under four pixels of a texture kind go one by one: a masked
    // group costs them more than it saves. Both ways give the same values
@@ -320,7 +319,17 @@ static void span(uintptr_t addr, int w, PolySpan *info)
       z += dz;
       k.step1();
    }
-   zb_line = zl + w;
+}
+
+// A filler called through the tables: the depth position and row room come
+// from the module state.
+template <class K, class D>
+static void filler(uintptr_t addr, int w, PolySpan *info)
+{
+   int room = zb_span_room;
+   zb_span_room = 0;
+   span<K, D>(zb_line, room, addr, w, info);
+   zb_line += w;
 }
 
 }
@@ -328,7 +337,7 @@ static void span(uintptr_t addr, int w, PolySpan *info)
 
 // The fillers of one target depth, each a thin entry into the one loop above.
 #define ZB_DEFINE_FILLER(name, depth, kind, D) \
-   void _zb_poly_scanline_##name##depth(uintptr_t addr, int w, PolySpan *info) { scan::span<kind, D>(addr, w, info); }
+   void _zb_poly_scanline_##name##depth(uintptr_t addr, int w, PolySpan *info) { scan::filler<kind, D>(addr, w, info); }
 
 #define ZB_DEFINE_FILLERS(depth, D) \
    ZB_DEFINE_FILLER(flat, depth, scan::Flat<D>, D) \
