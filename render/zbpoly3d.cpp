@@ -500,7 +500,7 @@ static __attribute__((noinline)) void draw_span_between(const Target &t, int y, 
 // The scanline loop of one polygon with filler kind K (A for constant-depth
 // spans of the perspective types) on target depth D.
 template <int FLAGS, class K, class A, class D>
-static void scan_polygon(const Target &t, const EdgeList &el, const PolySpan *tex, int col)
+static void scan_polygon(const Target &target, const EdgeList &el, const PolySpan *tex, int col)
 {
    PolySpan info;   // the filler reads only the fields its flags name
    info.texture = tex->texture;
@@ -512,6 +512,9 @@ static void scan_polygon(const Target &t, const EdgeList &el, const PolySpan *te
    int ybottom = el.ybottom;
 
    if (el.twochains) {
+      // Copies whose addresses go nowhere, so that stores to the bitmaps and
+      // the span info cannot be taken to change them.
+      const Target t = target;
       // At most two edges cover a row (every triangle, every polygon whose
       // rows go down one side and up the other): the same edges take part
       // in the same order as in the edge list below, but rows run between
@@ -569,6 +572,8 @@ static void scan_polygon(const Target &t, const EdgeList &el, const PolySpan *te
       return;
    }
 
+   const Target &t = target;
+   PolySpan shared = info;
    PolyEdge *active = NULL;
    for (int y = el.ytop; y <= ybottom; y++) {
       while (inactive && inactive->top == y) {
@@ -591,7 +596,7 @@ static void scan_polygon(const Target &t, const EdgeList &el, const PolySpan *te
             active = e;
       }
       if (active && active->next)
-         draw_span_between<FLAGS, K, A, D>(t, y, active, active->next, &info, col);
+         draw_span_between<FLAGS, K, A, D>(t, y, active, active->next, &shared, col);
       for (PolyEdge *e = active; e; ) {
          PolyEdge *next = e->next;
          if (e->bottom <= y) {

@@ -33,6 +33,8 @@ static inline __m128i quad4(int d) { return _mm_set1_epi32((int)(4u * (unsigned)
 static inline __m128i pack16(__m128i x) { x = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); return _mm_packs_epi32(x, x); }
 
 // ---- Target depths: pixel access, texels, colour packing, lighting. ----
+// The four-pixel forms work on pixels packed as the target stores them
+// (pack4 turns 32-bit lanes into that form), with masks of 32-bit lanes.
 
 struct Depth8 {
    enum { BYTES = 1, SIMD = 1, RGB_SIMD = 0 };
@@ -46,10 +48,20 @@ struct Depth8 {
    static inline __m128i rgb4(__m128i r, __m128i g, __m128i b) { return r; }
    static inline int lit(int level, int t) { return color_map->data[level][t & 255]; }
    static inline bool tables_ready(bool needs_rgb, bool needs_light) { return (!needs_rgb || rgb_map) && (!needs_light || color_map); }
+   static inline __m128i pack4(__m128i x) {
+      x = _mm_and_si128(x, _mm_set1_epi32(0xFF));
+      x = _mm_packs_epi32(x, x);
+      return _mm_packus_epi16(x, x);
+   }
+   static inline __m128i texels4(const unsigned char *t, const int *i) {
+      return _mm_cvtsi32_si128(t[i[0]] | (t[i[1]] << 8) | (t[i[2]] << 16) | ((unsigned)t[i[3]] << 24));
+   }
+   static inline __m128i is_mask4(__m128i p) {
+      p = _mm_cmpeq_epi8(p, _mm_setzero_si128());
+      p = _mm_unpacklo_epi8(p, p);
+      return _mm_unpacklo_epi16(p, p);
+   }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {
-      pix = _mm_and_si128(pix, _mm_set1_epi32(0xFF));
-      pix = _mm_packs_epi32(pix, pix);
-      pix = _mm_packus_epi16(pix, pix);
       m = _mm_packs_epi32(m, m);
       m = _mm_packs_epi16(m, m);
       int o;
@@ -84,9 +96,20 @@ struct Depth1516 {
    static inline bool tables_ready(bool needs_rgb, bool needs_light) {
       return !needs_light || (BITS == 15 ? _blender_func15 != NULL : _blender_func16 != NULL);
    }
+   static inline __m128i pack4(__m128i x) { return pack16(x); }
+   static inline __m128i texels4(const unsigned char *t, const int *i) {
+      const unsigned short *p = (const unsigned short *)t;
+      __m128i x = _mm_cvtsi32_si128(p[i[0]]);
+      x = _mm_insert_epi16(x, p[i[1]], 1);
+      x = _mm_insert_epi16(x, p[i[2]], 2);
+      return _mm_insert_epi16(x, p[i[3]], 3);
+   }
+   static inline __m128i is_mask4(__m128i p) {
+      p = _mm_cmpeq_epi16(p, _mm_set1_epi16((short)MASKCOL));
+      return _mm_unpacklo_epi16(p, p);
+   }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {
       __m128i old = _mm_loadl_epi64((const __m128i *)a);
-      pix = pack16(pix);
       m = _mm_packs_epi32(m, m);
       _mm_storel_epi64((__m128i *)a, _mm_or_si128(_mm_and_si128(m, pix), _mm_andnot_si128(m, old)));
    }
@@ -104,6 +127,9 @@ struct Depth24 {
    static inline __m128i rgb4(__m128i r, __m128i g, __m128i b) { return r; }
    static inline int lit(int level, int t) { return (int)_blender_func24(t, _blender_col_24, level); }
    static inline bool tables_ready(bool needs_rgb, bool needs_light) { return !needs_light || _blender_func24 != NULL; }
+   static inline __m128i pack4(__m128i x) { return x; }
+   static inline __m128i texels4(const unsigned char *t, const int *i) { return _mm_setzero_si128(); }
+   static inline __m128i is_mask4(__m128i p) { return p; }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {}
 };
 
@@ -122,6 +148,12 @@ struct Depth32 {
    // The 32-bit lit fillers share the 24-bit blender, as the library's own do.
    static inline int lit(int level, int t) { return (int)_blender_func24(t, _blender_col_32, level); }
    static inline bool tables_ready(bool needs_rgb, bool needs_light) { return !needs_light || _blender_func24 != NULL; }
+   static inline __m128i pack4(__m128i x) { return x; }
+   static inline __m128i texels4(const unsigned char *t, const int *i) {
+      const int *p = (const int *)t;
+      return _mm_setr_epi32(p[i[0]], p[i[1]], p[i[2]], p[i[3]]);
+   }
+   static inline __m128i is_mask4(__m128i p) { return _mm_cmpeq_epi32(p, _mm_set1_epi32(MASKCOL)); }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {
       __m128i old = _mm_loadu_si128((const __m128i *)a);
       _mm_storeu_si128((__m128i *)a, _mm_or_si128(_mm_and_si128(m, pix), _mm_andnot_si128(m, old)));
@@ -146,7 +178,7 @@ struct Flat {
    Flat(const PolySpan *s) : c(s->col) {}
    inline bool shade1(int &out, float z) { out = c; return true; }
    inline void step1() {}
-   inline void start4() { c4 = _mm_set1_epi32(c); }
+   inline void start4() { c4 = D::pack4(_mm_set1_epi32(c)); }
    inline __m128i shade4(__m128i &m, __m128 z) { return c4; }
    inline void step4() {}
    inline void sync() {}
@@ -162,7 +194,7 @@ struct Gcol {
    inline bool shade1(int &out, float z) { out = c >> 16; return true; }
    inline void step1() { c = wadd(c, dc); }
    inline void start4() { c4 = ramp4(c, dc); dc4 = quad4(dc); }
-   inline __m128i shade4(__m128i &m, __m128 z) { return _mm_srai_epi32(c4, 16); }
+   inline __m128i shade4(__m128i &m, __m128 z) { return D::pack4(_mm_srai_epi32(c4, 16)); }
    inline void step4() { c4 = _mm_add_epi32(c4, dc4); }
    inline void sync() { c = _mm_cvtsi128_si32(c4); }
 };
@@ -179,7 +211,7 @@ struct Grgb {
       r4 = ramp4(r, dr); g4 = ramp4(g, dg); b4 = ramp4(b, db);
       dr4 = quad4(dr); dg4 = quad4(dg); db4 = quad4(db);
    }
-   inline __m128i shade4(__m128i &m, __m128 z) { return D::rgb4(r4, g4, b4); }
+   inline __m128i shade4(__m128i &m, __m128 z) { return D::pack4(D::rgb4(r4, g4, b4)); }
    inline void step4() { r4 = _mm_add_epi32(r4, dr4); g4 = _mm_add_epi32(g4, dg4); b4 = _mm_add_epi32(b4, db4); }
    inline void sync() { r = _mm_cvtsi128_si32(r4); g = _mm_cvtsi128_si32(g4); b = _mm_cvtsi128_si32(b4); }
 };
@@ -215,9 +247,9 @@ struct Atex {
                                   _mm_and_si128(_mm_srai_epi32(u4, 16), _mm_set1_epi32(t.umask)));
       alignas(16) int ix[4];
       _mm_store_si128((__m128i *)ix, idx);
-      __m128i texel = _mm_setr_epi32(D::texel(t.tex, ix[0]), D::texel(t.tex, ix[1]), D::texel(t.tex, ix[2]), D::texel(t.tex, ix[3]));
+      __m128i texel = D::texels4(t.tex, ix);
       if (MASK)
-         m = _mm_andnot_si128(_mm_cmpeq_epi32(texel, _mm_set1_epi32(D::MASKCOL)), m);
+         m = _mm_andnot_si128(D::is_mask4(texel), m);
       return texel;
    }
    inline void step4() { u4 = _mm_add_epi32(u4, du4); v4 = _mm_add_epi32(v4, dv4); }
