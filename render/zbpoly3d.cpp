@@ -423,16 +423,14 @@ struct Walk {
 // with the filler kind K inlined (A for a span of constant depth of a
 // perspective type).
 template <int FLAGS, class K, class A, class D>
-static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, const Walk<FLAGS> &e2, PolySpan *info, int col)
+static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, const Walk<FLAGS> &e2, PolySpan *info, K &k, A &alt)
 {
    int x1 = e1.x >> 18;
    int x2 = e2.x >> 18;
    int w = x2 - x1;
    if (w <= 0 || x2 <= t.cl || x1 >= t.cr)
       return;
-   if (FLAGS & ZF_FLAT)
-      info->col = col;
-   else if (FLAGS & ZF_GCOL) {
+   if (!(FLAGS & ZF_FLAT) && (FLAGS & ZF_GCOL)) {
       info->col = e1.d.col;
       info->dcol = wsub(e2.d.col, e1.d.col) / w;
    }
@@ -480,21 +478,23 @@ static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, c
       info->v = ftrunc(info->fv / z);
       info->du = ftrunc(info->dfu / z);
       info->dv = ftrunc(info->dfv / z);
-      scan::span<A, D>(zl, room, addr, w, info);
+      scan::span<A, D>(alt, zl, room, addr, w, info);
    }
    else
-      scan::span<K, D>(zl, room, addr, w, info);
+      scan::span<K, D>(k, zl, room, addr, w, info);
 }
 
 // The same, out of line, for the edge-list loop that few polygons take.
 template <int FLAGS, class K, class A, class D>
 static __attribute__((noinline)) void draw_span_between(const Target &t, int y, const PolyEdge *e1, const PolyEdge *e2,
-                                                       PolySpan *info, int col)
+                                                       PolySpan *info)
 {
    Walk<FLAGS> a, b;
    a.load(e1);
    b.load(e2);
-   draw_span<FLAGS, K, A, D>(t, y, a, b, info, col);
+   K k(info);
+   A alt(info);
+   draw_span<FLAGS, K, A, D>(t, y, a, b, info, k, alt);
 }
 
 // The scanline loop of one polygon with filler kind K (A for constant-depth
@@ -508,6 +508,7 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
    info.vmask = tex->vmask;
    info.vshift = tex->vshift;
    info.seg = tex->seg;
+   info.col = col;   // for a flat polygon; the other kinds set theirs per span
    PolyEdge *inactive = el.inactive;
    int ybottom = el.ybottom;
 
@@ -515,6 +516,8 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
       // Copies whose addresses go nowhere, so that stores to the bitmaps and
       // the span info cannot be taken to change them.
       const Target t = target;
+      K k(&info);
+      A alt(&info);
       // At most two edges cover a row (every triangle, every polygon whose
       // rows go down one side and up the other): the same edges take part
       // in the same order as in the edge list below, but rows run between
@@ -546,7 +549,7 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
             l.load(act[0]);
             r.load(act[1]);
             for (; y <= yend; y++) {
-               draw_span<FLAGS, K, A, D>(t, y, l, r, &info, col);
+               draw_span<FLAGS, K, A, D>(t, y, l, r, &info, k, alt);
                l.step();
                r.step();
             }
@@ -596,7 +599,7 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
             active = e;
       }
       if (active && active->next)
-         draw_span_between<FLAGS, K, A, D>(t, y, active, active->next, &shared, col);
+         draw_span_between<FLAGS, K, A, D>(t, y, active, active->next, &shared);
       for (PolyEdge *e = active; e; ) {
          PolyEdge *next = e->next;
          if (e->bottom <= y) {

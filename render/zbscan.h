@@ -164,21 +164,24 @@ typedef Depth1516<15> Depth15;
 typedef Depth1516<16> Depth16;
 
 // ---- Filler kinds: what a passing pixel receives. ----
-// Each kind copies its interpolants into locals, shades one pixel
-// (shade1 returns false for a masked texel) and steps one pixel; kinds with
-// SIMD also shade four lanes at once, narrowing the pass mask for masked
-// texels, and step four. SKIP: the four-lane work is skipped when no lane
-// passes the depth test, so hidden texels are never fetched.
+// A kind takes what stays the same over a polygon when it is made (the
+// texture, a flat colour), copies a span's interpolants into locals at
+// begin, shades one pixel (shade1 returns false for a masked texel) and
+// steps one pixel; kinds with SIMD also shade four lanes at once, narrowing
+// the pass mask for masked texels, and step four. SKIP: the four-lane work
+// is skipped when no lane passes the depth test, so hidden texels are never
+// fetched.
 
 template <class D>
 struct Flat {
    enum { SIMD = 1, SKIP = 0 };
    int c;
    __m128i c4;
-   Flat(const PolySpan *s) : c(s->col) {}
+   Flat(const PolySpan *s) : c(s->col), c4(D::pack4(_mm_set1_epi32(c))) {}
+   inline void begin(const PolySpan *s) {}
    inline bool shade1(int &out, float z) { out = c; return true; }
    inline void step1() {}
-   inline void start4() { c4 = D::pack4(_mm_set1_epi32(c)); }
+   inline void start4() {}
    inline __m128i shade4(__m128i &m, __m128 z) { return c4; }
    inline void step4() {}
    inline void sync() {}
@@ -190,7 +193,8 @@ struct Gcol {
    enum { SIMD = 1, SKIP = 0 };
    int c, dc;
    __m128i c4, dc4;
-   Gcol(const PolySpan *s) : c(s->col), dc(s->dcol) {}
+   Gcol(const PolySpan *s) {}
+   inline void begin(const PolySpan *s) { c = s->col; dc = s->dcol; }
    inline bool shade1(int &out, float z) { out = c >> 16; return true; }
    inline void step1() { c = wadd(c, dc); }
    inline void start4() { c4 = ramp4(c, dc); dc4 = quad4(dc); }
@@ -204,7 +208,8 @@ struct Grgb {
    enum { SIMD = D::RGB_SIMD, SKIP = 0 };
    int r, g, b, dr, dg, db;
    __m128i r4, g4, b4, dr4, dg4, db4;
-   Grgb(const PolySpan *s) : r(s->r), g(s->g), b(s->b), dr(s->dr), dg(s->dg), db(s->db) {}
+   Grgb(const PolySpan *s) {}
+   inline void begin(const PolySpan *s) { r = s->r; g = s->g; b = s->b; dr = s->dr; dg = s->dg; db = s->db; }
    inline bool shade1(int &out, float z) { out = D::rgb(r, g, b); return true; }
    inline void step1() { r = wadd(r, dr); g = wadd(g, dg); b = wadd(b, db); }
    inline void start4() {
@@ -220,8 +225,14 @@ struct Grgb {
 struct TexAddr {
    const unsigned char *tex;
    int umask, vmask, vshift;
-   TexAddr(const PolySpan *s) : tex(s->texture), umask(s->umask), vmask(s->vmask << s->vshift), vshift(s->vshift) {}
+   __m128i umask4, vmask4, vdown;   // the masks in four lanes; the shift that brings v to its row
+   TexAddr(const PolySpan *s)
+      : tex(s->texture), umask(s->umask), vmask(s->vmask << s->vshift), vshift(s->vshift), umask4(_mm_set1_epi32(umask)),
+        vmask4(_mm_set1_epi32(vmask)), vdown(_mm_cvtsi32_si128(16 - vshift)) {}
    inline int index(int u, int v) const { return ((v >> (16 - vshift)) & vmask) + ((u >> 16) & umask); }
+   inline __m128i index4(__m128i u, __m128i v) const {
+      return _mm_add_epi32(_mm_and_si128(_mm_sra_epi32(v, vdown), vmask4), _mm_and_si128(_mm_srai_epi32(u, 16), umask4));
+   }
 };
 
 // Affine texture; MASK skips the mask colour, LIT lights by col >> 16.
@@ -231,7 +242,12 @@ struct Atex {
    TexAddr t;
    int u, v, du, dv, c, dc;
    __m128i u4, v4, du4, dv4;
-   Atex(const PolySpan *s) : t(s), u(s->u), v(s->v), du(s->du), dv(s->dv), c(LIT ? s->col : 0), dc(LIT ? s->dcol : 0) {}
+   Atex(const PolySpan *s) : t(s) {}
+   inline void begin(const PolySpan *s) {
+      u = s->u; v = s->v; du = s->du; dv = s->dv;
+      c = LIT ? s->col : 0;
+      dc = LIT ? s->dcol : 0;
+   }
    inline bool shade1(int &out, float z) {
       int texel = D::texel(t.tex, t.index(u, v));
       if (MASK && texel == D::MASKCOL)
@@ -242,9 +258,7 @@ struct Atex {
    inline void step1() { u = wadd(u, du); v = wadd(v, dv); if (LIT) c = wadd(c, dc); }
    inline void start4() { u4 = ramp4(u, du); v4 = ramp4(v, dv); du4 = quad4(du); dv4 = quad4(dv); }
    inline __m128i shade4(__m128i &m, __m128 z) {
-      __m128i vs = _mm_sra_epi32(v4, _mm_cvtsi32_si128(16 - t.vshift));
-      __m128i idx = _mm_add_epi32(_mm_and_si128(vs, _mm_set1_epi32(t.vmask)),
-                                  _mm_and_si128(_mm_srai_epi32(u4, 16), _mm_set1_epi32(t.umask)));
+      __m128i idx = t.index4(u4, v4);
       alignas(16) int ix[4];
       _mm_store_si128((__m128i *)ix, idx);
       __m128i texel = D::texels4(t.tex, ix);
@@ -264,7 +278,12 @@ struct Ptex {
    TexAddr t;
    float fu, fv, dfu, dfv;
    int c, dc;
-   Ptex(const PolySpan *s) : t(s), fu(s->fu), fv(s->fv), dfu(s->dfu), dfv(s->dfv), c(LIT ? s->col : 0), dc(LIT ? s->dcol : 0) {}
+   Ptex(const PolySpan *s) : t(s) {}
+   inline void begin(const PolySpan *s) {
+      fu = s->fu; fv = s->fv; dfu = s->dfu; dfv = s->dfv;
+      c = LIT ? s->col : 0;
+      dc = LIT ? s->dcol : 0;
+   }
    inline bool shade1(int &out, float z) {
       float q = 1.0f / z;
       int texel = D::texel(t.tex, t.index(ftrunc(fu * q), ftrunc(fv * q)));
@@ -298,9 +317,9 @@ template <class D> using PtexMaskLit = Ptex<D, true, true>;
 // zl: depth of the first pixel; room: pixels from the span start that may be
 // read and written back unchanged (0 = none past the span).
 template <class K, class D>
-static inline __attribute__((always_inline)) void span(float *zl, int room, uintptr_t addr, int w, const PolySpan *info)
+static inline __attribute__((always_inline)) void span(K &k, float *zl, int room, uintptr_t addr, int w, const PolySpan *info)
 {
-   K k(info);
+   k.begin(info);
    float z = info->z, dz = info->dz;
    int i = 0;
    // Spans under four pixels of a texture kind go one by one: a masked
@@ -360,7 +379,8 @@ static void filler(uintptr_t addr, int w, PolySpan *info)
 {
    int room = zb_span_room;
    zb_span_room = 0;
-   span<K, D>(zb_line, room, addr, w, info);
+   K k(info);
+   span<K, D>(k, zb_line, room, addr, w, info);
    zb_line += w;
 }
 
