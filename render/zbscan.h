@@ -170,11 +170,13 @@ typedef Depth1516<16> Depth16;
 // steps one pixel; kinds with SIMD also shade four lanes at once, narrowing
 // the pass mask for masked texels, and step four. SKIP: the four-lane work
 // is skipped when no lane passes the depth test, so hidden texels are never
-// fetched.
+// fetched. GROUP: the narrowest span worth one masked group of four rather
+// than pixels one by one (a texel fetch a lane against a branch a pixel on
+// the depth test, and on the mask colour).
 
 template <class D>
 struct Flat {
-   enum { SIMD = 1, SKIP = 0 };
+   enum { SIMD = 1, SKIP = 0, GROUP = 1 };
    int c;
    __m128i c4;
    Flat(const PolySpan *s) : c(s->col), c4(D::pack4(_mm_set1_epi32(c))) {}
@@ -190,7 +192,7 @@ struct Flat {
 // 8-bit only: col >> 16 is a palette index.
 template <class D>
 struct Gcol {
-   enum { SIMD = 1, SKIP = 0 };
+   enum { SIMD = 1, SKIP = 0, GROUP = 1 };
    int c, dc;
    __m128i c4, dc4;
    Gcol(const PolySpan *s) {}
@@ -205,7 +207,7 @@ struct Gcol {
 
 template <class D>
 struct Grgb {
-   enum { SIMD = D::RGB_SIMD, SKIP = 0 };
+   enum { SIMD = D::RGB_SIMD, SKIP = 0, GROUP = 1 };
    int r, g, b, dr, dg, db;
    __m128i r4, g4, b4, dr4, dg4, db4;
    Grgb(const PolySpan *s) {}
@@ -238,7 +240,7 @@ struct TexAddr {
 // Affine texture; MASK skips the mask colour, LIT lights by col >> 16.
 template <class D, bool MASK, bool LIT>
 struct Atex {
-   enum { SIMD = !LIT, SKIP = 1 };
+   enum { SIMD = !LIT, SKIP = 1, GROUP = MASK ? 2 : 3 };
    TexAddr t;
    int u, v, du, dv, c, dc;
    __m128i u4, v4, du4, dv4;
@@ -274,7 +276,7 @@ struct Atex {
 // pass the depth test. Scalar, so fu and fv accumulate exactly as stepped.
 template <class D, bool MASK, bool LIT>
 struct Ptex {
-   enum { SIMD = 0, SKIP = 1 };
+   enum { SIMD = 0, SKIP = 1, GROUP = 4 };
    TexAddr t;
    float fu, fv, dfu, dfv;
    int c, dc;
@@ -322,10 +324,9 @@ static inline __attribute__((always_inline)) void span(K &k, float *zl, int room
    k.begin(info);
    float z = info->z, dz = info->dz;
    int i = 0;
-   // Spans under four pixels of a texture kind go one by one: a masked
-   // group costs them more than it saves. Both ways give the same values
-   // there, as the first four depth lanes are accumulated one by one.
-   if (K::SIMD && D::SIMD && (w >= 4 || (room >= 4 && !K::SKIP))) {
+   // Spans narrower than the kind's GROUP go one by one. Both ways give the
+   // same values there, as the first four depth lanes are accumulated one by one.
+   if (K::SIMD && D::SIMD && (w >= 4 || (room >= 4 && w >= K::GROUP))) {
       float z1 = z + dz, z2 = z1 + dz, z3 = z2 + dz;
       __m128 zv = _mm_setr_ps(z, z1, z2, z3);
       __m128 dz4 = _mm_set1_ps(dz * 4.0f);
