@@ -356,6 +356,7 @@ struct EdgeList {
    PolyEdge *inactive;   // ordered by top; of equal tops the later built first
    int ytop, ybottom;    // rows to draw
    bool twochains;       // at most two edges cover any row
+   bool inside;          // every edge stays within the clip columns: no span needs clipping
 };
 
 // An active edge's x and interpolants while rows are drawn, held apart from
@@ -421,14 +422,15 @@ struct Walk {
 
 // Span set-up and drawing between left edge e1 and right edge e2 on row y,
 // with the filler kind K inlined (A for a span of constant depth of a
-// perspective type).
-template <int FLAGS, class K, class A, class D>
+// perspective type). CLIP: spans may reach past the clip columns; ANYBMP:
+// the target may be a bitmap whose rows go through the bank switcher.
+template <int FLAGS, class K, class A, class D, bool CLIP, bool ANYBMP>
 static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, const Walk<FLAGS> &e2, PolySpan *info, K &k, A &alt)
 {
    int x1 = e1.x >> 18;
    int x2 = e2.x >> 18;
    int w = x2 - x1;
-   if (w <= 0 || x2 <= t.cl || x1 >= t.cr)
+   if (w <= 0 || (CLIP && (x2 <= t.cl || x1 >= t.cr)))
       return;
    if (!(FLAGS & ZF_FLAT) && (FLAGS & ZF_GCOL)) {
       info->col = e1.d.col;
@@ -459,16 +461,16 @@ static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, c
          info->dfv = (e2.d.fv - e1.d.fv) / w;
       }
    }
-   if (x1 < t.cl) {
+   if (CLIP && x1 < t.cl) {
       int gap = t.cl - x1;
       x1 = t.cl;
       w -= gap;
       clip_segment(info, gap, FLAGS);
    }
-   if (x1 + w > t.cr)
+   if (CLIP && x1 + w > t.cr)
       w = t.cr - x1;
    float *zl = (float *)t.zbuf->line[y] + x1;
-   uintptr_t addr = (t.memory ? (uintptr_t)t.bmp->line[y] : bmp_write_line(t.bmp, y)) + (uintptr_t)(x1 * D::BYTES);
+   uintptr_t addr = (!ANYBMP || t.memory ? (uintptr_t)t.bmp->line[y] : bmp_write_line(t.bmp, y)) + (uintptr_t)(x1 * D::BYTES);
    int room = t.roomright - x1;
    if ((FLAGS & ZF_ALT) && info->dz == 0.0f) {
       // Constant depth: u/z is linear, so the affine filler does the same work
@@ -494,7 +496,66 @@ static __attribute__((noinline)) void draw_span_between(const Target &t, int y, 
    b.load(e2);
    K k(info);
    A alt(info);
-   draw_span<FLAGS, K, A, D>(t, y, a, b, info, k, alt);
+   draw_span<FLAGS, K, A, D, true, true>(t, y, a, b, info, k, alt);
+}
+
+// Rows of a polygon where at most two edges cover a row (every triangle,
+// every polygon whose rows go down one side and up the other), on a memory
+// bitmap: the same edges take part in the same order as in the edge list
+// loop of scan_polygon, but rows run from where an edge starts or ends to
+// the next such row with both edges in locals.
+template <int FLAGS, class K, class A, class D, bool CLIP>
+static ZB_INLINE void walk_chains(const Target &t, PolyEdge *inactive, int y, int ybottom, PolySpan *info, K &k, A &alt)
+{
+   PolyEdge *act[2];
+   int na = 0;
+   while (y <= ybottom) {
+      while (inactive && inactive->top == y) {
+         PolyEdge *e = inactive;
+         inactive = e->next;
+         // Ordered by x at mid-scanline; before an edge of equal key.
+         int key = wadd(e->x, wadd(e->dx, e->w) / 2);
+         if (na == 1 && wadd(act[0]->x, wadd(act[0]->dx, act[0]->w) / 2) < key)
+            act[1] = e;
+         else {
+            act[1] = act[0];
+            act[0] = e;
+         }
+         na++;
+      }
+      int yend = ybottom;
+      if (inactive && inactive->top - 1 < yend)
+         yend = inactive->top - 1;
+      for (int j = 0; j < na; j++)
+         yend = MIN(yend, act[j]->bottom);
+      if (na == 2) {
+         Walk<FLAGS> l, r;
+         l.load(act[0]);
+         r.load(act[1]);
+         for (; y <= yend; y++) {
+            draw_span<FLAGS, K, A, D, CLIP, false>(t, y, l, r, info, k, alt);
+            l.step();
+            r.step();
+         }
+         l.save(act[0]);
+         r.save(act[1]);
+      }
+      else if (na == 1) {
+         Walk<FLAGS> l;
+         l.load(act[0]);
+         for (; y <= yend; y++)
+            l.step();
+         l.save(act[0]);
+      }
+      else
+         y = yend + 1;
+      // Edges ending on the last of these rows leave; the order stays.
+      int kept = 0;
+      for (int j = 0; j < na; j++)
+         if (act[j]->bottom > yend)
+            act[kept++] = act[j];
+      na = kept;
+   }
 }
 
 // The scanline loop of one polygon with filler kind K (A for constant-depth
@@ -512,66 +573,16 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
    PolyEdge *inactive = el.inactive;
    int ybottom = el.ybottom;
 
-   if (el.twochains) {
+   if (el.twochains && target.memory) {
       // Copies whose addresses go nowhere, so that stores to the bitmaps and
       // the span info cannot be taken to change them.
       const Target t = target;
       K k(&info);
       A alt(&info);
-      // At most two edges cover a row (every triangle, every polygon whose
-      // rows go down one side and up the other): the same edges take part
-      // in the same order as in the edge list below, but rows run between
-      // the rows where an edge starts or ends with both edges in locals.
-      PolyEdge *act[2];
-      int na = 0;
-      int y = el.ytop;
-      while (y <= ybottom) {
-         while (inactive && inactive->top == y) {
-            PolyEdge *e = inactive;
-            inactive = e->next;
-            // Ordered by x at mid-scanline; before an edge of equal key.
-            int key = wadd(e->x, wadd(e->dx, e->w) / 2);
-            if (na == 1 && wadd(act[0]->x, wadd(act[0]->dx, act[0]->w) / 2) < key)
-               act[1] = e;
-            else {
-               act[1] = act[0];
-               act[0] = e;
-            }
-            na++;
-         }
-         int yend = ybottom;
-         if (inactive && inactive->top - 1 < yend)
-            yend = inactive->top - 1;
-         for (int k = 0; k < na; k++)
-            yend = MIN(yend, act[k]->bottom);
-         if (na == 2) {
-            Walk<FLAGS> l, r;
-            l.load(act[0]);
-            r.load(act[1]);
-            for (; y <= yend; y++) {
-               draw_span<FLAGS, K, A, D>(t, y, l, r, &info, k, alt);
-               l.step();
-               r.step();
-            }
-            l.save(act[0]);
-            r.save(act[1]);
-         }
-         else if (na == 1) {
-            Walk<FLAGS> l;
-            l.load(act[0]);
-            for (; y <= yend; y++)
-               l.step();
-            l.save(act[0]);
-         }
-         else
-            y = yend + 1;
-         // Edges ending on the last of these rows leave; the order stays.
-         int kept = 0;
-         for (int k = 0; k < na; k++)
-            if (act[k]->bottom > yend)
-               act[kept++] = act[k];
-         na = kept;
-      }
+      if (el.inside)
+         walk_chains<FLAGS, K, A, D, false>(t, inactive, el.ytop, ybottom, &info, k, alt);
+      else
+         walk_chains<FLAGS, K, A, D, true>(t, inactive, el.ytop, ybottom, &info, k, alt);
       return;
    }
 
@@ -672,6 +683,7 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    PolyEdge *inactive = NULL;
    int ytop = INT_MAX, ybottom = INT_MIN;
    int n = 0;
+   bool inside = true;
    for (int i = 0; i < vc; i++) {
       int ia = i ? i - 1 : vc - 1;
       const V *a = vtx[ia];
@@ -702,6 +714,13 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       }
       if (e->bottom < e->top)
          continue;
+      // Columns the edge reaches, from its first row to its last.
+      long long xlast = (long long)e->x + (long long)(e->bottom - e->top) * e->dx;
+      if (xlast != (int)xlast)
+         inside = false;
+      int c1 = e->x >> 18, c2 = (int)xlast >> 18;
+      if (MIN(c1, c2) < t.cl || MAX(c1, c2) > t.cr)
+         inside = false;
       ytop = MIN(ytop, e->top);
       ybottom = MAX(ybottom, e->bottom);
       // Ordered by top; a new edge goes before those of equal top.
@@ -714,6 +733,7 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    if (!inactive)
       return false;
    el->inactive = inactive;
+   el->inside = inside;
    el->ytop = ytop;
    el->ybottom = MIN(ybottom, t.cb - 1);
    return true;
