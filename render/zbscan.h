@@ -310,6 +310,9 @@ template <class D> using PtexMask = Ptex<D, true, false>;
 template <class D> using PtexLit = Ptex<D, false, true>;
 template <class D> using PtexMaskLit = Ptex<D, true, true>;
 
+// Lanes of the last group of a span of 4n + 1 .. 4n + 4 pixels.
+alignas(16) static const int lastlanes[4][4] = { { -1, 0, 0, 0 }, { -1, -1, 0, 0 }, { -1, -1, -1, 0 }, { -1, -1, -1, -1 } };
+
 // ---- The one span loop. ----
 // Depth first: a pixel passes when its 1/z is strictly greater than the
 // buffer's, so of two equal depths the first drawn stays. Four pixels at a
@@ -343,22 +346,26 @@ static inline __attribute__((always_inline)) void span(K &k, float *zl, int room
          }
       };
       const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
+      int last = (w - 1) & ~3;   // the start of the last group
+      if (room >= last + 4) {
+         // Whole groups, then the last as one masked group: its lanes past
+         // the span read and write back what is there, so no data-dependent
+         // branch.
+         for (; i < last; i += 4) {
+            group(all);
+            zv = _mm_add_ps(zv, dz4);
+            k.step4();
+         }
+         group(_mm_load_ps((const float *)&lastlanes[(w - 1) & 3]));
+         return;
+      }
       for (; i + 4 <= w; i += 4) {
          group(all);
          zv = _mm_add_ps(zv, dz4);
          k.step4();
       }
-      if (i < w && room >= i + 4) {
-         // The last few pixels as one masked group: the lanes past the span
-         // read and write back what is there, so no data-dependent branch.
-         __m128i lane = _mm_setr_epi32(0, 1, 2, 3);
-         group(_mm_castsi128_ps(_mm_cmplt_epi32(lane, _mm_set1_epi32(w - i))));
-         i = w;
-      }
-      else {
-         z = _mm_cvtss_f32(zv);
-         k.sync();
-      }
+      z = _mm_cvtss_f32(zv);
+      k.sync();
    }
    for (; i < w; i++) {
       if (z > zl[i]) {
