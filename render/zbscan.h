@@ -53,7 +53,7 @@ struct Depth8 {
       x = _mm_packs_epi32(x, x);
       return _mm_packus_epi16(x, x);
    }
-   static inline __m128i texels4(const unsigned char *t, const int *i) {
+   static inline __m128i texels4(const unsigned char *t, const unsigned *i) {
       return _mm_cvtsi32_si128(t[i[0]] | (t[i[1]] << 8) | (t[i[2]] << 16) | ((unsigned)t[i[3]] << 24));
    }
    static inline __m128i is_mask4(__m128i p) {
@@ -97,7 +97,7 @@ struct Depth1516 {
       return !needs_light || (BITS == 15 ? _blender_func15 != NULL : _blender_func16 != NULL);
    }
    static inline __m128i pack4(__m128i x) { return pack16(x); }
-   static inline __m128i texels4(const unsigned char *t, const int *i) {
+   static inline __m128i texels4(const unsigned char *t, const unsigned *i) {
       const unsigned short *p = (const unsigned short *)t;
       __m128i x = _mm_cvtsi32_si128(p[i[0]]);
       x = _mm_insert_epi16(x, p[i[1]], 1);
@@ -128,7 +128,7 @@ struct Depth24 {
    static inline int lit(int level, int t) { return (int)_blender_func24(t, _blender_col_24, level); }
    static inline bool tables_ready(bool needs_rgb, bool needs_light) { return !needs_light || _blender_func24 != NULL; }
    static inline __m128i pack4(__m128i x) { return x; }
-   static inline __m128i texels4(const unsigned char *t, const int *i) { return _mm_setzero_si128(); }
+   static inline __m128i texels4(const unsigned char *t, const unsigned *i) { return _mm_setzero_si128(); }
    static inline __m128i is_mask4(__m128i p) { return p; }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {}
 };
@@ -149,7 +149,7 @@ struct Depth32 {
    static inline int lit(int level, int t) { return (int)_blender_func24(t, _blender_col_32, level); }
    static inline bool tables_ready(bool needs_rgb, bool needs_light) { return !needs_light || _blender_func24 != NULL; }
    static inline __m128i pack4(__m128i x) { return x; }
-   static inline __m128i texels4(const unsigned char *t, const int *i) {
+   static inline __m128i texels4(const unsigned char *t, const unsigned *i) {
       const int *p = (const int *)t;
       return _mm_setr_epi32(p[i[0]], p[i[1]], p[i[2]], p[i[3]]);
    }
@@ -261,7 +261,7 @@ struct Atex {
    inline void start4() { u4 = ramp4(u, du); v4 = ramp4(v, dv); du4 = quad4(du); dv4 = quad4(dv); }
    inline __m128i shade4(__m128i &m, __m128 z) {
       __m128i idx = t.index4(u4, v4);
-      alignas(16) int ix[4];
+      alignas(16) unsigned ix[4];   // never negative: both halves are masked
       _mm_store_si128((__m128i *)ix, idx);
       __m128i texel = D::texels4(t.tex, ix);
       if (MASK)
