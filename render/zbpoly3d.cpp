@@ -355,7 +355,7 @@ struct Target {
 struct EdgeList {
    PolyEdge *inactive;   // ordered by top; of equal tops the later built first
    int ytop, ybottom;    // rows to draw
-   bool twochains;       // at most two edges cover any row
+   bool twochains;       // exactly two edges cover every row from ytop to ybottom
    bool inside;          // every edge stays within the clip columns: no span needs clipping
 };
 
@@ -499,62 +499,53 @@ static __attribute__((noinline)) void draw_span_between(const Target &t, int y, 
    draw_span<FLAGS, K, A, D, true, true>(t, y, a, b, info, k, alt);
 }
 
-// Rows of a polygon where at most two edges cover a row (every triangle,
-// every polygon whose rows go down one side and up the other), on a memory
-// bitmap: the same edges take part in the same order as in the edge list
-// loop of scan_polygon, but rows run from where an edge starts or ends to
-// the next such row with both edges in locals.
+// The key that orders edges as they join the active list: x at mid-scanline.
+static inline int edge_key(const PolyEdge *e) { return wadd(e->x, wadd(e->dx, e->w) / 2); }
+
+// Rows of a polygon of which exactly two edges cover every row (every
+// triangle, every polygon whose rows go down one side and up the other), on
+// a memory bitmap. The same edges take part in the same order as in the
+// edge list loop of scan_polygon: where edges end, the next ones in the
+// inactive order take their place, before an edge of equal key. But the
+// rows from one such change to the next run with both edges in locals, and
+// which edge is left is chosen without a branch, as that is a coin toss.
 template <int FLAGS, class K, class A, class D, bool CLIP>
-static ZB_INLINE void walk_chains(const Target &t, PolyEdge *inactive, int y, int ybottom, PolySpan *info, K &k, A &alt)
+static ZB_INLINE void walk_pairs(const Target &t, PolyEdge *inactive, int y, int ybottom, PolySpan *info, K &k, A &alt)
 {
-   PolyEdge *act[2];
-   int na = 0;
-   while (y <= ybottom) {
-      while (inactive && inactive->top == y) {
-         PolyEdge *e = inactive;
-         inactive = e->next;
-         // Ordered by x at mid-scanline; before an edge of equal key.
-         int key = wadd(e->x, wadd(e->dx, e->w) / 2);
-         if (na == 1 && wadd(act[0]->x, wadd(act[0]->dx, act[0]->w) / 2) < key)
-            act[1] = e;
-         else {
-            act[1] = act[0];
-            act[0] = e;
-         }
-         na++;
+   PolyEdge *n1 = inactive, *n2 = n1->next;
+   inactive = n2->next;
+   bool first2 = edge_key(n2) <= edge_key(n1);
+   PolyEdge *le = first2 ? n2 : n1, *re = first2 ? n1 : n2;
+   for (;;) {
+      int yend = MIN(MIN(le->bottom, re->bottom), ybottom);
+      Walk<FLAGS> l, r;
+      l.load(le);
+      r.load(re);
+      for (; y <= yend; y++) {
+         draw_span<FLAGS, K, A, D, CLIP, false>(t, y, l, r, info, k, alt);
+         l.step();
+         r.step();
       }
-      int yend = ybottom;
-      if (inactive && inactive->top - 1 < yend)
-         yend = inactive->top - 1;
-      for (int j = 0; j < na; j++)
-         yend = MIN(yend, act[j]->bottom);
-      if (na == 2) {
-         Walk<FLAGS> l, r;
-         l.load(act[0]);
-         r.load(act[1]);
-         for (; y <= yend; y++) {
-            draw_span<FLAGS, K, A, D, CLIP, false>(t, y, l, r, info, k, alt);
-            l.step();
-            r.step();
-         }
-         l.save(act[0]);
-         r.save(act[1]);
+      if (y > ybottom)
+         return;
+      l.save(le);
+      r.save(re);
+      bool lend = le->bottom < y, rend = re->bottom < y;
+      if (lend && rend) {
+         n1 = inactive;
+         n2 = n1->next;
+         inactive = n2->next;
+         first2 = edge_key(n2) <= edge_key(n1);
+         le = first2 ? n2 : n1;
+         re = first2 ? n1 : n2;
       }
-      else if (na == 1) {
-         Walk<FLAGS> l;
-         l.load(act[0]);
-         for (; y <= yend; y++)
-            l.step();
-         l.save(act[0]);
+      else {
+         PolyEdge *stay = lend ? re : le, *n = inactive;
+         inactive = n->next;
+         bool newfirst = edge_key(n) <= edge_key(stay);
+         le = newfirst ? n : stay;
+         re = newfirst ? stay : n;
       }
-      else
-         y = yend + 1;
-      // Edges ending on the last of these rows leave; the order stays.
-      int kept = 0;
-      for (int j = 0; j < na; j++)
-         if (act[j]->bottom > yend)
-            act[kept++] = act[j];
-      na = kept;
    }
 }
 
@@ -580,9 +571,9 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
       K k(&info);
       A alt(&info);
       if (el.inside)
-         walk_chains<FLAGS, K, A, D, false>(t, inactive, el.ytop, ybottom, &info, k, alt);
+         walk_pairs<FLAGS, K, A, D, false>(t, inactive, el.ytop, ybottom, &info, k, alt);
       else
-         walk_chains<FLAGS, K, A, D, true>(t, inactive, el.ytop, ybottom, &info, k, alt);
+         walk_pairs<FLAGS, K, A, D, true>(t, inactive, el.ytop, ybottom, &info, k, alt);
       return;
    }
 
@@ -631,7 +622,9 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
 }
 
 // Rows of a polygon's corners go down one side and up the other when the
-// signs of their steps, round the polygon, change at most twice.
+// signs of their steps, round the polygon, change at most twice. Then exactly
+// two edges cover each of its rows, unless a corner's y is not a number:
+// its row is held at the top, but an edge down to it is dropped.
 static inline bool two_chains(const VertexData *vd, int vc)
 {
    int changes = 0, first = 0, last = 0;
@@ -679,6 +672,9 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       for (int i = 0; i < vc; i++)
          vertex_data(&vd[i], vtx[i], FLAGS, depth);
    el->twochains = vc == 3 || (pervertex && two_chains(vd, vc));
+   for (int i = 0; i < vc; i++)
+      if (vtx[i]->y != vtx[i]->y)
+         el->twochains = false;
 
    PolyEdge *inactive = NULL;
    int ytop = INT_MAX, ybottom = INT_MIN;
