@@ -300,6 +300,16 @@ static inline void edge_uv(PolySpan *d, const V3D *p, const V3D *q, int h)
    d->dv = wsub(q->v, p->v) / h;
 }
 
+// Whether the edges from a vertex can only reach columns cl .. cr - 1: an
+// edge's x stays between its ends' (its step is rounded toward zero), and
+// the column of x is within half a pixel of it. Far enough from 8192 that
+// x in 14.18 cannot wrap; false for a NaN.
+static inline bool in_columns(const V3D_f *v, int cl, int cr) { return v->x >= cl && v->x + 1.0f <= cr && v->x < 8000.0f; }
+static inline bool in_columns(const V3D *v, int cl, int cr)
+{
+   return v->x >= cl * 65536LL && v->x + 65536LL <= cr * 65536LL && v->x < 8000 * 65536;
+}
+
 // Edge from vertex a to vertex b, P the upper and Q the lower (a is P
 // unless b lies strictly higher).
 template <class V>
@@ -668,18 +678,19 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    // than it holds works them out per edge instead.
    VertexData vd[16], vda, vdb;
    bool pervertex = vc <= 16;
+   bool inside = true, number = true;
    if (pervertex)
-      for (int i = 0; i < vc; i++)
+      for (int i = 0; i < vc; i++) {
          vertex_data(&vd[i], vtx[i], FLAGS, depth);
-   el->twochains = vc == 3 || (pervertex && two_chains(vd, vc));
-   for (int i = 0; i < vc; i++)
-      if (vtx[i]->y != vtx[i]->y)
-         el->twochains = false;
+         inside &= in_columns(vtx[i], t.cl, t.cr);
+         number &= vtx[i]->y == vtx[i]->y;
+      }
+   el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
+   el->inside = inside && pervertex;
 
    PolyEdge *inactive = NULL;
    int ytop = INT_MAX, ybottom = INT_MIN;
    int n = 0;
-   bool inside = true;
    for (int i = 0; i < vc; i++) {
       int ia = i ? i - 1 : vc - 1;
       const V *a = vtx[ia];
@@ -710,13 +721,6 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       }
       if (e->bottom < e->top)
          continue;
-      // Columns the edge reaches, from its first row to its last.
-      long long xlast = (long long)e->x + (long long)(e->bottom - e->top) * e->dx;
-      if (xlast != (int)xlast)
-         inside = false;
-      int c1 = e->x >> 18, c2 = (int)xlast >> 18;
-      if (MIN(c1, c2) < t.cl || MAX(c1, c2) > t.cr)
-         inside = false;
       ytop = MIN(ytop, e->top);
       ybottom = MAX(ybottom, e->bottom);
       // Ordered by top; a new edge goes before those of equal top.
@@ -729,7 +733,6 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    if (!inactive)
       return false;
    el->inactive = inactive;
-   el->inside = inside;
    el->ytop = ytop;
    el->ybottom = MIN(ybottom, t.cb - 1);
    return true;
