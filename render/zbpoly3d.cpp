@@ -369,6 +369,37 @@ struct EdgeList {
    bool inside;          // every edge stays within the clip columns: no span needs clipping
 };
 
+// One interpolant, and with steps its step, from one span record to another.
+template <class T>
+static ZB_INLINE void take(T *v, T *d, T fromv, T fromd, bool steps)
+{
+   *v = fromv;
+   if (steps)
+      *d = fromd;
+}
+
+// The interpolants that flags name from one span record to another.
+static ZB_INLINE void copy_interpolants(PolySpan *to, const PolySpan *from, int flags, bool steps)
+{
+   if (flags & ZF_GCOL)
+      take(&to->col, &to->dcol, from->col, from->dcol, steps);
+   if (flags & ZF_GRGB) {
+      take(&to->r, &to->dr, from->r, from->dr, steps);
+      take(&to->g, &to->dg, from->g, from->dg, steps);
+      take(&to->b, &to->db, from->b, from->db, steps);
+   }
+   if (flags & ZF_AFFINE) {
+      take(&to->u, &to->du, from->u, from->du, steps);
+      take(&to->v, &to->dv, from->v, from->dv, steps);
+   }
+   if (flags & ZF_DEPTH)
+      take(&to->z, &to->dz, from->z, from->dz, steps);
+   if (flags & ZF_PERSP) {
+      take(&to->fu, &to->dfu, from->fu, from->dfu, steps);
+      take(&to->fv, &to->dfv, from->fv, from->dfv, steps);
+   }
+}
+
 // An active edge's x and interpolants while rows are drawn, held apart from
 // its record so that they stay in registers; only what FLAGS names is used.
 template <int FLAGS>
@@ -379,49 +410,13 @@ struct Walk {
    {
       x = e->x;
       dx = e->dx;
-      if (FLAGS & ZF_GCOL) {
-         d.col = e->dat.col;
-         d.dcol = e->dat.dcol;
-      }
-      if (FLAGS & ZF_GRGB) {
-         d.r = e->dat.r; d.dr = e->dat.dr;
-         d.g = e->dat.g; d.dg = e->dat.dg;
-         d.b = e->dat.b; d.db = e->dat.db;
-      }
-      if (FLAGS & ZF_AFFINE) {
-         d.u = e->dat.u; d.du = e->dat.du;
-         d.v = e->dat.v; d.dv = e->dat.dv;
-      }
-      if (FLAGS & ZF_DEPTH) {
-         d.z = e->dat.z;
-         d.dz = e->dat.dz;
-      }
-      if (FLAGS & ZF_PERSP) {
-         d.fu = e->dat.fu; d.dfu = e->dat.dfu;
-         d.fv = e->dat.fv; d.dfv = e->dat.dfv;
-      }
+      copy_interpolants(&d, &e->dat, FLAGS, true);
    }
    // Back into the record: the values that stepping changes.
    ZB_INLINE void save(PolyEdge *e) const
    {
       e->x = x;
-      if (FLAGS & ZF_GCOL)
-         e->dat.col = d.col;
-      if (FLAGS & ZF_GRGB) {
-         e->dat.r = d.r;
-         e->dat.g = d.g;
-         e->dat.b = d.b;
-      }
-      if (FLAGS & ZF_AFFINE) {
-         e->dat.u = d.u;
-         e->dat.v = d.v;
-      }
-      if (FLAGS & ZF_DEPTH)
-         e->dat.z = d.z;
-      if (FLAGS & ZF_PERSP) {
-         e->dat.fu = d.fu;
-         e->dat.fv = d.fv;
-      }
+      copy_interpolants(&e->dat, &d, FLAGS, false);
    }
    ZB_INLINE void step()
    {
