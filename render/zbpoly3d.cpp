@@ -590,9 +590,9 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
          PolyEdge *e = inactive;
          inactive = e->next;
          // Ordered by x at mid-scanline; before existing edges of equal key.
-         int key = wadd(e->x, wadd(e->dx, e->w) / 2);
+         int key = edge_key(e);
          PolyEdge *prev = NULL, *q = active;
-         while (q && wadd(q->x, wadd(q->dx, q->w) / 2) < key) {
+         while (q && edge_key(q) < key) {
             prev = q;
             q = q->next;
          }
@@ -733,12 +733,6 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    return true;
 }
 
-// The loop was designed to run flat polygons with the x87 unit at 24-bit
-// precision, rounding toward zero. Under SSE nothing needs switching: float
-// arithmetic is single precision already, and every float-to-int conversion
-// here and in the fillers is an explicit truncation (cvtt*), which is what
-// that rounding mode gave. Depth steps of flat polygons round to nearest
-// instead of toward zero, at most an ulp a step.
 typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
 
 // The scanline loops by target depth and polygon type, each with its filler
@@ -803,10 +797,16 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, i
       ZB_CASE(ZF_GCOL | ZF_AFFINE | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT)
 #undef ZB_CASE
-      default: return;
+      default: return;   // no other set is in the tables
    }
    if (!any)
       return;
+   // The loop was designed to run flat polygons with the x87 unit at 24-bit
+   // precision, rounding toward zero. Under SSE nothing needs switching: float
+   // arithmetic is single precision already, and every float-to-int
+   // conversion here and in the fillers is an explicit truncation (cvtt*),
+   // which is what that rounding mode gave. Depth steps of flat polygons
+   // round to nearest instead of toward zero, at most an ulp a step.
    if (!t.memory) {
       bmp_select(bmp);
    }
