@@ -6,6 +6,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
+#include "zbscan.h"
 
 namespace zb {
 
@@ -299,6 +300,16 @@ static inline void edge_uv(PolySpan *d, const V3D *p, const V3D *q, int h)
    d->dv = wsub(q->v, p->v) / h;
 }
 
+// Whether the edges from a vertex can only reach columns cl .. cr - 1: an
+// edge's x stays between its ends' (its step is rounded toward zero), and
+// the column of x is within half a pixel of it. Far enough from 8192 that
+// x in 14.18 cannot wrap; false for a NaN.
+static inline bool in_columns(const V3D_f *v, int cl, int cr) { return v->x >= cl && v->x + 1.0f <= cr && v->x < 8000.0f; }
+static inline bool in_columns(const V3D *v, int cl, int cr)
+{
+   return v->x >= cl * 65536LL && v->x + 65536LL <= cr * 65536LL && v->x < 8000 * 65536;
+}
+
 // Edge from vertex a to vertex b, P the upper and Q the lower (a is P
 // unless b lies strictly higher).
 template <class V>
@@ -346,60 +357,127 @@ static ZB_INLINE void fill_edge(PolyEdge *e, const V *a, const V *b, const Verte
 struct Target {
    BITMAP *bmp, *zbuf;
    int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
-   int bpp;               // bytes per pixel
    bool memory;           // rows through line[] rather than the bank switcher
    int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
 };
 
-// Span set-up and drawing between left edge e1 and right edge e2 on row y.
-static ZB_INLINE void draw_span(const Target &t, int y, const PolyEdge *e1, const PolyEdge *e2, PolySpan *info,
-                             int flags, int col, ScanlineFiller filler)
+// The edges of one polygon, ready for the scanline loop.
+struct EdgeList {
+   PolyEdge *inactive;   // ordered by top; of equal tops the later built first
+   int ytop, ybottom;    // rows to draw
+   bool twochains;       // exactly two edges cover every row from ytop to ybottom
+   bool inside;          // every edge stays within the clip columns: no span needs clipping
+};
+
+// One interpolant, and with steps its step, from one span record to another.
+template <class T>
+static ZB_INLINE void take(T *v, T *d, T fromv, T fromd, bool steps)
 {
-   int x1 = e1->x >> 18;
-   int x2 = e2->x >> 18;
-   int w = x2 - x1;
-   if (w <= 0 || x2 <= t.cl || x1 >= t.cr)
-      return;
-   if (flags & ZF_FLAT)
-      info->col = col;
-   else if (flags & ZF_GCOL) {
-      info->col = e1->dat.col;
-      info->dcol = wsub(e2->dat.col, e1->dat.col) / w;
-   }
+   *v = fromv;
+   if (steps)
+      *d = fromd;
+}
+
+// The interpolants that flags name from one span record to another.
+static ZB_INLINE void copy_interpolants(PolySpan *to, const PolySpan *from, int flags, bool steps)
+{
+   if (flags & ZF_GCOL)
+      take(&to->col, &to->dcol, from->col, from->dcol, steps);
    if (flags & ZF_GRGB) {
-      info->r = e1->dat.r;
-      info->g = e1->dat.g;
-      info->b = e1->dat.b;
-      info->dr = wsub(e2->dat.r, e1->dat.r) / w;
-      info->dg = wsub(e2->dat.g, e1->dat.g) / w;
-      info->db = wsub(e2->dat.b, e1->dat.b) / w;
+      take(&to->r, &to->dr, from->r, from->dr, steps);
+      take(&to->g, &to->dg, from->g, from->dg, steps);
+      take(&to->b, &to->db, from->b, from->db, steps);
    }
    if (flags & ZF_AFFINE) {
-      // + 0x8000: sample texel centres
-      info->u = wadd(e1->dat.u, 0x8000);
-      info->v = wadd(e1->dat.v, 0x8000);
-      info->du = wsub(e2->dat.u, e1->dat.u) / w;
-      info->dv = wsub(e2->dat.v, e1->dat.v) / w;
+      take(&to->u, &to->du, from->u, from->du, steps);
+      take(&to->v, &to->dv, from->v, from->dv, steps);
    }
-   if (flags & ZF_DEPTH) {
-      info->z = e1->dat.z;
-      info->dz = (e2->dat.z - e1->dat.z) / w;
-      if (flags & ZF_PERSP) {
-         info->fu = e1->dat.fu;
-         info->fv = e1->dat.fv;
-         info->dfu = (e2->dat.fu - e1->dat.fu) / w;
-         info->dfv = (e2->dat.fv - e1->dat.fv) / w;
+   if (flags & ZF_DEPTH)
+      take(&to->z, &to->dz, from->z, from->dz, steps);
+   if (flags & ZF_PERSP) {
+      take(&to->fu, &to->dfu, from->fu, from->dfu, steps);
+      take(&to->fv, &to->dfv, from->fv, from->dfv, steps);
+   }
+}
+
+// An active edge's x and interpolants while rows are drawn, held apart from
+// its record so that they stay in registers; only what FLAGS names is used.
+template <int FLAGS>
+struct Walk {
+   int x, dx;
+   PolySpan d;
+   ZB_INLINE void load(const PolyEdge *e)
+   {
+      x = e->x;
+      dx = e->dx;
+      copy_interpolants(&d, &e->dat, FLAGS, true);
+   }
+   // Back into the record: the values that stepping changes.
+   ZB_INLINE void save(PolyEdge *e) const
+   {
+      e->x = x;
+      copy_interpolants(&e->dat, &d, FLAGS, false);
+   }
+   ZB_INLINE void step()
+   {
+      x = wadd(x, dx);
+      step_edge(&d, FLAGS);
+   }
+};
+
+// Span set-up and drawing between left edge e1 and right edge e2 on row y,
+// with the filler kind K inlined (A for a span of constant depth of a
+// perspective type). CLIP: spans may reach past the clip columns; ANYBMP:
+// the target may be a bitmap whose rows go through the bank switcher.
+template <int FLAGS, class K, class A, class D, bool CLIP, bool ANYBMP>
+static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, const Walk<FLAGS> &e2, PolySpan *info, K &k, A &alt)
+{
+   int x1 = e1.x >> 18;
+   int x2 = e2.x >> 18;
+   int w = x2 - x1;
+   if (w <= 0 || (CLIP && (x2 <= t.cl || x1 >= t.cr)))
+      return;
+   if (!(FLAGS & ZF_FLAT) && (FLAGS & ZF_GCOL)) {
+      info->col = e1.d.col;
+      info->dcol = wsub(e2.d.col, e1.d.col) / w;
+   }
+   if (FLAGS & ZF_GRGB) {
+      info->r = e1.d.r;
+      info->g = e1.d.g;
+      info->b = e1.d.b;
+      info->dr = wsub(e2.d.r, e1.d.r) / w;
+      info->dg = wsub(e2.d.g, e1.d.g) / w;
+      info->db = wsub(e2.d.b, e1.d.b) / w;
+   }
+   if (FLAGS & ZF_AFFINE) {
+      // + 0x8000: sample texel centres
+      info->u = wadd(e1.d.u, 0x8000);
+      info->v = wadd(e1.d.v, 0x8000);
+      info->du = wsub(e2.d.u, e1.d.u) / w;
+      info->dv = wsub(e2.d.v, e1.d.v) / w;
+   }
+   if (FLAGS & ZF_DEPTH) {
+      info->z = e1.d.z;
+      info->dz = (e2.d.z - e1.d.z) / w;
+      if (FLAGS & ZF_PERSP) {
+         info->fu = e1.d.fu;
+         info->fv = e1.d.fv;
+         info->dfu = (e2.d.fu - e1.d.fu) / w;
+         info->dfv = (e2.d.fv - e1.d.fv) / w;
       }
    }
-   if (x1 < t.cl) {
+   if (CLIP && x1 < t.cl) {
       int gap = t.cl - x1;
       x1 = t.cl;
       w -= gap;
-      clip_segment(info, gap, flags);
+      clip_segment(info, gap, FLAGS);
    }
-   if (x1 + w > t.cr)
+   if (CLIP && x1 + w > t.cr)
       w = t.cr - x1;
-   if ((flags & ZF_ALT) && info->dz == 0.0f) {
+   float *zl = (float *)t.zbuf->line[y] + x1;
+   uintptr_t addr = (!ANYBMP || t.memory ? (uintptr_t)t.bmp->line[y] : bmp_write_line(t.bmp, y)) + (uintptr_t)(x1 * D::BYTES);
+   int room = t.roomright - x1;
+   if ((FLAGS & ZF_ALT) && info->dz == 0.0f) {
       // Constant depth: u/z is linear, so the affine filler does the same work
       // without a division per pixel.
       float z = info->z;
@@ -407,128 +485,114 @@ static ZB_INLINE void draw_span(const Target &t, int y, const PolyEdge *e1, cons
       info->v = ftrunc(info->fv / z);
       info->du = ftrunc(info->dfu / z);
       info->dv = ftrunc(info->dfv / z);
-      filler = _zb_optim_alternative_drawer;
+      scan::span<A, D>(alt, zl, room, addr, w, info);
    }
-   zb_line = (float *)t.zbuf->line[y] + x1;
-   uintptr_t addr = t.memory ? (uintptr_t)t.bmp->line[y] : bmp_write_line(t.bmp, y);
-   zb_span_room = t.roomright - x1;
-   filler(addr + (uintptr_t)(x1 * t.bpp), w, info);
+   else
+      scan::span<K, D>(k, zl, room, addr, w, info);
 }
 
-// The polygon loop for one flag set: FLAGS is the set as a constant, or -1
-// to read it from flags at run time.
-template <int FLAGS, class V>
-static void draw_polygon_with(BITMAP *zbuf, BITMAP *bmp, int vc, V *vtx[], PolySpan &info, int runflags, ScanlineFiller filler)
+// The same, out of line, for the edge-list loop that few polygons take.
+template <int FLAGS, class K, class A, class D>
+static __attribute__((noinline)) void draw_span_between(const Target &t, int y, const PolyEdge *e1, const PolyEdge *e2,
+                                                       PolySpan *info)
 {
-   const int flags = FLAGS >= 0 ? FLAGS : runflags;
+   Walk<FLAGS> a, b;
+   a.load(e1);
+   b.load(e2);
+   K k(info);
+   A alt(info);
+   draw_span<FLAGS, K, A, D, true, true>(t, y, a, b, info, k, alt);
+}
 
-   // The edge records live in the library's scratch block, grown in whole
-   // kilobytes and never shrunk, so that steady drawing allocates nothing.
-   size_t need = (size_t)vc * sizeof(PolyEdge);
-   if ((size_t)_scratch_mem_size < need) {
-      size_t size = (need + 1023) & ~(size_t)1023;
-      if (size > INT_MAX)
-         return;
-      void *p = realloc(_scratch_mem, size);
-      if (!p)
-         return;
-      _scratch_mem = p;
-      _scratch_mem_size = (int)size;
-   }
-   PolyEdge *edges = (PolyEdge *)_scratch_mem;
+// The key that orders edges as they join the active list: x at mid-scanline.
+static inline int edge_key(const PolyEdge *e) { return wadd(e->x, wadd(e->dx, e->w) / 2); }
 
-   // Clip to the target's rectangle, and to the depth buffer so that a buffer
-   // smaller than the target cannot be written past.
-   Target t;
-   t.bmp = bmp;
-   t.zbuf = zbuf;
-   t.cl = MAX(bmp->cl, 0);
-   t.ct = MAX(bmp->ct, 0);
-   t.cr = MIN(MIN(bmp->cr, bmp->w), zbuf->w);
-   t.cb = MIN(MIN(bmp->cb, bmp->h), zbuf->h);
-   int depth = bitmap_color_depth(bmp);
-   t.bpp = (depth + 1) / 8;
-   if (!depth_index(depth))
-      t.bpp = 1;
-   t.memory = is_memory_bitmap(bmp);
-   t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
-   if (t.cl >= t.cr || t.ct >= t.cb)
-      return;
-
-   // Per-vertex values in a small local table; a polygon of more vertices
-   // than it holds works them out per edge instead.
-   VertexData vd[16], vda, vdb;
-   bool pervertex = vc <= 16;
-   if (pervertex)
-      for (int i = 0; i < vc; i++)
-         vertex_data(&vd[i], vtx[i], flags, depth);
-
-   PolyEdge *inactive = NULL;
-   int ytop = INT_MAX, ybottom = INT_MIN;
-   int n = 0;
-   for (int i = 0; i < vc; i++) {
-      int ia = i ? i - 1 : vc - 1;
-      const V *a = vtx[ia];
-      const V *b = vtx[i];
-      const VertexData *da, *db;
-      if (pervertex) {
-         da = &vd[ia];
-         db = &vd[i];
-      } else {
-         vertex_data(&vda, a, flags, depth);
-         vertex_data(&vdb, b, flags, depth);
-         da = &vda;
-         db = &vdb;
+// Rows of a polygon of which exactly two edges cover every row (every
+// triangle, every polygon whose rows go down one side and up the other), on
+// a memory bitmap. The same edges take part in the same order as in the
+// edge list loop of scan_polygon: where edges end, the next ones in the
+// inactive order take their place, before an edge of equal key. But the
+// rows from one such change to the next run with both edges in locals, and
+// which edge is left is chosen without a branch, as that is a coin toss.
+template <int FLAGS, class K, class A, class D, bool CLIP>
+static ZB_INLINE void walk_pairs(const Target &t, PolyEdge *inactive, int y, int ybottom, PolySpan *info, K &k, A &alt)
+{
+   PolyEdge *n1 = inactive, *n2 = n1->next;
+   inactive = n2->next;
+   bool first2 = edge_key(n2) <= edge_key(n1);
+   PolyEdge *le = first2 ? n2 : n1, *re = first2 ? n1 : n2;
+   for (;;) {
+      int yend = MIN(MIN(le->bottom, re->bottom), ybottom);
+      Walk<FLAGS> l, r;
+      l.load(le);
+      r.load(re);
+      for (; y <= yend; y++) {
+         draw_span<FLAGS, K, A, D, CLIP, false>(t, y, l, r, info, k, alt);
+         l.step();
+         r.step();
       }
-      int y1 = da->row, y2 = db->row;
-      if (y1 == y2)
-         continue;
-      if ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb))
-         continue;
-      PolyEdge *e = &edges[n++];
-      fill_edge(e, a, b, da, db, flags);
-      if (e->top < t.ct) {
-         // Start at the clip top with every value as if stepped from the real top.
-         int gap = t.ct - e->top;
-         e->top = t.ct;
-         e->x = wadd(e->x, wmul(gap, e->dx));
-         clip_segment(&e->dat, gap, flags);
+      if (y > ybottom)
+         return;
+      l.save(le);
+      r.save(re);
+      bool lend = le->bottom < y, rend = re->bottom < y;
+      if (lend && rend) {
+         n1 = inactive;
+         n2 = n1->next;
+         inactive = n2->next;
+         first2 = edge_key(n2) <= edge_key(n1);
+         le = first2 ? n2 : n1;
+         re = first2 ? n1 : n2;
       }
-      if (e->bottom < e->top)
-         continue;
-      ytop = MIN(ytop, e->top);
-      ybottom = MAX(ybottom, e->bottom);
-      // Ordered by top; a new edge goes before those of equal top.
-      PolyEdge **p = &inactive;
-      while (*p && (*p)->top < e->top)
-         p = &(*p)->next;
-      e->next = *p;
-      *p = e;
+      else {
+         PolyEdge *stay = lend ? re : le, *n = inactive;
+         inactive = n->next;
+         bool newfirst = edge_key(n) <= edge_key(stay);
+         le = newfirst ? n : stay;
+         re = newfirst ? stay : n;
+      }
    }
-   if (!inactive)
-      return;
-   if (ybottom >= t.cb)
-      ybottom = t.cb - 1;
+}
 
-   // The loop was designed to run flat polygons with the x87 unit at 24-bit
-   // precision, rounding toward zero. Under SSE nothing needs switching: float
-   // arithmetic is single precision already, and every float-to-int
-   // conversion here and in the fillers is an explicit truncation (cvtt*),
-   // which is what that rounding mode gave. Depth steps of flat polygons
-   // round to nearest instead of toward zero, at most an ulp a step.
-   if (!t.memory) {
-      bmp_select(bmp);
+// The scanline loop of one polygon with filler kind K (A for constant-depth
+// spans of the perspective types) on target depth D.
+template <int FLAGS, class K, class A, class D>
+static void scan_polygon(const Target &target, const EdgeList &el, const PolySpan *tex, int col)
+{
+   PolySpan info;   // the filler reads only the fields its flags name
+   info.texture = tex->texture;
+   info.umask = tex->umask;
+   info.vmask = tex->vmask;
+   info.vshift = tex->vshift;
+   info.seg = tex->seg;
+   info.col = col;   // for a flat polygon; the other kinds set theirs per span
+   PolyEdge *inactive = el.inactive;
+   int ybottom = el.ybottom;
+
+   if (el.twochains && target.memory) {
+      // Copies whose addresses go nowhere, so that stores to the bitmaps and
+      // the span info cannot be taken to change them.
+      const Target t = target;
+      K k(&info);
+      A alt(&info);
+      if (el.inside)
+         walk_pairs<FLAGS, K, A, D, false>(t, inactive, el.ytop, ybottom, &info, k, alt);
+      else
+         walk_pairs<FLAGS, K, A, D, true>(t, inactive, el.ytop, ybottom, &info, k, alt);
+      return;
    }
-   int col = vtx[0]->c;
+
+   const Target &t = target;
+   PolySpan shared = info;
    PolyEdge *active = NULL;
-   for (int y = ytop; y <= ybottom; y++) {
+   for (int y = el.ytop; y <= ybottom; y++) {
       while (inactive && inactive->top == y) {
          PolyEdge *e = inactive;
          inactive = e->next;
          // Ordered by x at mid-scanline; before existing edges of equal key.
-         int key = wadd(e->x, wadd(e->dx, e->w) / 2);
+         int key = edge_key(e);
          PolyEdge *prev = NULL, *q = active;
-         while (q && wadd(q->x, wadd(q->dx, q->w) / 2) < key) {
+         while (q && edge_key(q) < key) {
             prev = q;
             q = q->next;
          }
@@ -542,7 +606,7 @@ static void draw_polygon_with(BITMAP *zbuf, BITMAP *bmp, int vc, V *vtx[], PolyS
             active = e;
       }
       if (active && active->next)
-         draw_span(t, y, active, active->next, &info, flags, col, filler);
+         draw_span_between<FLAGS, K, A, D>(t, y, active, active->next, &shared);
       for (PolyEdge *e = active; e; ) {
          PolyEdge *next = e->next;
          if (e->bottom <= y) {
@@ -555,28 +619,175 @@ static void draw_polygon_with(BITMAP *zbuf, BITMAP *bmp, int vc, V *vtx[], PolyS
          }
          else {
             e->x = wadd(e->x, e->dx);
-            step_edge(&e->dat, flags);
+            step_edge(&e->dat, FLAGS);
          }
          e = next;
       }
    }
-   if (!t.memory)
-      bmp_unwrite_line(bmp);
 }
+
+// Rows of a polygon's corners go down one side and up the other when the
+// signs of their steps, round the polygon, change at most twice. Then exactly
+// two edges cover each of its rows, unless a corner's y is not a number:
+// its row is held at the top, but an edge down to it is dropped.
+static inline bool two_chains(const VertexData *vd, int vc)
+{
+   int changes = 0, first = 0, last = 0;
+   for (int i = 0; i < vc; i++) {
+      int d = vd[i].row - vd[i ? i - 1 : vc - 1].row;
+      int s = (d > 0) - (d < 0);
+      if (!s)
+         continue;
+      if (!first)
+         first = s;
+      else if (s != last)
+         changes++;
+      last = s;
+   }
+   return changes + (first != last) <= 2;
+}
+
+// The edges of polygon vtx[0] .. vtx[vc - 1] for one flag set, clipped to the
+// target's rows; false when there is nothing to draw.
+template <int FLAGS, class V>
+static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *el)
+{
+   // The edge records live in the library's scratch block, grown in whole
+   // kilobytes and never shrunk, so that steady drawing allocates nothing.
+   size_t need = (size_t)vc * sizeof(PolyEdge);
+   if ((size_t)_scratch_mem_size < need) {
+      size_t size = (need + 1023) & ~(size_t)1023;
+      if (size > INT_MAX)
+         return false;
+      void *p = realloc(_scratch_mem, size);
+      if (!p)
+         return false;
+      _scratch_mem = p;
+      _scratch_mem_size = (int)size;
+   }
+   PolyEdge *edges = (PolyEdge *)_scratch_mem;
+   if (t.cl >= t.cr || t.ct >= t.cb)
+      return false;
+
+   // Per-vertex values in a small local table; a polygon of more vertices
+   // than it holds works them out per edge instead.
+   VertexData vd[16], vda, vdb;
+   bool pervertex = vc <= 16;
+   bool inside = true, number = true;
+   if (pervertex)
+      for (int i = 0; i < vc; i++) {
+         vertex_data(&vd[i], vtx[i], FLAGS, depth);
+         inside &= in_columns(vtx[i], t.cl, t.cr);
+         number &= vtx[i]->y == vtx[i]->y;
+      }
+   el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
+   el->inside = inside && pervertex;
+
+   PolyEdge *inactive = NULL;
+   int ytop = INT_MAX, ybottom = INT_MIN;
+   int n = 0;
+   for (int i = 0; i < vc; i++) {
+      int ia = i ? i - 1 : vc - 1;
+      const V *a = vtx[ia];
+      const V *b = vtx[i];
+      const VertexData *da, *db;
+      if (pervertex) {
+         da = &vd[ia];
+         db = &vd[i];
+      } else {
+         vertex_data(&vda, a, FLAGS, depth);
+         vertex_data(&vdb, b, FLAGS, depth);
+         da = &vda;
+         db = &vdb;
+      }
+      int y1 = da->row, y2 = db->row;
+      if (y1 == y2)
+         continue;
+      if ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb))
+         continue;
+      PolyEdge *e = &edges[n++];
+      fill_edge(e, a, b, da, db, FLAGS);
+      if (e->top < t.ct) {
+         // Start at the clip top with every value as if stepped from the real top.
+         int gap = t.ct - e->top;
+         e->top = t.ct;
+         e->x = wadd(e->x, wmul(gap, e->dx));
+         clip_segment(&e->dat, gap, FLAGS);
+      }
+      if (e->bottom < e->top)
+         continue;
+      ytop = MIN(ytop, e->top);
+      ybottom = MAX(ybottom, e->bottom);
+      // Ordered by top; a new edge goes before those of equal top.
+      PolyEdge **p = &inactive;
+      while (*p && (*p)->top < e->top)
+         p = &(*p)->next;
+      e->next = *p;
+      *p = e;
+   }
+   if (!inactive)
+      return false;
+   el->inactive = inactive;
+   el->ytop = ytop;
+   el->ybottom = MIN(ybottom, t.cb - 1);
+   return true;
+}
+
+typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
+
+// The scanline loops by target depth and polygon type, each with its filler
+// kinds inlined; the flags of each must agree with the flag tables above
+// (ZF_SPLIT only matters to the edges), and the kinds with the filler tables.
+#define ZB_SCANNERS(D, GCOLFLAGS, GCOLKIND) { \
+   scan_polygon<ZF_FLAT | ZF_DEPTH, scan::Flat<D>, scan::Flat<D>, D>, \
+   scan_polygon<GCOLFLAGS, GCOLKIND, GCOLKIND, D>, \
+   scan_polygon<ZF_GRGB | ZF_DEPTH, scan::Grgb<D>, scan::Grgb<D>, D>, \
+   scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexPlain<D>, scan::AtexPlain<D>, D>, \
+   scan_polygon<ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexPlain<D>, scan::AtexPlain<D>, D>, \
+   scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexMask<D>, scan::AtexMask<D>, D>, \
+   scan_polygon<ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMask<D>, scan::AtexMask<D>, D>, \
+   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexLit<D>, scan::AtexLit<D>, D>, \
+   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexLit<D>, scan::AtexLit<D>, D>, \
+   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexMaskLit<D>, scan::AtexMaskLit<D>, D>, \
+   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMaskLit<D>, scan::AtexMaskLit<D>, D> }
+
+static const Scanner scanners[5][ZB_NUM_POLYTYPES] = {
+   ZB_SCANNERS(scan::Depth8, ZF_GCOL | ZF_DEPTH, scan::Gcol<scan::Depth8>),
+   ZB_SCANNERS(scan::Depth15, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth15>),
+   ZB_SCANNERS(scan::Depth16, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth16>),
+   ZB_SCANNERS(scan::Depth24, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth24>),
+   ZB_SCANNERS(scan::Depth32, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth32>)
+};
 
 template <class V>
 static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V *vtx[])
 {
    if (vc < 3 || !zbuf || !bmp || !vtx)
       return;
-   PolySpan info;   // the filler reads only the fields its flags name
+   PolySpan info;   // the texture fields, for the scanline loop
    int flags;
-   ScanlineFiller filler = _zb_get_scanline_filler(type, &flags, &info, texture, bmp);
-   if (!filler)
+   if (!_zb_get_scanline_filler(type, &flags, &info, texture, bmp))
       return;
+   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+
+   // Clip to the target's rectangle, and to the depth buffer so that a buffer
+   // smaller than the target cannot be written past.
+   Target t;
+   t.bmp = bmp;
+   t.zbuf = zbuf;
+   t.cl = MAX(bmp->cl, 0);
+   t.ct = MAX(bmp->ct, 0);
+   t.cr = MIN(MIN(bmp->cr, bmp->w), zbuf->w);
+   t.cb = MIN(MIN(bmp->cb, bmp->h), zbuf->h);
+   int depth = bitmap_color_depth(bmp);
+   t.memory = is_memory_bitmap(bmp);
+   t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
+
+   EdgeList el;
+   bool any;
    // One instantiation per flag set of the two flag tables.
    switch (flags) {
-#define ZB_CASE(f) case f: draw_polygon_with<f>(zbuf, bmp, vc, vtx, info, flags, filler); break;
+#define ZB_CASE(f) case f: any = build_edges<f>(t, vc, vtx, depth, &el); break;
       ZB_CASE(ZF_FLAT | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH)
       ZB_CASE(ZF_GRGB | ZF_DEPTH)
@@ -586,8 +797,22 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, i
       ZB_CASE(ZF_GCOL | ZF_AFFINE | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT)
 #undef ZB_CASE
-      default: draw_polygon_with<-1>(zbuf, bmp, vc, vtx, info, flags, filler); break;
+      default: return;   // no other set is in the tables
    }
+   if (!any)
+      return;
+   // The loop was designed to run flat polygons with the x87 unit at 24-bit
+   // precision, rounding toward zero. Under SSE nothing needs switching: float
+   // arithmetic is single precision already, and every float-to-int
+   // conversion here and in the fillers is an explicit truncation (cvtt*),
+   // which is what that rounding mode gave. Depth steps of flat polygons
+   // round to nearest instead of toward zero, at most an ulp a step.
+   if (!t.memory) {
+      bmp_select(bmp);
+   }
+   scanners[depth_index(depth)][type](t, el, &info, vtx[0]->c);
+   if (!t.memory)
+      bmp_unwrite_line(bmp);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 #include <emmintrin.h>
@@ -15,10 +16,17 @@ typedef ZBUFFER LibZbuffer;
 
 static const int SCREENW = 800, SCREENH = 600;
 
+// A polygon type, or MIXED: the editor's three types in turn, polygon by polygon.
+static const int MIXED = -1;
+
 struct Workload {
    const char *name;
-   std::vector<V3D_f> verts;   // vc consecutive vertices per polygon
-   std::vector<int> vcount;    // vertices of each polygon
+   std::vector<V3D_f> verts;    // vc consecutive vertices per polygon; c is set per type before drawing
+   std::vector<int> vcount;     // vertices of each polygon
+   std::vector<int> rgb;        // colour of each vertex, 0xRRGGBB
+   std::vector<int> light;      // light level of each vertex, 0..255
+   int reps;                    // runs of each side
+   bool mixed;                  // also drawn with the editor's types mixed
 };
 
 // The spans of a workload as the rasteriser's rounding rules give them,
@@ -35,20 +43,38 @@ static double frand(void)
    return ((seed >> 8) & 0xFFFFFF) / 16777216.0;
 }
 
-static void set_vertex(V3D_f *v, double x, double y)
+static void add_vertex(Workload *w, double x, double y, double z, double u, double v, int rgb, int light)
 {
-   v->x = (float)x;
-   v->y = (float)y;
-   v->z = (float)(2.0 + 8.0 * frand());
-   v->u = (float)(128.0 * frand());
-   v->v = (float)(128.0 * frand());
-   v->c = makecol16((int)(255 * frand()), (int)(255 * frand()), (int)(255 * frand()));
+   V3D_f p;
+   p.x = (float)x;
+   p.y = (float)y;
+   p.z = (float)z;
+   p.u = (float)u;
+   p.v = (float)v;
+   p.c = 0;
+   w->verts.push_back(p);
+   w->rgb.push_back(rgb);
+   w->light.push_back(light);
+}
+
+// A vertex with random depth, texture coordinates and colours.
+static void add_random_vertex(Workload *w, double x, double y)
+{
+   double z = 2.0 + 8.0 * frand(), u = 128.0 * frand(), v = 128.0 * frand();
+   int rgb = ((int)(255 * frand()) << 16) | ((int)(255 * frand()) << 8) | (int)(255 * frand());
+   add_vertex(w, x, y, z, u, v, rgb, (int)(255 * frand()));
+}
+
+static double tri_area(const V3D_f *t)
+{
+   return fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) / 2;
 }
 
 // ~200 rotated rectangles of 10 to 30 per cent of the screen, inside it.
 static void make_big(Workload *w)
 {
    w->name = "200 big polygons";
+   w->reps = 15;
    seed = 12345;
    while (w->vcount.size() < 200) {
       double area = SCREENW * SCREENH * (0.10 + 0.20 * frand());
@@ -57,17 +83,20 @@ static void make_big(Workload *w)
       double ang = frand() * 2 * M_PI, c = cos(ang), s = sin(ang);
       double cx = SCREENW * frand(), cy = SCREENH * frand();
       double px[4] = { -a, a, a, -a }, py[4] = { -b, -b, b, b };
-      V3D_f q[4];
       bool inside = true;
+      size_t first = w->verts.size();
       for (int i = 0; i < 4; i++) {
          double x = cx + px[i] * c - py[i] * s, y = cy + px[i] * s + py[i] * c;
          if (x < 0 || x > SCREENW || y < 0 || y > SCREENH)
             inside = false;
-         set_vertex(&q[i], x, y);
+         add_random_vertex(w, x, y);
       }
-      if (!inside)
+      if (!inside) {
+         w->verts.resize(first);
+         w->rgb.resize(first);
+         w->light.resize(first);
          continue;
-      w->verts.insert(w->verts.end(), q, q + 4);
+      }
       w->vcount.push_back(4);
    }
 }
@@ -76,17 +105,128 @@ static void make_big(Workload *w)
 static void make_small(Workload *w)
 {
    w->name = "2000 small triangles";
+   w->reps = 201;
    seed = 777;
    while (w->vcount.size() < 2000) {
       double cx = 10 + 180 * frand(), cy = 10 + 180 * frand();
-      V3D_f t[3];
+      size_t first = w->verts.size();
       for (int i = 0; i < 3; i++)
-         set_vertex(&t[i], cx + 12 * (frand() - 0.5), cy + 12 * (frand() - 0.5));
-      double area = fabs((t[1].x - t[0].x) * (t[2].y - t[0].y) - (t[2].x - t[0].x) * (t[1].y - t[0].y)) / 2;
-      if (area < 10 || area > 30)
+         add_random_vertex(w, cx + 12 * (frand() - 0.5), cy + 12 * (frand() - 0.5));
+      double area = tri_area(&w->verts[first]);
+      if (area < 10 || area > 30) {
+         w->verts.resize(first);
+         w->rgb.resize(first);
+         w->light.resize(first);
          continue;
-      w->verts.insert(w->verts.end(), t, t + 3);
+      }
       w->vcount.push_back(3);
+   }
+}
+
+// A closed torus of nu x nv cells, nsplit of them (spread evenly) cut into
+// two triangles, the rest quads; tilted, seen through the perspective view's
+// projection onto the 800 x 600 screen at the given distance, culled as that
+// view culls (the facing of the first three corners in camera space), and
+// kept in model order.
+static void make_torus(Workload *w, const char *name, int nu, int nv, int nsplit, double big, double small, double tilt,
+                       double dist)
+{
+   w->name = name;
+   w->reps = 101;
+   w->mixed = true;
+   const double turn = 0.2;   // radians about y, after the tilt about x
+   const double sx = SCREENW / 2.0, sy = SCREENH / 2.0;
+   auto point = [&](int i, int j, double *cam) {
+      double a = 2 * M_PI * i / nu, b = 2 * M_PI * j / nv;
+      double x = (big + small * cos(b)) * cos(a), y = (big + small * cos(b)) * sin(a), z = small * sin(b);
+      double y1 = y * cos(tilt) - z * sin(tilt), z1 = y * sin(tilt) + z * cos(tilt);
+      double x2 = x * cos(turn) + z1 * sin(turn), z2 = -x * sin(turn) + z1 * cos(turn);
+      cam[0] = x2;
+      cam[1] = y1;
+      cam[2] = z2 + dist;
+   };
+   int cells = nu * nv;
+   for (int k = 0; k < cells; k++) {
+      int i = k / nv, j = k % nv;
+      int corner[4][2] = { { i, j }, { i + 1, j }, { i + 1, j + 1 }, { i, j + 1 } };
+      double cam[4][3];
+      for (int c = 0; c < 4; c++)
+         point(corner[c][0], corner[c][1], cam[c]);
+      bool split = (long)(k + 1) * nsplit / cells > (long)k * nsplit / cells;
+      static const int quad[1][4] = { { 0, 1, 2, 3 } }, tris[2][4] = { { 0, 1, 2, -1 }, { 0, 2, 3, -1 } };
+      const int (*faces)[4] = split ? tris : quad;
+      for (int f = 0; f < (split ? 2 : 1); f++) {
+         int n = faces[f][3] < 0 ? 3 : 4;
+         const double *c0 = cam[faces[f][0]], *c1 = cam[faces[f][1]], *c2 = cam[faces[f][2]];
+         double ax = c1[0] - c0[0], ay = c1[1] - c0[1], bx = c1[0] - c2[0], by = c1[1] - c2[1];
+         double nz = ax * by - ay * bx;
+         if (!(-nz > 0))
+            continue;
+         double az = c1[2] - c0[2], bz = c1[2] - c2[2];
+         double nx = ay * bz - az * by, ny = az * bx - ax * bz;
+         double facing = -nz / sqrt(nx * nx + ny * ny + nz * nz);
+         for (int c = 0; c < n; c++) {
+            int vi = faces[f][c];
+            const double *p = cam[vi];
+            double a = 2 * M_PI * corner[vi][0] / nu, b = 2 * M_PI * corner[vi][1] / nv;
+            int rgb = ((int)(128 + 127 * cos(a)) << 16) | ((int)(128 + 127 * sin(b)) << 8) | 0xC0;
+            int light = (int)(255 * (0.3 + 0.7 * facing));
+            add_vertex(w, sx - sx * (p[0] / p[2]), sy + sy * (p[1] / p[2]), p[2], corner[vi][0] * 8.0, corner[vi][1] * 8.0, rgb, light);
+         }
+         w->vcount.push_back(n);
+      }
+   }
+}
+
+// Long triangles one to three pixels thin: along rows, along columns, or at
+// an angle, inside the screen.
+static void make_slivers(Workload *w, const char *name, int kind)
+{
+   w->name = name;
+   w->reps = 101;
+   seed = 4711 + kind;
+   while (w->vcount.size() < 1500) {
+      double len = 40 + 160 * frand(), thick = 0.6 + 2.4 * frand(), ang;
+      if (kind == 0)
+         ang = 0.05 * (frand() - 0.5);
+      else if (kind == 1)
+         ang = M_PI / 2 + 0.05 * (frand() - 0.5);
+      else
+         ang = (frand() < 0.5 ? M_PI / 4 : 3 * M_PI / 4) + 0.8 * (frand() - 0.5);
+      double dx = cos(ang), dy = sin(ang), t = 0.2 + 0.6 * frand();
+      double x0 = 100 + 600 * frand(), y0 = 100 + 400 * frand();
+      double x1 = x0 + len * dx, y1 = y0 + len * dy;
+      if (x1 < 0 || x1 > SCREENW || y1 < 0 || y1 > SCREENH)
+         continue;
+      add_random_vertex(w, x0, y0);
+      add_random_vertex(w, x1, y1);
+      add_random_vertex(w, x0 + t * len * dx - thick * dy, y0 + t * len * dy + thick * dx);
+      w->vcount.push_back(3);
+   }
+}
+
+// The editor's types in turn for the mixed frame.
+static int polygon_type(int type, size_t i)
+{
+   static const int editor[3] = { POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_ATEX };
+   return type == MIXED ? editor[i % 3] : type;
+}
+
+// Vertex colours as each type reads them: 16-bit colours for flat and gcol,
+// 0xRRGGBB for grgb, light levels for the lit types.
+static void set_colours(Workload *w, int type)
+{
+   size_t k = 0;
+   for (size_t i = 0; i < w->vcount.size(); i++) {
+      int t = polygon_type(type, i);
+      for (int j = 0; j < w->vcount[i]; j++, k++) {
+         int c = w->rgb[k];
+         if (t == POLYTYPE_FLAT || t == POLYTYPE_GCOL)
+            c = makecol16((c >> 16) & 255, (c >> 8) & 255, c & 255);
+         else if (t >= POLYTYPE_ATEX_LIT)
+            c = w->light[k];
+         w->verts[k].c = c;
+      }
    }
 }
 
@@ -187,129 +327,192 @@ struct Bench {
    LibZbuffer *libzbuf;
 };
 
-// Best of reps runs of each contender, interleaved so that both see the same
-// machine state; the depth buffer is cleared before each run, outside the timing.
-struct Timing {
-   double ours, lib, scalar, sse2;
-};
-
-static double time_one(void (*f)(Bench *, const Workload *, int), Bench *b, const Workload *w, int type, void (*clear)(Bench *))
-{
-   clear(b);
-   double t0 = now();
-   f(b, w, type);
-   return now() - t0;
-}
-
-static void clear_ours(Bench *b) { clear_bitmap(b->zbuf); }
-static void clear_lib(Bench *b) { clear_zbuffer(b->libzbuf, 0); }
-
-static void draw_ours_timed(Bench *b, const Workload *w, int type)
-{
-   V3D_f *ptr[8];
-   size_t k = 0;
-   for (size_t i = 0; i < w->vcount.size(); i++) {
-      for (int j = 0; j < w->vcount[i]; j++)
-         ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
-      zb::zb_polygon3d_f(b->zbuf, b->bmp, type, b->tex, w->vcount[i], ptr);
-      k += w->vcount[i];
-   }
-}
-
-static void draw_lib_timed(Bench *b, const Workload *w, int type)
-{
-   V3D_f *ptr[8];
-   size_t k = 0;
-   for (size_t i = 0; i < w->vcount.size(); i++) {
-      for (int j = 0; j < w->vcount[i]; j++)
-         ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
-      polygon3d_f(b->bmplib, POLYTYPE_ZBUF | type, b->tex, w->vcount[i], ptr);
-      k += w->vcount[i];
-   }
-}
-
-// One drawing from a cleared depth buffer, for comparing the pictures.
 static void draw_ours(Bench *b, const Workload *w, int type)
 {
-   clear_ours(b);
-   draw_ours_timed(b, w, type);
+   V3D_f *ptr[8];
+   size_t k = 0;
+   for (size_t i = 0; i < w->vcount.size(); i++) {
+      for (int j = 0; j < w->vcount[i]; j++)
+         ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
+      zb::zb_polygon3d_f(b->zbuf, b->bmp, polygon_type(type, i), b->tex, w->vcount[i], ptr);
+      k += w->vcount[i];
+   }
 }
 
 static void draw_lib(Bench *b, const Workload *w, int type)
 {
-   clear_lib(b);
-   draw_lib_timed(b, w, type);
-}
-
-static Timing measure(Bench *b, const Workload *w, const std::vector<Span> &spans, int type, int reps)
-{
-   Timing t = { 1e9, 1e9, 1e9, 1e9 };
-   for (int r = 0; r < reps; r++) {
-      double a = time_one(draw_ours_timed, b, w, type, clear_ours);
-      double l = time_one(draw_lib_timed, b, w, type, clear_lib);
-      clear_bitmap(b->zbuf);
-      double t0 = now();
-      bare_scalar(b->bmp, b->zbuf, spans);
-      double s = now() - t0;
-      clear_bitmap(b->zbuf);
-      t0 = now();
-      bare_sse2(b->bmp, b->zbuf, spans);
-      double e = now() - t0;
-      t.ours = a < t.ours ? a : t.ours;
-      t.lib = l < t.lib ? l : t.lib;
-      t.scalar = s < t.scalar ? s : t.scalar;
-      t.sse2 = e < t.sse2 ? e : t.sse2;
-   }
-   return t;
-}
-
-// Share of pixels on which the two renderings agree.
-static double agreement(BITMAP *a, BITMAP *b)
-{
-   long same = 0;
-   for (int y = 0; y < a->h; y++) {
-      unsigned short *p = (unsigned short *)a->line[y], *q = (unsigned short *)b->line[y];
-      for (int x = 0; x < a->w; x++)
-         same += p[x] == q[x];
-   }
-   return 100.0 * same / ((double)a->w * a->h);
-}
-
-// Pixels the rasteriser covers, polygon by polygon, against the span list.
-static long covered_pixels(Bench *b, const Workload *w)
-{
-   long n = 0;
    V3D_f *ptr[8];
    size_t k = 0;
-   clear_bitmap(b->zbuf);
    for (size_t i = 0; i < w->vcount.size(); i++) {
       for (int j = 0; j < w->vcount[i]; j++)
          ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
-      zb::zb_polygon3d_f(b->zbuf, b->bmp, POLYTYPE_FLAT, NULL, w->vcount[i], ptr);
-      float x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
-      for (int j = 0; j < w->vcount[i]; j++) {
-         x0 = MIN(x0, ptr[j]->x); x1 = MAX(x1, ptr[j]->x);
-         y0 = MIN(y0, ptr[j]->y); y1 = MAX(y1, ptr[j]->y);
-      }
-      for (int y = MAX(0, (int)y0 - 1); y <= MIN(SCREENH - 1, (int)y1 + 1); y++) {
-         float *zl = (float *)b->zbuf->line[y];
-         for (int x = MAX(0, (int)x0 - 1); x <= MIN(SCREENW - 1, (int)x1 + 1); x++) {
-            n += zl[x] != 0.0f;
-            zl[x] = 0.0f;
-         }
-      }
+      polygon3d_f(b->bmplib, POLYTYPE_ZBUF | polygon_type(type, i), b->tex, w->vcount[i], ptr);
       k += w->vcount[i];
    }
-   return n;
 }
 
-int main(void)
+// One run of one side from a cleared depth buffer (cleared outside the timing).
+static double time_ours(Bench *b, const Workload *w, int type)
 {
+   clear_bitmap(b->zbuf);
+   double t0 = now();
+   draw_ours(b, w, type);
+   return now() - t0;
+}
+
+static double time_lib(Bench *b, const Workload *w, int type)
+{
+   clear_zbuffer(b->libzbuf, 0);
+   double t0 = now();
+   draw_lib(b, w, type);
+   return now() - t0;
+}
+
+static double time_bare(void (*f)(BITMAP *, BITMAP *, const std::vector<Span> &), Bench *b, const std::vector<Span> &spans)
+{
+   clear_bitmap(b->zbuf);
+   double t0 = now();
+   f(b->bmp, b->zbuf, spans);
+   return now() - t0;
+}
+
+// Median, least and greatest of a set of figures.
+struct Stats {
+   double med, min, max;
+};
+
+static Stats stats(std::vector<double> v)
+{
+   std::sort(v.begin(), v.end());
+   size_t n = v.size();
+   Stats s = { n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v[0], v[n - 1] };
+   return s;
+}
+
+// The figures of one workload and type: each run times both sides back to
+// back, the library first in every other run, and the speed-up is taken
+// within the run; the bare loops run after them.
+struct Result {
+   Stats lib, ours, ratio, scalar, sse2;
+};
+
+static Result measure(Bench *b, const Workload *w, const std::vector<Span> &spans, int type, int reps)
+{
+   std::vector<double> lib, ours, ratio, scalar, sse2;
+   for (int r = 0; r < reps; r++) {
+      double a, l;
+      if (r % 2) {
+         l = time_lib(b, w, type);
+         a = time_ours(b, w, type);
+      }
+      else {
+         a = time_ours(b, w, type);
+         l = time_lib(b, w, type);
+      }
+      ours.push_back(a);
+      lib.push_back(l);
+      ratio.push_back(l / a);
+      scalar.push_back(a / time_bare(bare_scalar, b, spans));
+      sse2.push_back(a / time_bare(bare_sse2, b, spans));
+   }
+   Result res = { stats(lib), stats(ours), stats(ratio), stats(scalar), stats(sse2) };
+   return res;
+}
+
+// Agreement of the two pictures over the pixels either side drew (a depth
+// other than 0.0): the share with the same colour, and the share that only
+// one side drew.
+static void agreement(Bench *b, double *same, double *oneside)
+{
+   long drawn = 0, equal = 0, one = 0;
+   for (int y = 0; y < SCREENH; y++) {
+      unsigned short *p = (unsigned short *)b->bmp->line[y], *q = (unsigned short *)b->bmplib->line[y];
+      float *zp = (float *)b->zbuf->line[y], *zq = (float *)b->libzbuf->line[y];
+      for (int x = 0; x < SCREENW; x++) {
+         bool a = zp[x] != 0.0f, l = zq[x] != 0.0f;
+         if (!a && !l)
+            continue;
+         drawn++;
+         equal += a && l && p[x] == q[x];
+         one += a != l;
+      }
+   }
+   *same = drawn ? 100.0 * equal / drawn : 100.0;
+   *oneside = drawn ? 100.0 * one / drawn : 0.0;
+}
+
+// Pixels of each polygon drawn alone: the tenth percentile, median, ninetieth percentile and most.
+static void face_sizes(const Workload *w, int size[4])
+{
+   std::vector<int> sizes;
+   size_t k = 0;
+   for (size_t i = 0; i < w->vcount.size(); i++) {
+      std::vector<Span> one;
+      polygon_spans(&w->verts[k], w->vcount[i], &one);
+      int n = 0;
+      for (const Span &s : one)
+         n += s.w;
+      sizes.push_back(n);
+      k += w->vcount[i];
+   }
+   std::sort(sizes.begin(), sizes.end());
+   size_t n = sizes.size();
+   size[0] = sizes[n / 10];
+   size[1] = sizes[n / 2];
+   size[2] = sizes[n - 1 - n / 10];
+   size[3] = sizes[n - 1];
+}
+
+static const struct {
+   const char *name;
+   int type;
+} types[] = {
+   { "flat", POLYTYPE_FLAT }, { "gcol", POLYTYPE_GCOL }, { "grgb", POLYTYPE_GRGB }, { "atex", POLYTYPE_ATEX },
+   { "ptex", POLYTYPE_PTEX }, { "atex_mask", POLYTYPE_ATEX_MASK }, { "ptex_mask", POLYTYPE_PTEX_MASK },
+   { "atex_lit", POLYTYPE_ATEX_LIT }, { "ptex_lit", POLYTYPE_PTEX_LIT }, { "atex_mask_lit", POLYTYPE_ATEX_MASK_LIT },
+   { "ptex_mask_lit", POLYTYPE_PTEX_MASK_LIT }, { "mixed", MIXED }
+};
+static const int NUMTYPES = sizeof(types) / sizeof(types[0]);
+
+static void usage(void)
+{
+   printf("usage: zbbench [-r RUNS] [WORKLOAD ...] [TYPE ...]\n"
+          "  WORKLOAD: big small torus screen hslivers vslivers dslivers (default all)\n"
+          "  TYPE: flat gcol grgb atex ptex atex_mask ptex_mask atex_lit ptex_lit atex_mask_lit\n"
+          "        ptex_mask_lit mixed (default all; mixed only on the model workloads)\n"
+          "  -r RUNS: runs of each side instead of each workload's own number\n");
+}
+
+int main(int argc, char **argv)
+{
+   static const char *worknames[] = { "big", "small", "torus", "screen", "hslivers", "vslivers", "dslivers" };
+   const int NUMWORK = 7;
+   bool wantwork[NUMWORK] = {}, wanttype[NUMTYPES] = {}, anywork = false, anytype = false;
+   int runs = 0;
+   for (int i = 1; i < argc; i++) {
+      bool known = false;
+      if (!strcmp(argv[i], "-r") && i + 1 < argc) {
+         runs = atoi(argv[++i]);
+         known = runs > 0;
+      }
+      for (int k = 0; k < NUMWORK; k++)
+         if (!strcmp(argv[i], worknames[k]))
+            wantwork[k] = anywork = known = true;
+      for (int k = 0; k < NUMTYPES; k++)
+         if (!strcmp(argv[i], types[k].name))
+            wanttype[k] = anytype = known = true;
+      if (!known) {
+         usage();
+         return 2;
+      }
+   }
+
    install_allegro(SYSTEM_NONE, &errno, atexit);
    _rgb_r_shift_16 = 11;
    _rgb_g_shift_16 = 5;
    _rgb_b_shift_16 = 0;
    set_color_depth(16);
+   set_trans_blender(40, 80, 120, 0);   // the light colour of the lit types, for both sides
 
    Bench b;
    b.bmp = create_bitmap_ex(16, SCREENW, SCREENH);
@@ -322,47 +525,67 @@ int main(void)
       return 1;
    }
    set_zbuffer(b.libzbuf);
+   // A quarter of the texels are the mask colour, for the masked types.
    for (int y = 0; y < 64; y++)
       for (int x = 0; x < 64; x++)
-         putpixel(b.tex, x, y, makecol16(x * 4, y * 4, ((x ^ y) & 8) ? 255 : 0));
+         putpixel(b.tex, x, y, ((x ^ y) & 12) == 12 ? 0xF81F : makecol16(x * 4, y * 4, ((x ^ y) & 8) ? 255 : 0));
 
-   Workload work[2];
+   Workload work[NUMWORK];
    make_big(&work[0]);
    make_small(&work[1]);
-   static const struct { const char *name; int type; } types[3] = {
-      { "flat", POLYTYPE_FLAT }, { "gcol", POLYTYPE_GCOL }, { "atex", POLYTYPE_ATEX }
-   };
+   make_torus(&work[2], "torus of 1800 faces", 48, 25, 600, 1.0, 0.42, 1.0, 2.6);
+   make_torus(&work[3], "2050 faces, full screen", 50, 29, 600, 1.0, 0.45, 0.15, 1.05);
+   make_slivers(&work[4], "1500 slivers along rows", 0);
+   make_slivers(&work[5], "1500 slivers, columns", 1);
+   make_slivers(&work[6], "1500 slivers, diagonal", 2);
 
-   printf("z-buffered polygons, 800 x 600 x 16-bit memory bitmap, best of N runs each, interleaved\n\n");
-   printf("%-22s %-5s %10s %10s %9s %11s %11s %9s\n", "workload", "type", "library ms", "ours ms", "speed-up",
-          "ours/scalar", "ours/sse2", "same px");
-   for (int wi = 0; wi < 2; wi++) {
-      const Workload *w = &work[wi];
+   printf("z-buffered polygons into an 800 x 600 16-bit memory bitmap: the library's polygon3d_f against ours\n"
+          "(medians of N runs; in each run both sides draw the same polygons from a cleared depth buffer,\n"
+          "the library first in every other run; the speed-up is taken within each run)\n\n");
+   printf("%-24s %-13s %9s %9s %8s %7s %7s %8s %8s %7s %6s\n", "workload", "type", "lib ms", "ours ms", "speed-up", "min",
+          "max", "/scalar", "/sse2", "same", "one");
+   for (int wi = 0; wi < NUMWORK; wi++) {
+      Workload *w = &work[wi];
+      if (anywork && !wantwork[wi])
+         continue;
       std::vector<Span> spans;
       size_t k = 0;
-      long pixels = 0;
       for (size_t i = 0; i < w->vcount.size(); i++) {
          polygon_spans(&w->verts[k], w->vcount[i], &spans);
          k += w->vcount[i];
       }
+      long pixels = 0;
       for (const Span &s : spans)
          pixels += s.w;
-      int reps = wi == 0 ? 9 : 300;
-      for (int ti = 0; ti < 3; ti++) {
-         Timing t = measure(&b, w, spans, types[ti].type, reps);
+      int size[4];
+      face_sizes(w, size);
+      printf("%s: %zu polygons drawn, %ld pixels; pixels a polygon %d / %d / %d / %d (10%% / median / 90%% / most)\n",
+             w->name, w->vcount.size(), pixels, size[0], size[1], size[2], size[3]);
+      for (int ti = 0; ti < NUMTYPES; ti++) {
+         if ((anytype && !wanttype[ti]) || (types[ti].type == MIXED && !w->mixed))
+            continue;
+         set_colours(w, types[ti].type);
+         Result r = measure(&b, w, spans, types[ti].type, runs ? runs : w->reps);
          clear_bitmap(b.bmp);
          clear_bitmap(b.bmplib);
+         clear_bitmap(b.zbuf);
+         clear_zbuffer(b.libzbuf, 0);
          draw_ours(&b, w, types[ti].type);
          draw_lib(&b, w, types[ti].type);
-         printf("%-22s %-5s %10.3f %10.3f %8.2fx %10.2fx %10.2fx %8.2f%%\n", w->name, types[ti].name,
-                t.lib * 1e3, t.ours * 1e3, t.lib / t.ours, t.ours / t.scalar, t.ours / t.sse2, agreement(b.bmp, b.bmplib));
+         double same, one;
+         agreement(&b, &same, &one);
+         printf("%-24s %-13s %9.3f %9.3f %7.2fx %6.2fx %6.2fx %7.2fx %7.2fx %6.1f%% %5.1f%%\n", "", types[ti].name,
+                r.lib.med * 1e3, r.ours.med * 1e3, r.ratio.med, r.ratio.min, r.ratio.max, r.scalar.med, r.sse2.med, same, one);
       }
-      long cover = covered_pixels(&b, w);
-      printf("%-22s %ld span pixels for the bare loops, %ld covered by the rasteriser\n\n", "", pixels, cover);
    }
-   printf("speed-up: library time / our time (goal >= 1.5x).\n");
-   printf("ours/scalar, ours/sse2: our time / time of a bare depth-test-and-write loop over the same spans\n");
-   printf("  (branchy scalar; SSE2 4-wide), flat colour: 1.00x would be no cost beyond the least work per pixel.\n");
-   printf("same px: pixels identical to the library's rendering.\n");
+   printf("\nspeed-up: library time / our time within a run, median, least and greatest over the runs.\n"
+          "/scalar, /sse2: our time / the time of a bare depth-test-and-write loop (branchy scalar; SSE2 four\n"
+          "  wide) over the same spans in flat colour: 1.00x would be no cost beyond the least work per pixel.\n"
+          "same: pixels of the same colour among the pixels either side drew; one: pixels only one side drew.\n"
+          "  The two follow different sampling rules: the library covers the pixels whose top-left corner lies\n"
+          "  inside the polygon and steps every value from there; ours rounds each vertex to the nearest row\n"
+          "  and each edge crossing to the nearest column and steps values from the vertices as they are.\n"
+          "  So the edges part by up to a pixel, and colours and texels inside by up to a step.\n"
+          "mixed: the editor's flat, gcol and atex in turn, polygon by polygon.\n");
    return 0;
 }

@@ -1,4 +1,4 @@
-// The z-buffered rasteriser against a slow per-pixel reference over a table of triangles, on every target depth.
+// The z-buffered rasteriser against a slow per-pixel reference over a table of triangles and convex polygons, on every target depth.
 #include <math.h>
 #include <vector>
 #include <gtest/gtest.h>
@@ -11,6 +11,11 @@ const int W = 67, H = 45;   // odd sizes: spans reach the right edge with 1 to 3
 
 struct Tri {
    float x[3], y[3];
+};
+
+// A polygon of any number of corners, in order.
+struct Shape {
+   std::vector<float> x, y;
 };
 
 // The reference works each pixel out on its own, from closed forms of the
@@ -80,31 +85,35 @@ struct RefPixel {
    float z;
 };
 
-// Everything the reference knows about pixel (x, y) of triangle t drawn into
-// the clip rectangle [cl, cr) x [ct, cb).
-RefPixel ref_pixel(V3D_f *const v[3], int depth, bool split, int x, int y, int cl, int ct, int cr, int cb)
+// Everything the reference knows about pixel (x, y) of convex polygon v[0]
+// .. v[vc - 1] drawn into the clip rectangle [cl, cr) x [ct, cb).
+RefPixel ref_pixel(V3D_f *const v[], int vc, int depth, bool split, int x, int y, int cl, int ct, int cr, int cb)
 {
    RefPixel px = {};
    if (y < ct || y >= cb || x < cl || x >= cr)
       return px;
-   RefEdge edges[3], *cover[3];
+   std::vector<RefEdge> edges(vc);
+   RefEdge *cover[2];
    int n = 0;
-   for (int i = 0; i < 3; i++) {
+   for (int i = 0; i < vc; i++) {
       RefEdge e;
-      if (!ref_edge(v[i ? i - 1 : 2], v[i], i, depth, split, &e))
+      if (!ref_edge(v[i ? i - 1 : vc - 1], v[i], i, depth, split, &e))
          continue;
       int first = e.top < ct ? ct : e.top;   // an edge above the clip joins at the clip top
       if (first > e.bottom || y < first || y > e.bottom)
          continue;
+      if (n == 2)
+         return px;   // not convex: outside what the reference knows
       edges[n] = e;
       cover[n] = &edges[n];
       n++;
    }
    if (n != 2)
       return px;
-   // Left and right as the edges were ordered when the later of them joined:
-   // by x at mid-scanline; on a tie the joining edge goes first, and of two
-   // joining together the earlier built.
+   // Left and right as the edges were ordered when the later of them joined
+   // the other, the only other edge on the row then: by x at mid-scanline; on
+   // a tie the joining edge goes first, and of two joining together the
+   // earlier built.
    RefEdge *a = cover[0], *b = cover[1];
    int ja = a->top < ct ? ct : a->top, jb = b->top < ct ? ct : b->top;
    int join = ja > jb ? ja : jb;
@@ -207,7 +216,7 @@ void free_target(Target &t)
 }
 
 // Triangles of every awkward kind, in a 67 x 45 target.
-std::vector<Tri> triangle_table(void)
+std::vector<Shape> triangle_table(void)
 {
    std::vector<Tri> t = {
       { { 5, 40, 20 }, { 3, 10, 40 } },             // plain
@@ -240,25 +249,70 @@ std::vector<Tri> triangle_table(void)
       }
       t.push_back(r);
    }
+   std::vector<Shape> shapes;
+   for (const Tri &r : t)
+      shapes.push_back(Shape{ { r.x[0], r.x[1], r.x[2] }, { r.y[0], r.y[1], r.y[2] } });
+   return shapes;
+}
+
+// Convex polygons of 4 to 7 corners and one of 20, whole and partly outside
+// the target: corners on an ellipse at rising angles, some of them on a
+// shared row or column, which gives edges that end on the same row on both
+// sides, horizontal edges and long vertical ones.
+std::vector<Shape> polygon_table(void)
+{
+   std::vector<Shape> t;
+   unsigned s = 777;
+   auto next = [&s](int range) {
+      s = s * 1103515245u + 12345u;
+      return (int)((s >> 8) % (unsigned)range);
+   };
+   for (int i = 0; i < 48; i++) {
+      int n = i == 47 ? 20 : 4 + i % 4;
+      float cx = -10 + next(87), cy = -8 + next(61), rx = 3 + next(30), ry = 2 + next(25);
+      float start = next(360) * (float)M_PI / 180;
+      Shape p;
+      for (int k = 0; k < n; k++) {
+         float a = start + (k + 0.1f * next(8)) * 2 * (float)M_PI / n;
+         float x = cx + rx * cosf(a), y = cy + ry * sinf(a);
+         if (i % 5 == 0)   // whole and half pixels
+            x = roundf(2 * x) / 2, y = roundf(2 * y) / 2;
+         p.x.push_back(x);
+         p.y.push_back(y);
+      }
+      t.push_back(p);
+   }
+   t.push_back(Shape{ { 10, 50, 50, 10 }, { 5, 5, 30, 30 } });                // a rectangle
+   t.push_back(Shape{ { 30, 60, 30, 3 }, { 2, 20, 40, 20 } });                // a diamond
+   t.push_back(Shape{ { 25, 45, 55, 45, 25, 15 }, { 2, 2, 20, 40, 40, 20 } });   // both sides turn on one row
+   t.push_back(Shape{ { 3, 64, 64, 3 }, { 10.5f, 10.5f, 11.5f, 11.5f } });    // one row high
+   // Rows down one side and up the other, but the sides cross: edges keep
+   // the order they joined in, so past the crossing nothing is drawn.
+   t.push_back(Shape{ { 20, 40, 20, 45 }, { 0, 20, 40, 30 } });
+   // Edges joining with equal keys (x at mid-scanline), then crossing at
+   // once: the joining edge goes first, and of two joining together at the
+   // top the earlier built.
+   t.push_back(Shape{ { 10, 30, 10.5f, 0.5f, 10 }, { 0.2f, 10.2f, 20.2f, 30.2f, 40.2f } });
+   t.push_back(Shape{ { 10, 10.5f, 0.5f, 10 }, { 0.2f, 0.2f, 10.2f, 10.2f } });
    return t;
 }
 
-void make_vertices(const Tri &t, int type, int depth, V3D_f v[3])
+void make_vertices(const Shape &t, int type, int depth, V3D_f v[])
 {
    static const float zs[3] = { 2.0f, 3.5f, 7.0f };
    static const float us[3] = { 0.3f, 21.7f, -5.2f }, vs[3] = { 1.1f, 3.3f, 17.9f };
-   for (int k = 0; k < 3; k++) {
+   for (size_t k = 0; k < t.x.size(); k++) {
       v[k].x = t.x[k];
       v[k].y = t.y[k];
-      v[k].z = zs[k];
-      v[k].u = us[k];
-      v[k].v = vs[k];
+      v[k].z = zs[k % 3] + 0.25f * (k / 3);
+      v[k].u = us[k % 3] + 3.0f * (k / 3);
+      v[k].v = vs[k % 3] - 2.0f * (k / 3);
       if (type == POLYTYPE_GCOL && depth == 8)
-         v[k].c = k * 100 + 20;              // a palette index, which the reference steps as blue
+         v[k].c = (k * 100 + 20) % 256;      // a palette index, which the reference steps as blue
       else if (type == POLYTYPE_GCOL)
-         v[k].c = makecol_depth(depth, k * 120, 255 - k * 100, 40 + k * 70);
+         v[k].c = makecol_depth(depth, (k * 120) % 256, (255 - k * 100) & 255, (40 + k * 70) % 256);
       else
-         v[k].c = 0xF08040 ^ (k * 0x1F3E5D);
+         v[k].c = 0xF08040 ^ ((int)k * 0x1F3E5D);
    }
    if (type == POLYTYPE_FLAT)
       v[0].c = depth == 8 ? 77 : makecol_depth(depth, 200, 100, 50);
@@ -270,34 +324,38 @@ struct Case {
 
 class ZbReference : public ::testing::TestWithParam<Case> {};
 
-TEST_P(ZbReference, MatchesPerPixelReferenceOverTriangleTable)
+TEST_P(ZbReference, MatchesPerPixelReferenceOverTrianglesAndConvexPolygons)
 {
    const Case c = GetParam();
    Target t = make_target(c.depth);
    bool split = c.type == POLYTYPE_GCOL && c.depth != 8;
-   std::vector<Tri> table = triangle_table();
+   std::vector<Shape> table = triangle_table(), polygons = polygon_table();
+   table.insert(table.end(), polygons.begin(), polygons.end());
    for (size_t ti = 0; ti < table.size(); ti++) {
-      V3D_f v[3];
-      make_vertices(table[ti], c.type, c.depth, v);
-      V3D_f *vp[3] = { &v[0], &v[1], &v[2] };
+      int vc = (int)table[ti].x.size();
+      std::vector<V3D_f> v(vc);
+      std::vector<V3D_f *> vp(vc);
+      make_vertices(table[ti], c.type, c.depth, v.data());
+      for (int k = 0; k < vc; k++)
+         vp[k] = &v[k];
       clear_to_color(t.bmp, 1);
       clear_bitmap(t.zbuf);
-      zb::zb_polygon3d_f(t.zbuf, t.bmp, c.type, t.tex, 3, vp);
+      zb::zb_polygon3d_f(t.zbuf, t.bmp, c.type, t.tex, vc, vp.data());
       int wrong = 0;
       for (int y = 0; y < H && wrong < 3; y++)
          for (int x = 0; x < W && wrong < 3; x++) {
-            RefPixel px = ref_pixel(vp, c.depth, split, x, y, 0, 0, W, H);
+            RefPixel px = ref_pixel(vp.data(), vc, c.depth, split, x, y, 0, 0, W, H);
             int want = px.covered ? ref_colour(px, c.type, c.depth, v[0].c, t.tex) : -1;
             int got = getpixel(t.bmp, x, y);
             float z = ((float *)t.zbuf->line[y])[x];
             if (want < 0) {
                if (got != 1 || z != 0.0f) {
-                  ADD_FAILURE() << "triangle " << ti << " drew uncovered or masked pixel " << x << "," << y;
+                  ADD_FAILURE() << "shape " << ti << " drew uncovered or masked pixel " << x << "," << y;
                   wrong++;
                }
             }
             else if (got != want || fabsf(z - px.z) > 2e-5f) {
-               ADD_FAILURE() << "triangle " << ti << " pixel " << x << "," << y << ": colour " << got << " want " << want
+               ADD_FAILURE() << "shape " << ti << " pixel " << x << "," << y << ": colour " << got << " want " << want
                              << ", depth " << z << " want " << px.z;
                wrong++;
             }

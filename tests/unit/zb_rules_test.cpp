@@ -158,6 +158,34 @@ TEST_F(Zb, GcolOn16BitsInterpolatesChannelsSeparately)
    EXPECT_EQ(getg16(getpixel(bmp, 32, 4)), 0);
 }
 
+// One span a row, between the first two edges in the order they joined: a
+// polygon with a notch in its top draws only the part left of the notch on
+// the rows the notch cuts, and the whole width below it.
+TEST_F(Zb, NotchedPolygonDrawsTheFirstSpanOfEachRow)
+{
+   V3D_f v[5] = { vert(5, 5), vert(20, 30), vert(35, 5), vert(35, 40), vert(5, 40) };
+   V3D_f *p[5] = { &v[0], &v[1], &v[2], &v[3], &v[4] };
+   zb::zb_polygon3d_f(zbuf, bmp, POLYTYPE_FLAT, NULL, 5, p);
+   for (int y = 0; y < 48; y++) {
+      int f, l;
+      row_span(y, &f, &l);
+      // The notch's left side is at 5 + 15 (y - 5) / 25 on row y; on row 5
+      // the span left of it has no width.
+      if (y <= 5 || y >= 40) {
+         EXPECT_EQ(f, -1) << "row " << y;
+         continue;
+      }
+      EXPECT_EQ(f, 5) << "row " << y;
+      if (y < 30) {
+         int right = (int)(5 + 15.0 * (y - 5) / 25 + 0.5) - 1;
+         EXPECT_NEAR(l, right, 1) << "row " << y;
+         EXPECT_LT(l, 20) << "row " << y;
+      }
+      else
+         EXPECT_EQ(l, 34) << "row " << y;
+   }
+}
+
 // A polygon starting above the clip top draws from the clip top with every
 // value as if drawn from its real top; wholly above, it draws nothing.
 TEST_F(Zb, PolygonAboveClipTopStartsAtClipTopWithAdvancedValues)
