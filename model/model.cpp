@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include "model.h"
 #include "../shell/shell.h"
+#include "../shell/desk.h"
 #include "../shell/ui.h"
 #include "../render/render.h"
 
@@ -50,6 +51,9 @@ void NewModel(void)
          Status("Model space cleared for new model.");
       }
    }
+   // An empty model is a new one: it has no file yet.
+   if (mymodel.numverts == 0)
+      SetModelName(NULL);
    ResetCamera();
    perspzoom = 100.0f;
    mycamera.pos[2] = -100.0f;

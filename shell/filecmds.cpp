@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "shell.h"
+#include "desk.h"
 #include "ui.h"
 #include "../formats/formats.h"
 #include "../model/model.h"
@@ -51,6 +52,7 @@ void LoadModelFile(char *path)
       snprintf(mystring, sizeof(mystring), "Model loaded OK - %d vertices and %d polygons", mymodel.numverts,
                mymodel.numpolys);
       Status(mystring);
+      SetModelName(path);
       CheckResize();
       ResetCamera();
       SetZoom(10, 1.0f);
@@ -91,6 +93,7 @@ void SaveModelCmd(char *path)
       // Said so on the status line.
    } else if (SaveModel(path) == 0) {
       Status(savenote[0] ? savenote : "Model file saved OK.");
+      SetModelName(path);
    } else {
       // Space answers "OK"; "Alright" has no key of its own.
       ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
