@@ -3,7 +3,7 @@
 set -e
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
-PKGS="build-essential cmake liballegro4-dev libgtest-dev xvfb xdotool imagemagick"
+PKGS="build-essential cmake liballegro4-dev libx11-dev libgtest-dev xvfb xdotool imagemagick"
 missing=""
 for p in $PKGS; do
    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
