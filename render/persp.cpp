@@ -417,9 +417,8 @@ void FullScreen(void)
    while (stay) {
       clear_keybuf();
       int waited = WaitForInput(&keys);
-      // The window's close button asks here too; the next frame covers the question.
-      if (TakeCloseRequest())
-         ConfirmQuit();
+      // The next frame covers the question.
+      AnswerCloseButton();
       // Read every pass, so a new drag starts from no movement.
       int dx, dy;
       get_mouse_mickeys(&dx, &dy);

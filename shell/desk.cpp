@@ -151,6 +151,15 @@ int TakeCloseRequest(void)
    return 1;
 }
 
+void AnswerCloseButton(void)
+{
+   if (!TakeCloseRequest())
+      return;
+   ConfirmQuit();
+   // Pressed again while the question was up: answered with it.
+   TakeCloseRequest();
+}
+
 int WaitForInput(Keys *k)
 {
    ShowScreen();

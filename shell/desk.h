@@ -65,6 +65,9 @@ void ScaleMotion(int n, int relative, const int cur[2], int d[2], int rest[2]);
 // input wake on it and the main loop asks the quit question.
 void CloseButtonPressed(void);   // the callback itself
 int TakeCloseRequest(void);      // non-zero once per press of the close button
+// When the close button was pressed: the quit question, as "Quit" asks it
+// (ConfirmQuit, which exits on "OK").
+void AnswerCloseButton(void);
 
 /* WaitForInput: shows the screen, then waits until a mouse button is down,
    a key is waiting or the close button was pressed; meanwhile keys released

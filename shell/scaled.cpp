@@ -22,8 +22,8 @@
 
 int winscale = 1;
 static BITMAP *realscreen = NULL;   // the library's screen: the window, 800n x 600n
-static BITMAP *shown = NULL;        // what the window shows now, 800 x 600
-static BITMAP *big = NULL;          // shown magnified, 800n x 600n, where the window's copies come from
+static BITMAP *windowshows = NULL;  // what the window shows now, 800 x 600
+static BITMAP *magnified = NULL;    // the same magnified, 800n x 600n, where the window's copies come from
 static int realw, realh;            // the library's screen size, given back at exit
 static pthread_t mainthread;        // the editor's thread: the only one that copies to the window
 
@@ -92,7 +92,7 @@ int ScaleChanges(BITMAP *from, BITMAP *shown, BITMAP *big, BITMAP *to, int n)
 void ShowScreen(void)
 {
    if (winscale > 1)
-      ScaleChanges(screen, shown, big, realscreen, winscale);
+      ScaleChanges(screen, windowshows, magnified, realscreen, winscale);
 }
 
 static int pointerx = -1, pointery = -1, pointeron = -1;   // the pointer when last looked at
@@ -217,22 +217,22 @@ int ScaleScreen(int n)
        _xwin_input_handler)
       return -1;
    BITMAP *mem = create_bitmap_ex(16, 800, 600);
-   shown = create_bitmap_ex(16, 800, 600);
-   big = create_bitmap_ex(16, 800 * n, 600 * n);
-   if (!mem || !shown || !big) {
+   windowshows = create_bitmap_ex(16, 800, 600);
+   magnified = create_bitmap_ex(16, 800 * n, 600 * n);
+   if (!mem || !windowshows || !magnified) {
       if (mem)
          destroy_bitmap(mem);
-      if (shown)
-         destroy_bitmap(shown);
-      if (big)
-         destroy_bitmap(big);
-      shown = big = NULL;
+      if (windowshows)
+         destroy_bitmap(windowshows);
+      if (magnified)
+         destroy_bitmap(magnified);
+      windowshows = magnified = NULL;
       return -1;
    }
    clear_bitmap(mem);
-   clear_bitmap(shown);
-   clear_bitmap(big);
-   // The window must start as shown says it is.
+   clear_bitmap(windowshows);
+   clear_bitmap(magnified);
+   // The window must start as windowshows says it is.
    clear_bitmap(screen);
    realscreen = screen;
    screen = mem;

@@ -145,9 +145,7 @@ int main(int argc, char **argv)
       UpdateTitle();
       if (WaitForInput(&ls.keys))
          ls.leftbefore = 0;
-      // The window's close button asks as "Quit" does.
-      if (TakeCloseRequest())
-         ConfirmQuit();
+      AnswerCloseButton();
       mask = RunKeys(&ls, mask);
       ls.leftnow = mouse_b & 1;
       if (ls.leftnow) {

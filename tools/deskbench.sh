@@ -6,12 +6,8 @@ BUILD=$(cd "${1:-build}" && pwd)
 MODEL=$(realpath "${2:-$(dirname "$0")/../examples/cottage.3DO}")
 shift 2 2>/dev/null || shift $#
 [ $# -gt 0 ] || set -- 1 2
-n=$(( 500 + (RANDOM % 300) ))
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 2560x1600x16 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=":$n"
-sleep 1
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb 2560x1600
 cd "$BUILD"
 for s in "$@"; do
    ./deskbench "$s" "$MODEL" 2>/dev/null

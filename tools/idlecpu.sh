@@ -6,12 +6,8 @@ set -u
 BUILD=$(cd "${1:-build}" && pwd)
 SIZE=${2:-800x600}
 shift 2 2>/dev/null || shift $#
-n=$(( 500 + (RANDOM % 300) ))
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 "${SIZE}x16" -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=":$n"
-sleep 1
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$SIZE"
 cd "$BUILD"
 ./vyk "$@" >/dev/null 2>&1 &
 vpid=$!

@@ -107,6 +107,25 @@ editor_window
 pass "the file selector answers clicks at twice its places"
 
 [ -x "$XCLOSE" ] || { echo "SKIP: no xclose helper (libx11-dev missing)"; exit 77; }
+# The full-screen view wakes on a close request too; "Cancel" goes back to the view, Esc leaves it.
+key f
+sleep 0.8
+shot full
+expect_pixel full $(S 0 0) 0 0 0
+"$XCLOSE" "$WIN"
+wait_pixel fullasked $(S 270 300) 96 96 96
+key c
+sleep 1.2
+shot fullkept
+expect_not_pixel fullkept $(S 270 300) 96 96 96
+expect_pixel fullkept $(S 0 0) 0 0 0
+key Escape
+sleep 0.8
+shot back
+block back 0 0 0 128 255
+wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended"
+pass "the full-screen view asks on a close request and goes on after Cancel"
+
 # A close request while a dialog is open waits until it closes, then asks.
 click $(S 203 203)     # the triangle's corner at the origin
 key space

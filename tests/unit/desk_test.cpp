@@ -341,4 +341,40 @@ TEST(DeskCloseTest, TheWaitWakesOnTheCloseButton)
    EXPECT_EQ(TakeCloseRequest(), 0);
 }
 
+int (*scriptalert)(const char *, const char *, const char *, const char *, const char *, int, int);
+
+// The close button pressed again while the question is up.
+int AlertAndCloseAgain(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, int c1, int c2)
+{
+   CloseButtonPressed();
+   return scriptalert(s1, s2, s3, b1, b2, c1, c2);
+}
+
+TEST(DeskCloseTest, ThePressAsksTheQuitQuestionOnce)
+{
+   ScriptedUi script;
+   TestUseScript(&script);
+   numbuttons = InitButtons();
+   script.alerts = {2, 2};   // "Cancel"
+   AnswerCloseButton();
+   EXPECT_TRUE(script.alertsasked.empty()) << "asked with the close button not pressed";
+
+   CloseButtonPressed();
+   AnswerCloseButton();
+   ASSERT_EQ(script.alertsasked.size(), 1u);
+   EXPECT_EQ(script.alertsasked[0], "Are you sure you want to quit?");
+   AnswerCloseButton();
+   EXPECT_EQ(script.alertsasked.size(), 1u) << "asked twice for one press";
+
+   // Pressed again while the question is up: that question answers it too.
+   scriptalert = ui.alert;
+   ui.alert = AlertAndCloseAgain;
+   CloseButtonPressed();
+   AnswerCloseButton();
+   AnswerCloseButton();
+   EXPECT_EQ(script.alertsasked.size(), 2u);
+   EXPECT_EQ(TakeCloseRequest(), 0);
+   TestRestoreUi();
+}
+
 }  // namespace
