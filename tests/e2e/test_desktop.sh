@@ -18,6 +18,16 @@ grep -q "cannot go with --fullscreen" "$WORK/usage.out" || fail "no usage messag
 grep -q "Error setting graphics mode" "$WORK/usage.out" && fail "a usage error tried the screen"
 pass "--help and a usage error, without a display"
 
+# Without a screen to open, every choice ends as the full screen does.
+for opts in "--window" "--scale 3" "--fullscreen"; do
+   # shellcheck disable=SC2086
+   (cd "$WORK" && env -u DISPLAY timeout 20 "$VYK" $opts </dev/null) >"$WORK/nogfx.out" 2>/dev/null
+   st=$?
+   [ "$st" = 1 ] || fail "exit status with $opts and no screen is $st"
+   grep -q "Error setting graphics mode!!!" "$WORK/nogfx.out" || fail "no graphics mode message with $opts"
+done
+pass "no screen ends with status 1 for every choice"
+
 start_x 1920x1080
 cp "$SRC/tests/data/loadsave/tri.3DO" "$WORK/"
 start_editor tri.3DO
