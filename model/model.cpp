@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include "model.h"
 #include "../shell/shell.h"
+#include "../shell/desk.h"
 #include "../shell/ui.h"
 #include "../render/render.h"
 
@@ -53,6 +54,9 @@ void NewModel(void)
          UndoSaved();
       }
    }
+   // An empty model is a new one: it has no file yet.
+   if (mymodel.numverts == 0)
+      SetModelName(NULL);
    ResetCamera();
    perspzoom = 100.0f;
    mycamera.pos[2] = -100.0f;

@@ -6,6 +6,7 @@
 #include "render.h"
 #include "zbpoly3d.h"
 #include "../shell/shell.h"
+#include "../shell/desk.h"
 #include "../shell/ui.h"
 #include "../formats/fileio.h"
 #include "../textures/textures.h"
@@ -488,12 +489,9 @@ void FullScreen(void)
    int stay = 1;
    while (stay) {
       clear_keybuf();
-      int waited = 0;
-      while (!mouse_b && !keypressed()) {
-         waited = 1;
-         KeysWatch(&keys);
-         ui.rest(5);
-      }
+      int waited = WaitForInput(&keys);
+      // The next frame covers the question.
+      AnswerCloseButton();
       // Read every pass, so a new drag starts from no movement.
       int dx, dy;
       get_mouse_mickeys(&dx, &dy);

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "shell.h"
+#include "desk.h"
 #include "ui.h"
 #include "../formats/formats.h"
 #include "../model/model.h"
@@ -52,6 +53,7 @@ int LoadModelFile(char *path)
       snprintf(mystring, sizeof(mystring), "Model loaded OK - %d vertices and %d polygons", mymodel.numverts,
                mymodel.numpolys);
       Status(mystring);
+      SetModelName(path);
       CheckResize();
       ResetCamera();
       SetZoom(10, 1.0f);
@@ -108,6 +110,7 @@ void SaveModelCmd(char *path)
       if (r == 0) {
          UndoSaved();
          Status(savenote[0] ? savenote : "Model file saved OK.");
+         SetModelName(path);
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
          ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);

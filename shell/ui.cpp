@@ -1,6 +1,7 @@
 // The library's interactive calls, behind a seam that tests replace.
 #include "ui.h"
 #include "shell.h"
+#include "desk.h"
 
 int uimodals = 0;
 unsigned char uiheld[KEY_MAX];
@@ -40,8 +41,11 @@ static void lib_vsync(void)
    vsync();
 }
 
+// A command pauses to show a stage of its work (a button held down, a
+// message): a scaled window must show it first.
 static void lib_rest(unsigned int ms)
 {
+   ShowScreen();
    rest(ms);
 }
 

@@ -4,6 +4,7 @@
 #include <string.h>
 #include <unistd.h>
 #include "shell.h"
+#include "desk.h"
 #include "ui.h"
 #include "../model/model.h"
 #include "../render/render.h"
@@ -29,6 +30,19 @@ static void GraphicsModeFailed(void)
 
 int main(int argc, char **argv)
 {
+   // The options first: a usage error or --help needs no display.
+   DeskOptions opts;
+   char err[160];
+   argc = ParseOptions(argc, argv, &opts, err, sizeof(err));
+   if (argc < 0) {
+      fprintf(stderr, "vyk: %s\n\n", err);
+      PrintUsage(stderr);
+      return 64;
+   }
+   if (opts.help) {
+      PrintUsage(stdout);
+      return 0;
+   }
    // One byte a character, as every text buffer here is sized: in its default
    // UTF-8 the library lets an 80-byte path take only 19 typed characters.
    set_uformat(U_ASCII);
@@ -39,7 +53,7 @@ int main(int argc, char **argv)
    install_keyboard();
    install_mouse();
    set_color_depth(16);
-   int r = set_gfx_mode(GFX_AUTODETECT, 800, 600, 0, 0);
+   int r = OpenScreen(&opts);
    fprintf(stderr, "set_gfx_mode returned %d\n", r);
    fprintf(stderr, "allegro_error is %s\n", allegro_error);
    printf("set_gfx_mode returned %d\n", r);
@@ -54,7 +68,7 @@ int main(int argc, char **argv)
       int c = makecol(255, 128, 0);
       textout_ex(screen, font, "Error - a file required for this program was not found!", 2, 2, c, -1);
       textout_ex(screen, font, "Datafile vyk.dat must reside in the same directory as this program.", 2, 12, c, -1);
-      rest(6600);
+      ui.rest(6600);
       exit(3);
    }
 
@@ -141,14 +155,13 @@ int main(int argc, char **argv)
          DrawButton(b, 0);
       DrawButton(55, 0);
       clear_keybuf();
-      // Sleep a few milliseconds at a time rather than spin: an idle editor
-      // should leave the processor alone, and 5 ms is well inside a retrace.
-      while (!mouse_b && !keypressed()) {
+      UpdateTitle();
+      // Input that comes after a wait is a new press of whichever button.
+      if (WaitForInput(&ls.keys)) {
          ls.leftbefore = 0;
          ls.rightbefore = 0;
-         KeysWatch(&ls.keys);
-         rest(5);
       }
+      AnswerCloseButton();
       mask = RunKeys(&ls, mask);
       ls.leftnow = mouse_b & 1;
       if (ls.leftnow) {

@@ -1,16 +1,15 @@
 #!/bin/bash
 # Measures the CPU time an idle editor takes over 10 seconds under Xvfb, in all and per thread.
-# Usage: tools/idlecpu.sh [build directory]
+# Usage: tools/idlecpu.sh [build directory [WIDTHxHEIGHT [editor options...]]]
+# e.g. tools/idlecpu.sh build 2560x1600 --window --scale 2
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
-n=$(( 500 + (RANDOM % 300) ))
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=":$n"
-sleep 1
+SIZE=${2:-800x600}
+shift 2 2>/dev/null || shift $#
+source "$(dirname "$0")/xvfb.sh"
+start_xvfb "$SIZE"
 cd "$BUILD"
-./vyk >/dev/null 2>&1 &
+./vyk "$@" >/dev/null 2>&1 &
 vpid=$!
 sleep 3
 hz=$(getconf CLK_TCK)
@@ -26,5 +25,8 @@ for t in /proc/$vpid/task/*; do
    name=$(cat "$t/comm")
    echo "  thread $(basename "$t") ($name): $(awk -v d=$((now - ${before[$t]:-0})) -v hz="$hz" 'BEGIN{printf "%.2f", 100 * d / hz / 10}')%"
 done
-kill $vpid $xpid 2>/dev/null
+# The editor first and hard: told to stop as its X server goes, the library's exit handling can hang.
+kill -9 $vpid 2>/dev/null
+wait $vpid 2>/dev/null
+kill $xpid 2>/dev/null
 wait 2>/dev/null

@@ -3,8 +3,9 @@
 set -e
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
-# lib3ds-dev and assimp-testmodels: an independent .3DS reader and real .3DS and .COB files for the tests.
-PKGS="build-essential cmake liballegro4-dev libgtest-dev xvfb xdotool imagemagick lib3ds-dev assimp-testmodels"
+# lib3ds-dev and assimp-testmodels: an independent .3DS reader and real .3DS and .COB files for
+# the tests; libx11-dev: the scaled window reaches into the library's X driver.
+PKGS="build-essential cmake liballegro4-dev libx11-dev libgtest-dev xvfb xdotool imagemagick lib3ds-dev assimp-testmodels"
 missing=""
 for p in $PKGS; do
    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

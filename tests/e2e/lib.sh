@@ -27,10 +27,11 @@ cleanup() {
 trap cleanup EXIT
 
 # A display of our own: the first free number from a pseudo-random start, so parallel tests do not collide.
+# start_x [WIDTHxHEIGHT]: 800x600 unless asked.
 start_x() {
    local n=$(( 50 + (RANDOM % 400) ))
    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-   Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+   Xvfb ":$n" -screen 0 "${1:-800x600}x16" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
    XPID=$!
    export DISPLAY=":$n"
    for _ in $(seq 100); do
@@ -76,6 +77,17 @@ quit_editor() {
    wait_exit 10
    [ "$STATUS" = 0 ] || fail "exit status after quit is $STATUS"
    pass "quit with status 0"
+}
+
+# editor_window: finds the editor's window by its title and sets WIN (its id), WX, WY (its
+# place on the display), WW, WH (its size) and TITLE.
+editor_window() {
+   WIN=$(xdotool search --name '^Vyk - ' 2>/dev/null | head -n 1)
+   [ -n "$WIN" ] || fail "no window titled \"Vyk - ...\""
+   local geometry; geometry=$(xdotool getwindowgeometry --shell "$WIN")
+   WX=$(sed -n 's/^X=//p' <<<"$geometry"); WY=$(sed -n 's/^Y=//p' <<<"$geometry")
+   WW=$(sed -n 's/^WIDTH=//p' <<<"$geometry"); WH=$(sed -n 's/^HEIGHT=//p' <<<"$geometry")
+   TITLE=$(xdotool getwindowname "$WIN")
 }
 
 # Input: keys and buttons stay down for a few passes of the editor's loop.

@@ -1,0 +1,84 @@
+// The editor on a desktop: its command-line options, the window and its scale, the title, the close button.
+#ifndef VYK_DESK_H
+#define VYK_DESK_H
+
+#include <stdio.h>
+#include "shell.h"
+
+// How the screen is asked for on the command line.
+enum { DESK_AUTO, DESK_WINDOW, DESK_FULLSCREEN };
+
+#define MAXSCALE 4        // the largest whole-number scale of the window
+#define DESKMARGIN 64     // room left for a desktop's panels, each way, when the scale is chosen
+
+struct DeskOptions {
+   int mode;     // DESK_AUTO (by the display), DESK_WINDOW or DESK_FULLSCREEN
+   int scale;    // 1..MAXSCALE as asked with --scale, 0 when not asked
+   int help;     // --help: print the usage and stop
+};
+
+/* ParseOptions: takes the options out of argv wherever they stand ("--" ends
+   them), leaving the other arguments (the model, the texture list) in order
+   in argv[1..]. Returns the new argc, or -1 with the reason in err for a
+   usage error. */
+int ParseOptions(int argc, char **argv, DeskOptions *o, char *err, int errsize);
+void PrintUsage(FILE *f);
+
+/* ChooseScale: 0 for the full screen at 800 x 600, else the scale of the
+   window. known is 0 when the display's size (deskw x deskh) could not be
+   found out. */
+int ChooseScale(const DeskOptions *o, int known, int deskw, int deskh);
+
+/* OpenScreen: the graphics mode that the options and the display call for
+   (after the library, the timer, keyboard and mouse are installed and the
+   colour depth is set): the full screen, a window of the library's own at
+   scale 1, or a scaled window. Returns what set_gfx_mode returned. */
+int OpenScreen(const DeskOptions *o);
+
+// The scaled screen (scaled.cpp). With a scale above 1 the library's
+// `screen` is an 800 x 600 memory bitmap that the editor draws as ever, and
+// the window shows it magnified.
+extern int winscale;      // 1: `screen` is the library's own; 2..MAXSCALE: magnified
+// Makes `screen` the 800 x 600 picture of a window of 800 x 600 times n
+// (the graphics mode just set); returns 0, or -1 when that cannot be done
+// (the window stays at the library's own screen then).
+int ScaleScreen(int n);
+// Copies what changed on `screen` since the last call to the window. Does
+// nothing at scale 1, and little when nothing changed.
+void ShowScreen(void);
+// Shows the pointer where it has moved to, while the editor waits.
+void ShowPointer(void);
+/* ScaleChanges: the work of ShowScreen on given bitmaps: the rows of from
+   that differ from shown are copied into shown and, each pixel an n x n
+   block, into big and from there to to (both 800n x 600n; to may be big
+   itself). Returns the number of rows that changed. */
+int ScaleChanges(BITMAP *from, BITMAP *shown, BITMAP *big, BITMAP *to, int n);
+
+/* ScaleMotion: a pointer movement of the window (as the library's window
+   driver reports it: dx, dy from its own position cur, or a relative move
+   while it keeps the pointer at the window's centre) as a movement in the
+   800 x 600 screen. rest keeps the window pixels of relative moves that did
+   not yet make a whole screen pixel. */
+void ScaleMotion(int n, int relative, const int cur[2], int d[2], int rest[2]);
+
+// The close button: the library's callback only sets a flag; the waits for
+// input wake on it and the main loop asks the quit question.
+void CloseButtonPressed(void);   // the callback itself
+int TakeCloseRequest(void);      // non-zero once per press of the close button
+// When the close button was pressed: the quit question, as "Quit" asks it
+// (ConfirmQuit, which exits on "OK").
+void AnswerCloseButton(void);
+
+/* WaitForInput: shows the screen, then waits until a mouse button is down,
+   a key is waiting or the close button was pressed; meanwhile keys released
+   are fresh again. Returns 1 when it had to wait, 0 when input was there. */
+int WaitForInput(Keys *k);
+
+// The window title: "Vyk - " and the model's file name, "untitled" for none,
+// and a mark while the model has unsaved changes.
+void SetModelName(const char *path);   // after a load or a save; NULL or "" for a new model
+void UpdateTitle(void);                 // writes the title when its text has changed
+const char *WindowTitle(void);          // the text last written
+void TitleText(char *out, int size, const char *path, int modified);
+
+#endif
