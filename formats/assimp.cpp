@@ -148,16 +148,16 @@ static void SetAxes(Converter *c)
          c->axes[i][j] = (i == 2 ? -1.0 : 1.0) * file[i][j];
 }
 
-// Where a mesh vertex lands in the editor: node transform, axes; 0 when it is no finite float there.
+/* Place: where a mesh vertex lands in the editor, the node transform in
+   the library's own float arithmetic (so corners two meshes share stay one
+   place, as the library's own tools find them) and then the axes, which only
+   move and turn signs. 0 when it is no finite float there. */
 static int Place(const Converter *c, const aiMatrix4x4 &m, const aiVector3D &v, float out[3])
 {
-   double w[3] = {
-      (double)m.a1 * v.x + (double)m.a2 * v.y + (double)m.a3 * v.z + m.a4,
-      (double)m.b1 * v.x + (double)m.b2 * v.y + (double)m.b3 * v.z + m.b4,
-      (double)m.c1 * v.x + (double)m.c2 * v.y + (double)m.c3 * v.z + m.c4,
-   };
+   aiVector3D w = m * v;
+   double p[3] = {w.x, w.y, w.z};
    for (int i = 0; i < 3; i++) {
-      out[i] = (float)(c->axes[i][0] * w[0] + c->axes[i][1] * w[1] + c->axes[i][2] * w[2]);
+      out[i] = (float)(c->axes[i][0] * p[0] + c->axes[i][1] * p[1] + c->axes[i][2] * p[2]);
       if (!isfinite(out[i]))
          return 0;
    }
@@ -558,7 +558,10 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    for (int i = 0; i < r->numverts; i++)
       reach = fmaxf(reach, fmaxf(fabsf(r->vert[i].x), fmaxf(fabsf(r->vert[i].y), fabsf(r->vert[i].z))));
    if (reach > FITEXTENT) {
+      // No coordinate may land past the edge by rounding: that model would not fit again.
       float f = FITEXTENT / reach;
+      while (reach * f > FITEXTENT)
+         f = nextafterf(f, 0.0f);
       r->stats.scale = f;
       fprintf(stderr, "Model reaches %g units: scaled by %g to fit.\n", reach, f);
       for (int i = 0; i < r->numverts; i++) {

@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <stb_image.h>
 #include <stb_image_resize.h>
@@ -14,7 +15,11 @@
 
 void ScalePicture(const unsigned char *pixels, int w, int h, unsigned char *rgb)
 {
-   stbir_resize_uint8(pixels, w, h, 0, rgb, PAGESIDE, PAGESIDE, 0, 3);
+   // A page saved and read again comes back texel for texel, unfiltered.
+   if (w == PAGESIDE && h == PAGESIDE)
+      memcpy(rgb, pixels, PAGEBYTES);
+   else
+      stbir_resize_uint8(pixels, w, h, 0, rgb, PAGESIDE, PAGESIDE, 0, 3);
 }
 
 int DecodePicture(const unsigned char *bytes, long size, unsigned char *rgb)
