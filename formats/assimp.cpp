@@ -576,6 +576,11 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
 // The library's reading of a file, without its own polygon splitting.
 static const aiScene *ReadScene(const char *path, const unsigned char *data, size_t size, const char *hint)
 {
+   // The library asserts on an empty buffer instead of refusing it.
+   if (path == NULL && size == 0) {
+      fprintf(stderr, "Model file is empty! Aborting load...\n");
+      return NULL;
+   }
    aiPropertyStore *props = aiCreatePropertyStore();
    // Bones are no part of the model to be drawn.
    aiSetImportPropertyInteger(props, AI_CONFIG_IMPORT_NO_SKELETON_MESHES, 1);

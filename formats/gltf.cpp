@@ -37,7 +37,8 @@ static uint32_t Bits(float f)
 static uint32_t PartVertex(GltfPart *t, int v, const float *extra, int numextra)
 {
    float e[3] = {0, 0, 0};
-   memcpy(e, extra, sizeof(float) * numextra);
+   if (numextra > 0)
+      memcpy(e, extra, sizeof(float) * numextra);
    auto key = std::make_tuple(v, Bits(e[0]), Bits(e[1]), Bits(e[2]));
    auto at = t->vertex.find(key);
    if (at != t->vertex.end())

@@ -477,6 +477,10 @@ TEST_F(Import, AChildThatCrashesHangsEatsMemoryOrTalksNonsenseRefusesTheFile)
    ImportBytes((const unsigned char *)obj.data(), obj.size(), "obj", &good);
    ASSERT_EQ(TakeReply((const unsigned char *)good.data(), good.size(), "box.obj"), 0);
    ASSERT_EQ(mymodel.numpolys, 6);
+   // Nothing to read is refused before the library, which asserts on it.
+   std::string none;
+   ImportBytes((const unsigned char *)"", 0, "obj", &none);
+   EXPECT_EQ(TakeReply((const unsigned char *)none.data(), none.size(), "empty.obj"), 8);
 
    importseconds = 1;
    importmegabytes = 64;
