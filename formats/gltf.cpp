@@ -25,21 +25,13 @@ struct GltfPart {
    std::map<std::tuple<int, uint32_t, uint32_t, uint32_t>, uint32_t> vertex;   // (vertex, its extra) to its number
 };
 
-static uint32_t Bits(float f)
-{
-   uint32_t b;
-   f += 0.0f;   // -0 is 0
-   memcpy(&b, &f, 4);
-   return b;
-}
-
 // The part's number of a model vertex with the extra values it has at a corner.
 static uint32_t PartVertex(GltfPart *t, int v, const float *extra, int numextra)
 {
    float e[3] = {0, 0, 0};
    if (numextra > 0)
       memcpy(e, extra, sizeof(float) * numextra);
-   auto key = std::make_tuple(v, Bits(e[0]), Bits(e[1]), Bits(e[2]));
+   auto key = std::make_tuple(v, FloatBits(e[0]), FloatBits(e[1]), FloatBits(e[2]));
    auto at = t->vertex.find(key);
    if (at != t->vertex.end())
       return at->second;
@@ -87,13 +79,10 @@ struct GltfView {
    every old file stays as it was. */
 int SaveGLTF(char *path)
 {
-   fprintf(stderr, "Opening model file %s for saving...\n", path);
    int numverts = ModelVerts(), numpolys = ModelPolys();
-   char binpath[PATH_MAX];
-   const char *binname;
+   const char *binname = NULL;
    SaveSet set;
-   SaveSetStart(&set);
-   FILE *out = SaveSetAdd(&set, path);
+   FILE *out = SaveSetOpen(&set, path);
    if (out == NULL)
       return SaveSetCommit(&set);
 
@@ -101,10 +90,8 @@ int SaveGLTF(char *path)
    int used[NUMTEXPAGES] = {0}, written = 0, triangles = 0;
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
-      if (!WrittenPoly(p, numverts)) {
-         fprintf(stderr, "Poly %d names a vertex the model does not hold: not written.\n", i);
+      if (!WrittenPoly(i, numverts))
          continue;
-      }
       written++;
       int page = TexturedPage(p);
       int filling = page >= 0 ? 2 : p->filling == 1 ? 1 : 0;
@@ -138,13 +125,9 @@ int SaveGLTF(char *path)
       }
    }
    // A model without polygons has no numbers to put beside it.
-   FILE *bin = NULL;
-   if (!parts.empty() && SideName(path, ".bin", binpath, sizeof(binpath), &binname) == 0)
-      bin = SaveSetAdd(&set, binpath);
-   if (!parts.empty() && bin == NULL) {
-      set.failed = 1;
+   FILE *bin = parts.empty() ? NULL : SaveSetBeside(&set, path, ".bin", &binname);
+   if (!parts.empty() && bin == NULL)
       return SaveSetCommit(&set);
-   }
    AddPagePictures(&set, path, used);
 
    // The buffer: per part its positions, its colours or texture vertices, its indices.
@@ -241,11 +224,10 @@ int SaveGLTF(char *path)
          for (int i = 0; i < numimages; i++)
             for (int page = 0; page < NUMTEXPAGES; page++) {
                char picture[PATH_MAX];
-               const char *name;
-               if (image[page] != i || PageName(path, page, picture, sizeof(picture), &name) != 0)
+               if (image[page] != i || PageName(path, page, picture, sizeof(picture)) != 0)
                   continue;
                fprintf(out, "%s{\"uri\": \"", i ? ", " : "");
-               WriteName(out, name);
+               WriteName(out, picture);
                fprintf(out, "\"}");
             }
          fprintf(out, "]");

@@ -16,14 +16,6 @@ struct ObjMaterial {
    int page;
 };
 
-static uint32_t Bits(float f)
-{
-   uint32_t b;
-   f += 0.0f;   // -0 is 0
-   memcpy(&b, &f, 4);
-   return b;
-}
-
 // The corner's colour as the file's vertex colours carry it: a gradation's own, else the polygon's.
 static const float *CornerColour(const Poly *p, int k)
 {
@@ -40,28 +32,21 @@ static const float *CornerColour(const Poly *p, int k)
    written; then every old file stays as it was. */
 int SaveOBJ(char *path)
 {
-   fprintf(stderr, "Opening model file %s for saving...\n", path);
    int numverts = ModelVerts(), numpolys = ModelPolys();
-   char mtlpath[PATH_MAX];
    const char *mtlname;
    SaveSet set;
-   SaveSetStart(&set);
-   FILE *obj = SaveSetAdd(&set, path);
-   FILE *mtl = obj && SideName(path, ".mtl", mtlpath, sizeof(mtlpath), &mtlname) == 0 ? SaveSetAdd(&set, mtlpath) : NULL;
-   if (mtl == NULL) {
-      set.failed = 1;
+   FILE *obj = SaveSetOpen(&set, path);
+   FILE *mtl = obj ? SaveSetBeside(&set, path, ".mtl", &mtlname) : NULL;
+   if (mtl == NULL)
       return SaveSetCommit(&set);
-   }
 
    int graded = 0, used[NUMTEXPAGES] = {0}, written = 0;
    std::vector<ObjMaterial> materials;
    std::vector<int> material(numpolys, -1);
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
-      if (!WrittenPoly(p, numverts)) {
-         fprintf(stderr, "Poly %d names a vertex the model does not hold: not written.\n", i);
+      if (!WrittenPoly(i, numverts))
          continue;
-      }
       written++;
       graded |= p->filling == 1;
       int page = TexturedPage(p);
@@ -82,9 +67,8 @@ int SaveOBJ(char *path)
       const ObjMaterial &t = materials[m];
       fprintf(mtl, "newmtl vyk%d\nKd %.9g %.9g %.9g\n", m, t.colour[0], t.colour[1], t.colour[2]);
       char picture[PATH_MAX];
-      const char *name;
-      if (t.page >= 0 && PageName(path, t.page, picture, sizeof(picture), &name) == 0)
-         fprintf(mtl, "map_Kd %s\n", name);
+      if (t.page >= 0 && PageName(path, t.page, picture, sizeof(picture)) == 0)
+         fprintf(mtl, "map_Kd %s\n", picture);
    }
 
    fprintf(obj, "# %s, written by Vyk: %d vertices, %d polygons\n", path, numverts, written);
@@ -94,7 +78,7 @@ int SaveOBJ(char *path)
    std::vector<std::vector<int>> corner(numpolys);
    int numrecords = 0;
    auto Record = [&](int v, const float *rgb) {
-      auto key = std::make_tuple(v, Bits(rgb[0]), Bits(rgb[1]), Bits(rgb[2]));
+      auto key = std::make_tuple(v, FloatBits(rgb[0]), FloatBits(rgb[1]), FloatBits(rgb[2]));
       auto at = records.find(key);
       if (at != records.end())
          return at->second;
@@ -126,7 +110,7 @@ int SaveOBJ(char *path)
          if (TexturedPage(p) < 0)
             continue;
          // The page's v runs down the picture, the file's up it.
-         auto key = std::make_pair(Bits(p->texvert[k][0]), Bits(p->texvert[k][1]));
+         auto key = std::make_pair(FloatBits(p->texvert[k][0]), FloatBits(p->texvert[k][1]));
          if (texels.find(key) == texels.end()) {
             int n = (int)texels.size() + 1;
             texels[key] = n;

@@ -4,10 +4,12 @@
 #include "saveset.h"
 #include "picture.h"
 
-void SaveSetStart(SaveSet *s)
+FILE *SaveSetOpen(SaveSet *s, const char *path)
 {
+   fprintf(stderr, "Opening model file %s for saving...\n", path);
    s->count = 0;
    s->failed = 0;
+   return SaveSetAdd(s, path);
 }
 
 FILE *SaveSetAdd(SaveSet *s, const char *path)
@@ -46,7 +48,8 @@ int SaveSetCommit(SaveSet *s)
    return result;
 }
 
-int SideName(const char *model, const char *tail, char *path, int size, const char **name)
+// SideName: the path of a file beside model named after it with tail, into path; *name its file name within it.
+static int SideName(const char *model, const char *tail, char *path, int size, const char **name)
 {
    const char *base = strrchr(model, '/');
    base = base ? base + 1 : model;
@@ -58,11 +61,33 @@ int SideName(const char *model, const char *tail, char *path, int size, const ch
    return 0;
 }
 
-int PageName(const char *model, int page, char *path, int size, const char **name)
+FILE *SaveSetBeside(SaveSet *s, const char *model, const char *tail, const char **name)
 {
-   char tail[32];
-   snprintf(tail, sizeof(tail), "_page%d.png", page);
-   return SideName(model, tail, path, size, name);
+   char path[PATH_MAX];
+   FILE *f = SideName(model, tail, path, sizeof(path), name) == 0 ? SaveSetAdd(s, path) : NULL;
+   if (f == NULL) {
+      s->failed = 1;
+      return NULL;
+   }
+   // The name lives on in the set's own copy of the path.
+   const char *target = s->file[s->count - 1].target;
+   *name = target + (*name - path);
+   return f;
+}
+
+static void PageTail(int page, char *tail, int size)
+{
+   snprintf(tail, size, "_page%d.png", page);
+}
+
+int PageName(const char *model, int page, char *name, int size)
+{
+   char tail[32], path[PATH_MAX];
+   const char *at;
+   PageTail(page, tail, sizeof(tail));
+   if (SideName(model, tail, path, sizeof(path), &at) != 0 || snprintf(name, size, "%s", at) >= size)
+      return -1;
+   return 0;
 }
 
 void AddPagePictures(SaveSet *s, const char *model, const int used[NUMTEXPAGES])
@@ -70,24 +95,35 @@ void AddPagePictures(SaveSet *s, const char *model, const int used[NUMTEXPAGES])
    for (int page = 0; page < NUMTEXPAGES; page++) {
       if (!used[page])
          continue;
-      char path[PATH_MAX];
+      char tail[32];
       const char *name;
-      FILE *f = PageName(model, page, path, sizeof(path), &name) == 0 ? SaveSetAdd(s, path) : NULL;
+      PageTail(page, tail, sizeof(tail));
+      FILE *f = SaveSetBeside(s, model, tail, &name);
       if (f == NULL || WritePagePicture(f, page) != 0)
          s->failed = 1;
       else
-         fprintf(stderr, "Texture page %d saved as %s\n", page, path);
+         fprintf(stderr, "Texture page %d saved as %s\n", page, name);
    }
 }
 
-int WrittenPoly(const Poly *p, int numverts)
+int WrittenPoly(int i, int numverts)
 {
-   if (p->numverts < 3 || p->numverts > MAXPOLYVERTS)
-      return 0;
-   for (int k = 0; k < p->numverts; k++)
+   const Poly *p = &mymodel.poly[i];
+   int inside = p->numverts >= 3 && p->numverts <= MAXPOLYVERTS;
+   for (int k = 0; inside && k < p->numverts; k++)
       if (p->vidx[k] < 0 || p->vidx[k] >= numverts)
-         return 0;
-   return 1;
+         inside = 0;
+   if (!inside)
+      fprintf(stderr, "Poly %d names a vertex the model does not hold: not written.\n", i);
+   return inside;
+}
+
+uint32_t FloatBits(float f)
+{
+   uint32_t b;
+   f += 0.0f;
+   memcpy(&b, &f, 4);
+   return b;
 }
 
 int TexturedPage(const Poly *p)

@@ -2,6 +2,7 @@
 #ifndef VYK_SAVESET_H
 #define VYK_SAVESET_H
 
+#include <stdint.h>
 #include "fileio.h"
 #include "../model/model.h"
 #include "../textures/textures.h"
@@ -14,8 +15,10 @@ struct SaveSet {
    int failed;                    // set by a file that could not be created or written
 };
 
-// SaveSetStart: an empty set; the first file added is the model.
-void SaveSetStart(SaveSet *s);
+/* SaveSetOpen: a new set with the model's own file for path, after the
+   writers' opening log line; NULL (logged, and the set failed) when it
+   cannot be created. */
+FILE *SaveSetOpen(SaveSet *s, const char *path);
 
 /* SaveSetAdd: a new file of the set, to become path; NULL (logged, and the
    set failed) when it cannot be created. */
@@ -27,23 +30,27 @@ FILE *SaveSetAdd(SaveSet *s, const char *path);
    removed; a failure before the commit leaves every old file as it was. */
 int SaveSetCommit(SaveSet *s);
 
-/* SideName: the path of a file beside model named after it, the model's
-   name without its extension followed by tail ("ship.gltf" with ".bin"
-   gives "ship.bin"), into path (size bytes); *name points at its file name
-   within path, for the reference the model holds. Returns 0, or -1 when it
-   does not fit. */
-int SideName(const char *model, const char *tail, char *path, int size, const char **name);
+/* SaveSetBeside: a new file of the set beside model, named after it: the
+   model's name without its extension followed by tail ("ship.gltf" with
+   ".bin" gives "ship.bin"). *name points at its file name, for the
+   reference the model holds. NULL (logged, and the set failed) when it
+   cannot be created or its name does not fit. */
+FILE *SaveSetBeside(SaveSet *s, const char *model, const char *tail, const char **name);
 
-/* PageName: the picture file beside model for texture page `page`
-   ("ship_page3.png"), as SideName gives it. */
-int PageName(const char *model, int page, char *path, int size, const char **name);
+/* PageName: the file name of the picture beside model of texture page
+   `page` ("ship_page3.png"), into name (size bytes); -1 when it does not fit. */
+int PageName(const char *model, int page, char *name, int size);
 
 /* AddPagePictures: every page marked in used[] written as PNG beside model,
    as files of the set. */
 void AddPagePictures(SaveSet *s, const char *model, const int used[NUMTEXPAGES]);
 
-// WrittenPoly: whether polygon p goes into a file: 3 to 6 corners, each one of the model's numverts vertices.
-int WrittenPoly(const Poly *p, int numverts);
+/* WrittenPoly: whether polygon i goes into a file: 3 to 6 corners, each
+   one of the model's numverts vertices; logged when it does not. */
+int WrittenPoly(int i, int numverts);
+
+// FloatBits: f bit for bit, -0 as 0, for keys that tell values apart exactly.
+uint32_t FloatBits(float f);
 
 // TexturedPage: the page a written polygon is textured from, or -1 when it is not (or names no page).
 int TexturedPage(const Poly *p);

@@ -126,3 +126,21 @@ expect_not_pixel() {
    pixel_near "$@" && fail "pixel ($2, $3) of $1 is ($(pixel "$1" "$2" "$3")), expected another colour"
    return 0
 }
+
+# save_shaded PATH: "Save" to PATH for a model of shaded polygons, the normals question answered
+# with O (compute them); waits for the file, which must come.
+save_shaded() {
+   click 35 441
+   wait_pixel saveselector 255 360 96 96 96
+   clear_field 60
+   type_text "$1"
+   key Return
+   for _ in $(seq 20); do
+      grep -q "Button no. for normal alert" "$WORK/editor.log" && break
+      key o
+   done
+   for _ in $(seq 25); do [ -f "$1" ] && break; sleep 0.2; done
+   sleep 0.5
+   [ -f "$1" ] || fail "nothing saved"
+   grep -q "Button no. for normal alert: 1" "$WORK/editor.log" || fail "the normals question was not answered"
+}

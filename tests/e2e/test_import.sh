@@ -76,18 +76,7 @@ pass "the picture on texture page 0 and in the thumbnail strip"
 click 450 390
 
 # "Save" as .TMD, computing normals when asked; the file is the converter's.
-click 35 441
-wait_pixel saveselector 255 360 96 96 96
-clear_field 60
-type_text "$WORK/square.TMD"
-key Return
-for _ in $(seq 20); do
-   grep -q "Button no. for normal alert" "$WORK/editor.log" && break
-   key o
-done
-for _ in $(seq 25); do [ -f "$WORK/square.TMD" ] && break; sleep 0.2; done
-sleep 0.5
-[ -f "$WORK/square.TMD" ] || fail "nothing saved"
+save_shaded "$WORK/square.TMD"
 "$BUILD/vykconv" -q --normals convert "$WORK/quadrants.gltf" "$WORK/reference.TMD" || fail "the converter failed"
 cmp "$WORK/square.TMD" "$WORK/reference.TMD" || fail "the saved file differs from the converter's"
 "$BUILD/vykconv" -q info "$WORK/square.TMD" | grep -q "flat triangle textured 2" || fail "the saved TMD has no textured triangles"
