@@ -29,15 +29,15 @@ struct GltfPart {
 static uint32_t PartVertex(GltfPart *t, int v, const float *extra, int numextra)
 {
    float e[3] = {0, 0, 0};
-   if (numextra > 0)
-      memcpy(e, extra, sizeof(float) * numextra);
+   for (int i = 0; i < numextra; i++)
+      e[i] = Finite(extra[i]);
    auto key = std::make_tuple(v, FloatBits(e[0]), FloatBits(e[1]), FloatBits(e[2]));
    auto at = t->vertex.find(key);
    if (at != t->vertex.end())
       return at->second;
    const Vertex &x = mymodel.vert[v];
    // The tools' z runs out of the screen.
-   float p[3] = {x.x, x.y, -x.z};
+   float p[3] = {Finite(x.x), Finite(x.y), -Finite(x.z)};
    t->pos.insert(t->pos.end(), p, p + 3);
    t->extra.insert(t->extra.end(), e, e + numextra);
    uint32_t n = (uint32_t)(t->pos.size() / 3 - 1);
@@ -53,16 +53,19 @@ static void WriteFloat(FILE *f, float v)
    WriteU32(f, b);
 }
 
-/* WriteName: a file name as a relative URI in a JSON string: letters,
-   digits and "-._~" as they are, every other byte %-escaped (a space, a
-   quote, a backslash). */
+/* WriteName: a file name beside the model as a JSON string's text, as it
+   is: escaped for JSON only. The model library reads a URI without undoing
+   %-escapes, so "my ship.bin" escaped as a URI would be a file it cannot
+   find; the other tools read the name as it is too. */
 static void WriteName(FILE *f, const char *name)
 {
    for (const unsigned char *c = (const unsigned char *)name; *c; c++) {
-      if ((*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9') || strchr("-._~", *c))
-         fputc(*c, f);
+      if (*c == '"' || *c == '\\')
+         fprintf(f, "\\%c", *c);
+      else if (*c < 0x20)
+         fprintf(f, "\\u%04x", *c);
       else
-         fprintf(f, "%%%02X", *c);
+         fputc(*c, f);
    }
 }
 
@@ -96,8 +99,8 @@ int SaveGLTF(char *path)
       int page = TexturedPage(p);
       int filling = page >= 0 ? 2 : p->filling == 1 ? 1 : 0;
       float colour[3] = {1.0f, 1.0f, 1.0f};
-      if (filling == 0)
-         memcpy(colour, p->colour, sizeof(colour));
+      for (int c = 0; c < 3 && filling == 0; c++)
+         colour[c] = Finite(p->colour[c]);
       size_t t = 0;
       while (t < parts.size() && !(parts[t].filling == filling && parts[t].page == page &&
                                    memcmp(parts[t].colour, colour, sizeof(colour)) == 0))

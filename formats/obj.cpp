@@ -65,7 +65,8 @@ int SaveOBJ(char *path)
    fprintf(mtl, "# Materials of %s, written by Vyk\n", path);
    for (int m = 0; m < (int)materials.size(); m++) {
       const ObjMaterial &t = materials[m];
-      fprintf(mtl, "newmtl vyk%d\nKd %.9g %.9g %.9g\n", m, t.colour[0], t.colour[1], t.colour[2]);
+      fprintf(mtl, "newmtl vyk%d\nKd %.9g %.9g %.9g\n", m, Finite(t.colour[0]), Finite(t.colour[1]),
+              Finite(t.colour[2]));
       char picture[PATH_MAX];
       if (t.page >= 0 && PageName(path, t.page, picture, sizeof(picture)) == 0)
          fprintf(mtl, "map_Kd %s\n", picture);
@@ -83,12 +84,14 @@ int SaveOBJ(char *path)
       if (at != records.end())
          return at->second;
       const Vertex &x = mymodel.vert[v];
-      fprintf(obj, "v %.9g %.9g %.9g %.9g %.9g %.9g\n", x.x, x.y, -x.z, rgb[0], rgb[1], rgb[2]);
+      fprintf(obj, "v %.9g %.9g %.9g %.9g %.9g %.9g\n", Finite(x.x), Finite(x.y), -Finite(x.z), Finite(rgb[0]),
+              Finite(rgb[1]), Finite(rgb[2]));
       return records[key] = ++numrecords;
    };
    if (!graded) {
       for (int v = 0; v < numverts; v++)
-         fprintf(obj, "v %.9g %.9g %.9g\n", mymodel.vert[v].x, mymodel.vert[v].y, -mymodel.vert[v].z);
+         fprintf(obj, "v %.9g %.9g %.9g\n", Finite(mymodel.vert[v].x), Finite(mymodel.vert[v].y),
+                 -Finite(mymodel.vert[v].z));
    } else {
       // Each vertex's first record in its own order, so the numbers follow the model's.
       std::vector<const float *> first(numverts, NULL);
@@ -114,7 +117,7 @@ int SaveOBJ(char *path)
          if (texels.find(key) == texels.end()) {
             int n = (int)texels.size() + 1;
             texels[key] = n;
-            fprintf(obj, "vt %.9g %.9g\n", p->texvert[k][0] / 255.0, 1.0 - p->texvert[k][1] / 255.0);
+            fprintf(obj, "vt %.9g %.9g\n", Finite(p->texvert[k][0]) / 255.0, 1.0 - Finite(p->texvert[k][1]) / 255.0);
          }
          corner[i].push_back(texels[key]);
       }

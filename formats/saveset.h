@@ -2,6 +2,7 @@
 #ifndef VYK_SAVESET_H
 #define VYK_SAVESET_H
 
+#include <math.h>
 #include <stdint.h>
 #include "fileio.h"
 #include "../model/model.h"
@@ -51,6 +52,10 @@ int WrittenPoly(int i, int numverts);
 
 // FloatBits: f bit for bit, -0 as 0, for keys that tell values apart exactly.
 uint32_t FloatBits(float f);
+
+/* Finite: v as a file can hold it. No reader lets a number beyond the float
+   range in, but an edit can make one, and "nan" in glTF is no JSON. */
+inline float Finite(float v) { return isfinite(v) ? v : 0.0f; }
 
 // TexturedPage: the page a written polygon is textured from, or -1 when it is not (or names no page).
 int TexturedPage(const Poly *p);

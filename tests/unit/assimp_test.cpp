@@ -644,7 +644,8 @@ TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTriangles)
 {
    ASSERT_EQ(Load(here + "mixed.obj"), 0);
    Snapshot a = Take();
-   std::string out = TestTempPath("mixed.gltf");
+   // A name with a space: the references beside it are read as they are written.
+   std::string out = TestTempPath("mixed model.gltf");
    ASSERT_EQ(Save(out), 0);
 
    // The library finds the file sound and reads what it says.
@@ -664,7 +665,7 @@ TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTriangles)
       if (aiGetMaterialTexture(s->mMaterials[mesh->mMaterialIndex], aiTextureType_DIFFUSE, 0, &picture) ==
           AI_SUCCESS) {
          textured++;
-         EXPECT_STREQ(picture.C_Str(), "mixed_page0.png");
+         EXPECT_STREQ(picture.C_Str(), "mixed model_page0.png");
       }
    }
    EXPECT_EQ(triangles, ModelTriangles());
