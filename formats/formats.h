@@ -34,6 +34,20 @@ int SaveTMD2(char *path);
 // Binary 3D Studio, .3DS (read3DS.cpp); there is no writer.
 int Load3DSbin(char *path);
 
+// Everything else the general model library reads, .OBJ, .GLTF, .GLB, .PLY,
+// .FBX and more (assimp.cpp); written by our own writers: Wavefront .OBJ with
+// its .MTL (obj.cpp) and glTF 2.0 .GLTF with its .BIN (gltf.cpp), each with
+// the texture pages it uses as PNG pictures beside it.
+int LoadAssimp(char *path);
+int SaveOBJ(char *path);
+int SaveGLTF(char *path);
+
+/* The file selector's extension lists ("3DO;ASC;..."), made from the
+   dispatch table: what loads, the library's formats included, and what
+   saves. */
+const char *ModelLoadFilter(void);
+const char *ModelSaveFilter(void);
+
 /* savenote: what the save command shows instead of "Model file saved OK."
    when a writer had something to say; SaveModel empties it first. A writer
    that splits polygons calls NoteFilePolys with the number of polygons its
@@ -41,5 +55,10 @@ int Load3DSbin(char *path);
    whole, and the user is told so. */
 extern char savenote[80];
 void NoteFilePolys(int polys);
+
+/* loadnote: what the load command adds to its status line, after "Model
+   loaded OK - ..." or after the reason a load failed (the counts of a model
+   too large); LoadModel empties it first. */
+extern char loadnote[80];
 
 #endif

@@ -4,27 +4,36 @@
 #include <strings.h>
 #include "formats.h"
 #include "textmodel.h"
+#include "assimp.h"
 #include "../model/model.h"
 #include "../shell/ui.h"
 
 /* One entry per extension the editor knows. A reader or writer that is not
    there (yet, or ever: there is no binary .3DS writer) makes the extension
-   unrecognised for that direction. */
+   unrecognised for that direction. A row without an extension takes every
+   extension its lookup accepts; it comes after the editor's own rows, so
+   those keep the extensions both know (.3DS, .COB). */
 struct ModelFormat {
-   const char *ext;              // upper case, with the dot
+   const char *ext;              // upper case, with the dot; NULL: those `takes` accepts
    int (*load)(char *path);
    int (*save)(char *path);
+   int (*takes)(const char *ext);
+   void (*list)(char *list, int size);   // what `takes` accepts, "A;B;", for the file selector
 };
 
 static const ModelFormat modelformats[] = {
-   {".3DO", Load3DO, Save3DO},
-   {".ASC", Load3DS, Save3DS},
-   {".COB", LoadCOB, SaveCOB},
-   {".TMD", LoadTMD, SaveTMD2},
-   {".3DS", Load3DSbin, NULL},
+   {".3DO", Load3DO, Save3DO, NULL, NULL},
+   {".ASC", Load3DS, Save3DS, NULL, NULL},
+   {".COB", LoadCOB, SaveCOB, NULL, NULL},
+   {".TMD", LoadTMD, SaveTMD2, NULL, NULL},
+   {".3DS", Load3DSbin, NULL, NULL, NULL},
+   {".OBJ", LoadAssimp, SaveOBJ, NULL, NULL},
+   {".GLTF", LoadAssimp, SaveGLTF, NULL, NULL},
+   {NULL, LoadAssimp, NULL, AssimpReadsExtension, AssimpExtensions},
 };
 
 char savenote[80];
+char loadnote[80];
 
 void NoteFilePolys(int polys)
 {
@@ -44,16 +53,75 @@ static const ModelFormat *FindFormat(const char *path)
    const char *ext = FileExtension(path);
    fprintf(stderr, "ext is %s\n", ext);
 
-   for (int i = 0; i < NUMMODELFORMATS; i++)
-      if (strcasecmp(ext, modelformats[i].ext) == 0)
-         return &modelformats[i];
+   for (int i = 0; i < NUMMODELFORMATS; i++) {
+      const ModelFormat *f = &modelformats[i];
+      if (f->ext ? strcasecmp(ext, f->ext) == 0 : f->takes(ext))
+         return f;
+   }
    return NULL;
+}
+
+// Whether ext is one of the entries of list ("3DO;ASC").
+static int InList(const char *list, const char *ext)
+{
+   size_t n = strlen(ext);
+   for (const char *e = list; *e;) {
+      const char *end = strchr(e, ';');
+      size_t len = end ? (size_t)(end - e) : strlen(e);
+      if (len == n && strncmp(e, ext, n) == 0)
+         return 1;
+      e += end ? len + 1 : len;
+   }
+   return 0;
+}
+
+// AddToList: ext appended to list (size bytes) unless it is there already or does not fit.
+static void AddToList(char *list, int size, const char *ext)
+{
+   int used = (int)strlen(list);
+   if (ext[0] == '\0' || InList(list, ext) || used + (int)strlen(ext) + 2 > size)
+      return;
+   snprintf(list + used, size - used, "%s%s", used ? ";" : "", ext);
+}
+
+/* Filter: the file selector's list of the extensions that load (or save),
+   from the table, a lookup row's whole list included. */
+static const char *Filter(char *list, int size, int saving)
+{
+   list[0] = '\0';
+   for (int i = 0; i < NUMMODELFORMATS; i++) {
+      const ModelFormat *f = &modelformats[i];
+      if ((saving ? f->save : f->load) == NULL)
+         continue;
+      if (f->ext) {
+         AddToList(list, size, f->ext + 1);
+         continue;
+      }
+      char more[1024];
+      f->list(more, sizeof(more));
+      for (char *e = strtok(more, ";"); e; e = strtok(NULL, ";"))
+         AddToList(list, size, e);
+   }
+   return list;
+}
+
+const char *ModelLoadFilter(void)
+{
+   static char list[1024];
+   return Filter(list, sizeof(list), 0);
+}
+
+const char *ModelSaveFilter(void)
+{
+   static char list[256];
+   return Filter(list, sizeof(list), 1);
 }
 
 /* LoadModel: reads the file by its extension. Returns the reader's result,
    or 1 when no reader takes the extension. */
 int LoadModel(char *path)
 {
+   loadnote[0] = '\0';
    const ModelFormat *fmt = FindFormat(path);
    if (fmt == NULL || fmt->load == NULL)
       return 1;

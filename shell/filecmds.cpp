@@ -33,6 +33,13 @@ static void DrawThumb(int page)
       stretch_blit(tim[page], tim_map, 0, 0, tim[page]->w, tim[page]->h, 24 * page, 0, 24, 24);
 }
 
+// The whole strip, after a load that may have filled any page (a list, a model with textures).
+static void DrawThumbs(void)
+{
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      DrawThumb(i);
+}
+
 int PathFits(const char *path)
 {
    // The selector cuts what does not fit at PATHSIZE - 1 characters, so a
@@ -49,15 +56,17 @@ int PathFits(const char *path)
 int LoadModelFile(char *path)
 {
    int r = LoadModel(path);
+   char line[sizeof(mystring) + sizeof(loadnote)];
    if (r == 0) {
-      snprintf(mystring, sizeof(mystring), "Model loaded OK - %d vertices and %d polygons", mymodel.numverts,
-               mymodel.numpolys);
-      Status(mystring);
+      snprintf(line, sizeof(line), "Model loaded OK - %d vertices and %d polygons%s", mymodel.numverts,
+               mymodel.numpolys, loadnote);
+      Status(line);
       SetModelName(path);
       CheckResize();
       ResetCamera();
       SetZoom(10, 1.0f);
       SetZoom(19, 1.0f);
+      DrawThumbs();
    }
    // The load and the resize after it are one step. A failed load, which
    // empties or partly fills the model, is one too, and leaves changes that
@@ -67,8 +76,10 @@ int LoadModelFile(char *path)
       UndoSaved();
    } else {
       const char *msg = LoadErrorText(r);
-      if (msg)
-         Status(msg);
+      if (msg) {
+         snprintf(line, sizeof(line), "%s%s", msg, loadnote);
+         Status(line);
+      }
       if (ui.alert("Error loading 3D Model file!", "See Status Bar for details.", "Quit and restart to be safe.",
                    "&Quit", "&Resume", 'q', 'r') == 1)
          exit(1);
@@ -84,7 +95,7 @@ void LoadModelCmd(char *path)
    DrawButton(31, -1);
    if ((!ModelModified() || ui.alert("The model has unsaved changes.", "Load another one anyway?", "", "&OK",
                                      "&Cancel", 'o', 'c') == 1) &&
-       ui.file_select("Load a 3D Model", path, "3DO;ASC;COB;TMD;3DS", PATHSIZE) && PathFits(path))
+       ui.file_select("Load a 3D Model", path, ModelLoadFilter(), PATHSIZE) && PathFits(path))
       LoadModelFile(path);
    numselected = 0;
    polyselected = -1;
@@ -99,7 +110,7 @@ void LoadModelCmd(char *path)
 void SaveModelCmd(char *path)
 {
    DrawButton(32, -1);
-   if (!ui.file_select("Save a 3D Model", path, "3DO;ASC;COB;TMD", PATHSIZE)) {
+   if (!ui.file_select("Save a 3D Model", path, ModelSaveFilter(), PATHSIZE)) {
       Status("Model file not saved.");
    } else if (!PathFits(path)) {
       // Said so on the status line.
@@ -133,8 +144,7 @@ void LoadListFile(char *path)
       Status("Error reading texture list file!");
       return;
    }
-   for (int i = 0; i < NUMTEXPAGES; i++)
-      DrawThumb(i);
+   DrawThumbs();
    currtex = 0;
    // A name the list could not load is not "loaded OK".
    if (listmissed > 0) {

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <unistd.h>
 #include <allegro.h>
+#include "formats/assimp.h"
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
@@ -26,9 +27,15 @@ static const char usage[] =
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
    "         polygons have each filling; for a .TMD also how many packets of\n"
    "         each kind its first object holds, and how many were skipped (kinds\n"
-   "         the editor does not read) or dropped (indices outside the object).\n"
+   "         the editor does not read) or dropped (indices outside the object);\n"
+   "         for a file read through the model library also what the library\n"
+   "         reported (meshes, faces by corners, materials, textures) and what\n"
+   "         became of it (faces split or dropped, textures placed, scale).\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
-   "         (.3DO, .ASC, .COB, .TMD, .3DS; .3DS cannot be written).\n"
+   "         (.3DO, .ASC, .COB, .TMD, .3DS, and through the model library .OBJ,\n"
+   "         .GLTF, .GLB, .PLY, .FBX and every other format it reads; .3DO,\n"
+   "         .ASC, .COB, .TMD, .OBJ and .GLTF can be written, the last two with\n"
+   "         their .MTL or .BIN and the texture pages they use as PNG files).\n"
    "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
    "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
    "         A TIM goes to the page of its own VRAM position unless --page\n"
@@ -99,7 +106,7 @@ static void RestoreLog(void)
 
 static int Fail(const char *what, const char *path, int code)
 {
-   fprintf(stderr, "vykconv: %s %s: %s\n", what, path, ResultText(code));
+   fprintf(stderr, "vykconv: %s %s: %s%s\n", what, path, ResultText(code), loadnote);
    return code;
 }
 
@@ -139,9 +146,28 @@ static void PrintTmdStats(void)
    printf("dropped %d\n", tmdstats.dropped);
 }
 
+// What the model library reported of the file just read, and what became of it.
+static void PrintImportStats(void)
+{
+   const ImportStats *s = &importstats;
+   printf("library meshes %d\n", s->meshes);
+   printf("meshes placed %d\n", s->placed);
+   for (int n = 1; n < CORNERKINDS - 1; n++)
+      printf("faces of %d corner%s %ld\n", n, n > 1 ? "s" : "", s->faces[n]);
+   printf("faces of more corners %ld\n", s->faces[CORNERKINDS - 1]);
+   printf("library materials %d\n", s->materials);
+   printf("library textures %d\n", s->textures);
+   printf("texture pages filled %d\n", s->pages);
+   printf("faces split %ld\n", s->split);
+   printf("polygons from splits %ld\n", s->pieces);
+   printf("points, lines and faces without area dropped %ld\n", s->dropped);
+   printf("scale %g\n", s->scale);
+}
+
 static int Info(const char *path)
 {
    tmdstats.walked = 0;
+   importstats.walked = 0;
    int r = Load(path);
    if (r != 0)
       return Fail("cannot load", path, r);
@@ -163,6 +189,8 @@ static int Info(const char *path)
    printf("other %d\n", other);
    if (tmdstats.walked)
       PrintTmdStats();
+   if (importstats.walked)
+      PrintImportStats();
    return 0;
 }
 
@@ -180,22 +208,12 @@ static int Convert(const char *in, const char *out)
    return 0;
 }
 
-/* Texture: the 16-bit colour of the editor's screen (red in the top five
-   bits), a page to load into and the page written out. */
+/* Texture: an image into a page as the editor loads it, and the page written out. */
 static int Texture(const char *in, const char *out)
 {
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
-   InitTexturePages();
-   for (int i = 0; i < NUMTEXPAGES; i++) {
-      tim[i] = create_bitmap(256, 256);
+   for (int i = 0; i < NUMTEXPAGES; i++)
       if (!tim[i])
          return FailTexture("cannot load", in, 5);
-      clear_bitmap(tim[i]);
-   }
    currtex = texpage < 0 ? 0 : texpage;
    ui.alert = AnswerPlacement;
    MuteLog();
@@ -252,8 +270,22 @@ int main(int argc, char **argv)
          return Usage();
    }
    ui.alert = AnswerAlert;
-   // Textured .TMD packets take their page and CLUT words from the pages as the editor starts with them.
+   // Pages in memory, without a screen, in the 16-bit colour of the editor's
+   // screen (red in the top five bits): images load into them as the editor
+   // loads them, a model's textures land there and the .OBJ and .GLTF
+   // writers save them beside the model. Textured .TMD packets take their
+   // page and CLUT words from the pages as the editor starts with them.
+   install_allegro(SYSTEM_NONE, &errno, atexit);
+   _rgb_r_shift_16 = 11;
+   _rgb_g_shift_16 = 5;
+   _rgb_b_shift_16 = 0;
+   set_color_depth(16);
    InitTexturePages();
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      tim[i] = create_bitmap_ex(16, 256, 256);
+      if (tim[i])
+         clear_bitmap(tim[i]);
+   }
 
    if (numargs == 2 && strcmp(args[0], "info") == 0)
       return Info(args[1]);

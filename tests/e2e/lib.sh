@@ -164,14 +164,29 @@ count() {
       sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk "{r=\$1; g=\$2; b=\$3} $6 {n++} END {print n+0}"
 }
 
-# save_as PATH: "Save", the path typed into the file selector; fails when no file comes.
+# save_as PATH [shaded]: "Save", the path typed into the file selector; fails when no file
+# comes. With "shaded", the model has shaded polygons and the normals question is answered with
+# O (compute them).
 save_as() {
    click 35 441
    wait_pixel saveselector 255 360 96 96 96
    clear_field 60
    type_text "$1"
    key Return
+   if [ "${2:-}" = shaded ]; then
+      for _ in $(seq 20); do
+         grep -q "Button no. for normal alert" "$WORK/editor.log" && break
+         key o
+      done
+   fi
    for _ in $(seq 25); do [ -f "$1" ] && break; sleep 0.2; done
    sleep 0.5
    [ -f "$1" ] || fail "nothing saved"
+   if [ "${2:-}" = shaded ]; then
+      grep -q "Button no. for normal alert: 1" "$WORK/editor.log" || fail "the normals question was not answered"
+   fi
+   return 0
 }
+
+# save_shaded PATH: save_as for a model of shaded polygons.
+save_shaded() { save_as "$1" shaded; }

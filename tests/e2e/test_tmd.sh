@@ -71,19 +71,7 @@ expect_pixel turned 605 405 0 0 0
 pass "the model in the perspective window ($red red and $blue blue pixels)"
 
 # "Save" as .TMD, computing normals when asked; the file is the converter's.
-click 35 441
-wait_pixel saveselector 255 360 96 96 96
-clear_field 60
-type_text "$WORK/saved.TMD"
-key Return
-for _ in $(seq 20); do
-   grep -q "Button no. for normal alert" "$WORK/editor.log" && break
-   key o
-done
-for _ in $(seq 25); do [ -f "$WORK/saved.TMD" ] && break; sleep 0.2; done
-sleep 0.5
-[ -f "$WORK/saved.TMD" ] || fail "nothing saved"
-grep -q "Button no. for normal alert: 1" "$WORK/editor.log" || fail "the normals question was not answered"
+save_shaded "$WORK/saved.TMD"
 "$BUILD/vykconv" -q --normals convert "$WORK/allan.tmd" "$WORK/reference.TMD" || fail "the converter failed"
 cmp "$WORK/saved.TMD" "$WORK/reference.TMD" || fail "the saved file differs from the converter's"
 [ "$(head -c 4 "$WORK/saved.TMD" | od -An -tx1 | tr -d ' ')" = 41000000 ] || fail "the saved file is no TMD"

@@ -327,8 +327,8 @@ TEST_F(FileCmds, SaveOkFailureAndCancel)
 TEST_F(FileCmds, EverySelectorGetsItsMessageFilterAndTheRealPathBuffer)
 {
    struct { void (*cmd)(char *); const char *message, *ext, *status; } cases[] = {
-      {LoadModelCmd, "Load a 3D Model", "3DO;ASC;COB;TMD;3DS", "before"},
-      {SaveModelCmd, "Save a 3D Model", "3DO;ASC;COB;TMD", "Model file not saved."},
+      {LoadModelCmd, "Load a 3D Model", ModelLoadFilter(), "before"},
+      {SaveModelCmd, "Save a 3D Model", "3DO;ASC;COB;TMD;OBJ;GLTF", "Model file not saved."},
       {LoadListCmd, "Load a texture list", "LST", "Load list of textures."},
       {SaveListCmd, "Save a texture list", "LST", "Save list of textures."},
       {LoadTextureCmd, "Load a texture file", "BMP;PCX;TIM", "Load a texture to current texture page."},
@@ -348,6 +348,14 @@ TEST_F(FileCmds, EverySelectorGetsItsMessageFilterAndTheRealPathBuffer)
       EXPECT_TRUE(StatusShows(c.status));
       EXPECT_TRUE(alertcalls.empty());
    }
+   // The editor's own formats first, then every one the model library reads, each once.
+   std::string load = std::string(";") + ModelLoadFilter() + ";";
+   EXPECT_EQ(load.find(";3DO;ASC;COB;TMD;3DS;OBJ;GLTF;"), 0u) << load;
+   for (const char *e : {";GLB;", ";PLY;", ";FBX;", ";DAE;", ";STL;"}) {
+      EXPECT_NE(load.find(e), std::string::npos) << e;
+      EXPECT_EQ(load.find(e), load.rfind(e)) << e;
+   }
+   EXPECT_EQ(load.find(";3DS;"), load.rfind(";3DS;"));
    // One buffer for all: the next selector opens at the file last chosen, whatever its kind.
    filecalls.clear();
    std::string tex = dir + "/page.BMP";

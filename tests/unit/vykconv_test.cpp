@@ -280,3 +280,37 @@ TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)
    EXPECT_FALSE(Exists(ConvTmp("m.bmp")));
    EXPECT_FALSE(Exists(ConvTmp("m.tga")));
 }
+
+// Files of today's tools through the model library: what it reported, a
+// Blender-style .glb to a console .TMD in one command, and the counts of one
+// too large.
+TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
+{
+   const std::string pkg = "/usr/share/assimp/models/";   // assimp-testmodels
+   ConvRun box = Vykconv("-q info '" + pkg + "OBJ/box.obj'");
+   EXPECT_EQ(box.status, 0) << box.err;
+   EXPECT_EQ(box.out, "vertices 8\nnormals 0\npolygons 6\nsolid 6\ncolour grad 0\ntexture 0\nother 0\n"
+                      "library meshes 1\nmeshes placed 1\nfaces of 1 corner 0\nfaces of 2 corners 0\n"
+                      "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
+                      "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
+                      "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
+                      "scale 1\n");
+
+   std::string ship = ConvTmp("ship.TMD");
+   ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
+   EXPECT_EQ(conv.status, 0) << conv.err;
+   ConvRun tmd = Vykconv("-q info '" + ship + "'");
+   EXPECT_NE(tmd.out.find("polygons 12\nsolid 0\ncolour grad 0\ntexture 12\n"), std::string::npos) << tmd.out;
+   EXPECT_NE(tmd.out.find("flat triangle textured 12\n"), std::string::npos) << tmd.out;
+
+   // As glTF, the page its texture landed on goes beside it.
+   std::string gltf = ConvTmp("ship.gltf");
+   conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + gltf + "'");
+   EXPECT_EQ(conv.status, 0) << conv.err;
+   EXPECT_TRUE(Exists(ConvTmp("ship.bin")));
+   EXPECT_EQ(TestReadFile(ConvTmp("ship_page0.png")).substr(1, 3), "PNG");
+
+   ConvRun big = Vykconv("-q info '" + pkg + "OBJ/WusonOBJ.obj'");
+   EXPECT_EQ(big.status, 6);
+   EXPECT_NE(big.err.find("Too many vertices! (2117, at most 2050)"), std::string::npos) << big.err;
+}

@@ -615,7 +615,9 @@ TEST(ModelDispatch, UnrecognisedExtensionsReadAndWriteNothing)
    } cases[] = {
       {"noextension", 1},
       {"model.3ds", 5},   // no .3DS writer; the reader finds no such file
-      {"model.3d", 1},
+      {"model.3dx", 1},
+      // An extension the model library reads loads through it; it writes none of its own.
+      {"model.glb", 5},
       {"model.3dox", 1},
       {"model.3do.bak", 1},
       // A "." in a folder name is no extension.

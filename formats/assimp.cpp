@@ -1,0 +1,983 @@
+// Models read through the general model library (assimp) in a child process, and turned into the editor's model.
+#include <ctype.h>
+#include <errno.h>
+#include <limits.h>
+#include <math.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+#include <assimp/cimport.h>
+#include <assimp/config.h>
+#include <assimp/material.h>
+#include <assimp/metadata.h>
+#include <assimp/scene.h>
+#include "assimp.h"
+#include "fileio.h"
+#include "formats.h"
+#include "picture.h"
+#include "split.h"
+#include "../model/model.h"
+#include "../textures/textures.h"
+
+// Under AddressSanitizer the address space is mostly shadow, so a limit on
+// it would stop the child at once: there the watch on its resident memory
+// is the only memory limit.
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDERASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDERASAN 1
+#endif
+#endif
+
+#define FITEXTENT 20.0f      // the edit windows reach 20 units from the origin at zoom 1, as CheckResize has it
+#define MAXNODEDEPTH 1024    // deeper node trees are broken files, not models
+#define WATCHMS 50           // how often the editor looks at its child, ms
+
+ImportStats importstats;
+int importseconds = 20;
+long importmegabytes = 2048;
+int (*importwork)(const char *path, int fd) = ImportWork;
+
+/* ----------------------------------------------------------------------
+   The reply: what the child sends, and the editor checks before using.
+   Both are the same program, so the records travel as they are.
+   ---------------------------------------------------------------------- */
+
+struct ImportPicture {
+   char name[PATH_MAX];              // the page name: the picture's path, or the model's path and "*n" when embedded
+   unsigned char rgb[PAGEBYTES];     // scaled to the page
+};
+
+struct ImportReply {
+   int result;                       // 0, 6, 7 or 8
+   ImportStats stats;
+   int numverts, numpolys, numpictures;
+   Vertex vert[MAXVERTS];
+   Poly poly[MAXPOLYS];              // a textured polygon's texture is its picture's number
+   ImportPicture picture[NUMTEXPAGES];   // only numpictures of them are sent
+};
+
+// The bytes of a reply that are sent.
+static size_t ReplySize(const ImportReply *r)
+{
+   return offsetof(ImportReply, picture) + (size_t)r->numpictures * sizeof(ImportPicture);
+}
+
+/* ----------------------------------------------------------------------
+   The child's side: the library's scene into a reply.
+   ---------------------------------------------------------------------- */
+
+// A corner position, bit for bit, as the key that merges corners into vertices.
+struct PosKey {
+   uint32_t x, y, z;
+   bool operator==(const PosKey &o) const { return x == o.x && y == o.y && z == o.z; }
+};
+struct PosHash {
+   size_t operator()(const PosKey &k) const { return (size_t)k.x * 73856093u ^ (size_t)k.y * 19349663u ^ (size_t)k.z * 83492791u; }
+};
+
+static PosKey KeyOf(const float p[3])
+{
+   PosKey k;
+   // -0 and 0 are one place.
+   float x = p[0] + 0.0f, y = p[1] + 0.0f, z = p[2] + 0.0f;
+   memcpy(&k.x, &x, 4);
+   memcpy(&k.y, &y, 4);
+   memcpy(&k.z, &z, 4);
+   return k;
+}
+
+struct Converter {
+   const aiScene *scene;
+   const char *model;          // the model's path, for embedded pictures' page names
+   const char *dir;            // its folder with a trailing "/", for the pictures it names; NULL: none are read
+   ImportReply *r;
+   double axes[3][3];          // the file's axes to the editor's
+   std::unordered_map<PosKey, int, PosHash> where;   // corner position to vertex number
+   std::vector<int> matpicture;  // per material: its picture in the reply, -1 none, -2 not looked up yet
+   int bad;                      // set, with a log line, by anything that makes the file unreadable
+};
+
+static int Broken(Converter *c, const char *why)
+{
+   if (!c->bad)
+      fprintf(stderr, "%s Aborting load...\n", why);
+   c->bad = 1;
+   return 0;
+}
+
+/* SetAxes: the library gives right-handed, y-up coordinates, but keeps an
+   FBX file's own axes in its metadata; those are turned to y up first. The
+   editor's z then runs the other way, into the screen: a model's front
+   (+z) faces the editor's camera, and a polygon's corners keep their order,
+   since both views see x to the right and y up. */
+static void SetAxes(Converter *c)
+{
+   double file[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+   const aiMetadata *m = c->scene->mMetaData;
+   int32_t up, upsign, front, frontsign, coord, coordsign;
+   if (m && m->Get("UpAxis", up) && m->Get("UpAxisSign", upsign) && m->Get("FrontAxis", front) &&
+       m->Get("FrontAxisSign", frontsign) && m->Get("CoordAxis", coord) && m->Get("CoordAxisSign", coordsign)) {
+      int axis[3] = {coord, up, front}, sign[3] = {coordsign, upsign, frontsign};
+      int valid = 1, used = 0;
+      for (int i = 0; i < 3; i++) {
+         if (axis[i] < 0 || axis[i] > 2 || (sign[i] != 1 && sign[i] != -1) || (used & (1 << axis[i])))
+            valid = 0;
+         else
+            used |= 1 << axis[i];
+      }
+      if (valid) {
+         memset(file, 0, sizeof(file));
+         for (int i = 0; i < 3; i++)
+            file[i][axis[i]] = sign[i];
+      }
+   }
+   for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 3; j++)
+         c->axes[i][j] = (i == 2 ? -1.0 : 1.0) * file[i][j];
+}
+
+/* Place: where a mesh vertex lands in the editor, the node transform in
+   the library's own float arithmetic (so corners two meshes share stay one
+   place, as the library's own tools find them) and then the axes, which only
+   move and turn signs. 0 when it is no finite float there. */
+static int Place(const Converter *c, const aiMatrix4x4 &m, const aiVector3D &v, float out[3])
+{
+   aiVector3D w = m * v;
+   double p[3] = {w.x, w.y, w.z};
+   for (int i = 0; i < 3; i++) {
+      out[i] = (float)(c->axes[i][0] * p[0] + c->axes[i][1] * p[1] + c->axes[i][2] * p[2]);
+      if (!isfinite(out[i]))
+         return 0;
+   }
+   return 1;
+}
+
+// The material's base colour (glTF's, FBX's PBR) or else its diffuse colour, in 0 .. 1; grey without one.
+static int MaterialColour(Converter *c, unsigned mat, float rgb[3])
+{
+   rgb[0] = rgb[1] = rgb[2] = 0.5f;
+   if (mat >= c->scene->mNumMaterials || c->scene->mMaterials == NULL || c->scene->mMaterials[mat] == NULL)
+      return 1;
+   aiColor4D col;
+   const aiMaterial *m = c->scene->mMaterials[mat];
+   if (aiGetMaterialColor(m, AI_MATKEY_BASE_COLOR, &col) != AI_SUCCESS &&
+       aiGetMaterialColor(m, AI_MATKEY_COLOR_DIFFUSE, &col) != AI_SUCCESS)
+      return 1;
+   float v[3] = {col.r, col.g, col.b};
+   for (int i = 0; i < 3; i++) {
+      if (!isfinite(v[i]))
+         return Broken(c, "Material colour is no number!");
+      rgb[i] = v[i] < 0.0f ? 0.0f : v[i] > 1.0f ? 1.0f : v[i];
+   }
+   return 1;
+}
+
+static const char *ShortName(const char *path)
+{
+   const char *s = path;
+   for (const char *p = path; *p; p++)
+      if (*p == '/' || *p == '\\')
+         s = p + 1;
+   return s;
+}
+
+// The embedded picture a material names ("*1", or by its file name), or -1.
+static int EmbeddedPicture(const aiScene *s, const char *name)
+{
+   if (s->mTextures == NULL)
+      return -1;
+   if (name[0] == '*') {
+      char *end;
+      long i = strtol(name + 1, &end, 10);
+      return *end == '\0' && i >= 0 && i < (long)s->mNumTextures && s->mTextures[i] ? (int)i : -1;
+   }
+   for (unsigned i = 0; i < s->mNumTextures; i++)
+      if (s->mTextures[i] && s->mTextures[i]->mFilename.length > 0 &&
+          strcmp(ShortName(s->mTextures[i]->mFilename.C_Str()), ShortName(name)) == 0)
+         return (int)i;
+   return -1;
+}
+
+// An embedded picture scaled to a page: stored as a file (PNG, JPG) when its height is 0, else as texels.
+static int DecodeEmbedded(const aiTexture *t, unsigned char *rgb)
+{
+   if (t->pcData == NULL)
+      return -1;
+   if (t->mHeight == 0)
+      return DecodePicture((const unsigned char *)t->pcData, (long)t->mWidth, rgb);
+   if (t->mWidth > MAXPICTURESIDE || t->mHeight > MAXPICTURESIDE)
+      return -1;
+   int w = (int)t->mWidth, h = (int)t->mHeight;
+   std::vector<unsigned char> pixels(3 * (size_t)w * h);
+   for (size_t i = 0; i < (size_t)w * h; i++) {
+      pixels[3 * i] = t->pcData[i].r;
+      pixels[3 * i + 1] = t->pcData[i].g;
+      pixels[3 * i + 2] = t->pcData[i].b;
+   }
+   ScalePicture(pixels.data(), w, h, rgb);
+   return 0;
+}
+
+/* LoadNamedPicture: a picture the model names by path, beside the model
+   (tools write "\" on Windows, and absolute paths of the machine they ran
+   on: then the bare name beside the model is tried). */
+static int LoadNamedPicture(const Converter *c, const char *name, char *found, unsigned char *rgb)
+{
+   char clean[PATH_MAX];
+   snprintf(clean, sizeof(clean), "%s", name);
+   for (char *p = clean; *p; p++)
+      if (*p == '\\')
+         *p = '/';
+   const char *rel = strncmp(clean, "./", 2) == 0 ? clean + 2 : clean;
+   if (clean[0] == '/')
+      snprintf(found, PATH_MAX, "%s", clean);
+   else if (snprintf(found, PATH_MAX, "%s%s", c->dir, rel) >= PATH_MAX)
+      return -1;
+   FILE *f = OpenRead(found);
+   if (f == NULL && snprintf(found, PATH_MAX, "%s%s", c->dir, ShortName(clean)) < PATH_MAX)
+      f = OpenRead(found);
+   if (f == NULL) {
+      fprintf(stderr, "Texture %s not found.\n", name);
+      return -1;
+   }
+   fclose(f);
+   return LoadPicture(found, rgb);
+}
+
+/* MaterialPicture: the reply's picture of material mat's base colour (or
+   diffuse) texture, decoded the first time it is asked for; -1 when it has
+   none that can be read, or every page is spoken for. */
+static int MaterialPicture(Converter *c, unsigned mat)
+{
+   if (mat >= c->matpicture.size())
+      return -1;
+   if (c->matpicture[mat] != -2)
+      return c->matpicture[mat];
+   c->matpicture[mat] = -1;
+   const aiMaterial *m = c->scene->mMaterials ? c->scene->mMaterials[mat] : NULL;
+   aiString path;
+   if (m == NULL || (aiGetMaterialTexture(m, aiTextureType_BASE_COLOR, 0, &path, NULL, NULL, NULL, NULL, NULL, NULL) !=
+                        AI_SUCCESS &&
+                     aiGetMaterialTexture(m, aiTextureType_DIFFUSE, 0, &path, NULL, NULL, NULL, NULL, NULL, NULL) !=
+                        AI_SUCCESS))
+      return -1;
+   ImportReply *r = c->r;
+   int embedded = EmbeddedPicture(c->scene, path.C_Str());
+   char name[PATH_MAX];
+   if (embedded >= 0)
+      snprintf(name, sizeof(name), "%s*%d", c->model, embedded);
+   else
+      snprintf(name, sizeof(name), "%s", path.C_Str());
+   // Materials that share a picture share its page.
+   for (int i = 0; i < r->numpictures; i++)
+      if (strcmp(r->picture[i].name, name) == 0)
+         return c->matpicture[mat] = i;
+   if (r->numpictures == NUMTEXPAGES) {
+      fprintf(stderr, "Texture %s: all %d pages taken.\n", path.C_Str(), NUMTEXPAGES);
+      return -1;
+   }
+   ImportPicture *p = &r->picture[r->numpictures];
+   int got = -1;
+   if (embedded >= 0) {
+      got = DecodeEmbedded(c->scene->mTextures[embedded], p->rgb);
+      snprintf(p->name, sizeof(p->name), "%s", name);
+   } else if (c->dir) {
+      got = LoadNamedPicture(c, path.C_Str(), p->name, p->rgb);
+   }
+   if (got != 0)
+      return -1;
+   fprintf(stderr, "Texture %s for material %u.\n", p->name, mat);
+   return c->matpicture[mat] = r->numpictures++;
+}
+
+/* TexelsOf: corner k's texture vertex on the page, in whole texels. A
+   picture repeats in the tools, so the face is moved by whole pictures to
+   start on the page (shift), and what still lies beyond it is held at the
+   edge. The library's v runs up the picture, the page's down. */
+static void TexelsOf(const aiVector3D &uv, const double shift[2], float out[2])
+{
+   double st[2] = {uv.x - shift[0], 1.0 - uv.y - shift[1]};
+   for (int i = 0; i < 2; i++) {
+      double t = st[i] < 0.0 ? 0.0 : st[i] > 1.0 ? 1.0 : st[i];
+      out[i] = (float)floor(t * 255.0 + 0.5);
+   }
+}
+
+// VertexOf: the vertex number of a corner position, a new vertex for a new place.
+static int VertexOf(Converter *c, const float p[3])
+{
+   auto at = c->where.emplace(KeyOf(p), (int)c->where.size());
+   if (at.second && at.first->second < MAXVERTS)
+      c->r->vert[at.first->second] = {p[0], p[1], p[2], 0.5f, 0.5f, 0.5f};
+   return at.first->second;
+}
+
+// What every face of one placed mesh shares.
+struct Placing {
+   const aiMesh *mesh;
+   aiMatrix4x4 m;              // the node transforms down to it
+   int mirror;                 // the transform mirrors: corners turn round, so faces keep facing out
+   float colour[3];            // its material's colour
+   int picture;                // its material's picture in the reply, -1 none (or no texture vertices)
+};
+
+/* AddFace: face f of a placed mesh, its pieces appended as polygons. */
+static void AddFace(Converter *c, const Placing *pl, const aiFace &f)
+{
+   const aiMesh *mesh = pl->mesh;
+   const aiMatrix4x4 &m = pl->m;
+   int mirror = pl->mirror;
+   ImportStats *st = &c->r->stats;
+   unsigned n = f.mNumIndices;
+   if (n < 3) {
+      st->dropped++;
+      return;
+   }
+   if (f.mIndices == NULL) {
+      Broken(c, "Face without corners!");
+      return;
+   }
+   // Corners at the place of the one before them add nothing.
+   std::vector<unsigned> idx;
+   std::vector<float> pos;
+   for (unsigned k = 0; k < n; k++) {
+      unsigned i = f.mIndices[mirror ? n - 1 - k : k];
+      if (i >= mesh->mNumVertices) {
+         Broken(c, "Face corner outside its mesh!");
+         return;
+      }
+      float p[3];
+      if (!Place(c, m, mesh->mVertices[i], p)) {
+         Broken(c, "Vertex is no number!");
+         return;
+      }
+      if (!pos.empty() && KeyOf(p) == KeyOf(&pos[pos.size() - 3]))
+         continue;
+      idx.push_back(i);
+      pos.insert(pos.end(), p, p + 3);
+   }
+   while (idx.size() > 1 && KeyOf(&pos[0]) == KeyOf(&pos[pos.size() - 3])) {
+      idx.pop_back();
+      pos.resize(pos.size() - 3);
+   }
+   int kept = (int)idx.size();
+   if (kept < 3) {
+      st->dropped++;
+      return;
+   }
+
+   const float *colour = pl->colour;
+   const aiVector3D *uv = mesh->mTextureCoords[0];
+   int picture = pl->picture;
+   const aiColor4D *vc = mesh->mColors[0];
+   double shift[2] = {0.0, 0.0};
+   if (picture >= 0) {
+      shift[0] = shift[1] = INFINITY;
+      for (int k = 0; k < kept; k++) {
+         double s = uv[idx[k]].x, t = 1.0 - uv[idx[k]].y;
+         if (!isfinite(s) || !isfinite(t)) {
+            Broken(c, "Texture vertex is no number!");
+            return;
+         }
+         shift[0] = fmin(shift[0], floor(s));
+         shift[1] = fmin(shift[1], floor(t));
+      }
+   }
+   if (vc)
+      for (int k = 0; k < kept; k++) {
+         const aiColor4D &v = vc[idx[k]];
+         if (!isfinite(v.r) || !isfinite(v.g) || !isfinite(v.b)) {
+            Broken(c, "Vertex colour is no number!");
+            return;
+         }
+      }
+
+   std::vector<SplitPiece> pieces;
+   SplitPolygon((const float(*)[3])pos.data(), kept, &pieces);
+   // A face that runs through one place twice gives pieces that do too:
+   // their corners at one place are one corner, and without three left
+   // the piece has no area.
+   for (size_t i = 0; i < pieces.size();) {
+      SplitPiece &piece = pieces[i];
+      int n = 0;
+      for (int k = 0; k < piece.numcorners; k++)
+         if (n == 0 || !(KeyOf(&pos[3 * piece.corner[k]]) == KeyOf(&pos[3 * piece.corner[n - 1]])))
+            piece.corner[n++] = piece.corner[k];
+      while (n > 1 && KeyOf(&pos[3 * piece.corner[0]]) == KeyOf(&pos[3 * piece.corner[n - 1]]))
+         n--;
+      piece.numcorners = n;
+      if (n < 3) {
+         st->dropped++;
+         pieces.erase(pieces.begin() + i);
+      } else
+         i++;
+   }
+   if (pieces.size() > 1) {
+      st->split++;
+      st->pieces += (long)pieces.size();
+   }
+   for (const SplitPiece &piece : pieces) {
+      st->polys++;
+      int vidx[MAXPOLYVERTS];
+      for (int k = 0; k < piece.numcorners; k++)
+         vidx[k] = VertexOf(c, &pos[3 * piece.corner[k]]);
+      if (c->r->numpolys >= MAXPOLYS)
+         continue;
+      Poly *p = &c->r->poly[c->r->numpolys++];
+      memset(p, 0, sizeof(*p));
+      p->numverts = (short)piece.numcorners;
+      p->shade = 1;
+      p->filling = picture >= 0 ? 2 : 0;
+      p->texture = (short)(picture >= 0 ? picture : 0);
+      memcpy(p->colour, colour, sizeof(p->colour));
+      int graded = 0;
+      for (int k = 0; k < MAXPOLYVERTS; k++) {
+         int s = k < piece.numcorners ? k : piece.numcorners - 1;
+         unsigned i = idx[piece.corner[s]];
+         // Unused slots repeat the last corner, as the .3DO reader leaves them.
+         p->vidx[k] = (short)(vidx[s] < MAXVERTS ? vidx[s] : 0);
+         p->nidx[k] = -1;
+         float *v = p->vcolour[k];
+         if (vc) {
+            const aiColor4D &col = vc[i];
+            float rgb[3] = {col.r, col.g, col.b};
+            for (int j = 0; j < 3; j++) {
+               v[j] = rgb[j] < 0.0f ? 0.0f : rgb[j] > 1.0f ? 1.0f : rgb[j];
+               if (v[j] != colour[j])
+                  graded = 1;
+            }
+         } else
+            memcpy(v, colour, sizeof(p->colour));
+         if (picture >= 0)
+            TexelsOf(uv[i], shift, p->texvert[k]);
+      }
+      // Vertex colours that are all the material's own are one colour.
+      if (picture < 0 && graded)
+         p->filling = 1;
+   }
+}
+
+// PlaceNode: every mesh of node and its children, with their transforms.
+static void PlaceNode(Converter *c, const aiNode *node, const aiMatrix4x4 &parent, int depth)
+{
+   if (node == NULL || c->bad)
+      return;
+   if (depth > MAXNODEDEPTH) {
+      Broken(c, "Node tree too deep!");
+      return;
+   }
+   aiMatrix4x4 m = parent * node->mTransformation;
+   double det = (double)m.a1 * ((double)m.b2 * m.c3 - (double)m.b3 * m.c2) -
+                (double)m.a2 * ((double)m.b1 * m.c3 - (double)m.b3 * m.c1) +
+                (double)m.a3 * ((double)m.b1 * m.c2 - (double)m.b2 * m.c1);
+   for (unsigned i = 0; i < node->mNumMeshes && !c->bad && node->mMeshes; i++) {
+      unsigned mi = node->mMeshes[i];
+      if (mi >= c->scene->mNumMeshes || c->scene->mMeshes == NULL || c->scene->mMeshes[mi] == NULL) {
+         Broken(c, "Node names a mesh the file does not hold!");
+         return;
+      }
+      const aiMesh *mesh = c->scene->mMeshes[mi];
+      if ((mesh->mNumVertices > 0 && mesh->mVertices == NULL) || (mesh->mNumFaces > 0 && mesh->mFaces == NULL)) {
+         Broken(c, "Mesh without its vertices or faces!");
+         return;
+      }
+      c->r->stats.placed++;
+      Placing pl;
+      pl.mesh = mesh;
+      pl.m = m;
+      pl.mirror = det < 0.0;
+      if (!MaterialColour(c, mesh->mMaterialIndex, pl.colour))
+         return;
+      pl.picture = mesh->mTextureCoords[0] ? MaterialPicture(c, mesh->mMaterialIndex) : -1;
+      for (unsigned f = 0; f < mesh->mNumFaces && !c->bad; f++)
+         AddFace(c, &pl, mesh->mFaces[f]);
+   }
+   for (unsigned i = 0; i < node->mNumChildren && !c->bad && node->mChildren; i++)
+      PlaceNode(c, node->mChildren[i], m, depth + 1);
+}
+
+// CountScene: what the library read, for the log and the converter's "info".
+static void CountScene(const aiScene *s, ImportStats *st)
+{
+   st->meshes = (int)s->mNumMeshes;
+   st->materials = (int)s->mNumMaterials;
+   st->textures = (int)s->mNumTextures;
+   for (unsigned i = 0; i < s->mNumMeshes && s->mMeshes; i++) {
+      const aiMesh *m = s->mMeshes[i];
+      for (unsigned f = 0; m && m->mFaces && f < m->mNumFaces; f++) {
+         unsigned n = m->mFaces[f].mNumIndices;
+         st->faces[n < CORNERKINDS ? n : CORNERKINDS - 1]++;
+      }
+   }
+   fprintf(stderr, "Library read %d meshes, %d materials, %d embedded textures.\n", st->meshes, st->materials,
+           st->textures);
+}
+
+/* ConvertScene: the scene into reply r: 0 done, 6 or 7 too many vertices or
+   polygons (their counts in the stats), 8 a broken scene. */
+static int ConvertScene(const aiScene *s, const char *model, const char *dir, ImportReply *r)
+{
+   Converter c;
+   c.scene = s;
+   c.model = model;
+   c.dir = dir;
+   c.r = r;
+   c.bad = 0;
+   c.matpicture.assign(s->mNumMaterials, -2);
+   SetAxes(&c);
+   r->stats.walked = 1;
+   r->stats.scale = 1.0f;
+   CountScene(s, &r->stats);
+   aiMatrix4x4 identity;
+   PlaceNode(&c, s->mRootNode, identity, 0);
+   if (c.bad)
+      return 8;
+   r->stats.verts = (long)c.where.size();
+   fprintf(stderr, "%ld vertices and %ld polygons; %ld faces split into %ld polygons, %ld dropped.\n",
+           r->stats.verts, r->stats.polys, r->stats.split, r->stats.pieces, r->stats.dropped);
+   if (r->stats.verts > MAXVERTS)
+      return 6;
+   if (r->stats.polys > MAXPOLYS)
+      return 7;
+   r->numverts = (int)r->stats.verts;
+
+   // Kept in its own units, unless it would reach past the edit windows.
+   float reach = 0.0f;
+   for (int i = 0; i < r->numverts; i++)
+      reach = fmaxf(reach, fmaxf(fabsf(r->vert[i].x), fmaxf(fabsf(r->vert[i].y), fabsf(r->vert[i].z))));
+   if (reach > FITEXTENT) {
+      // No coordinate may land past the edge by rounding: that model would not fit again.
+      float f = FITEXTENT / reach;
+      while (reach * f > FITEXTENT)
+         f = nextafterf(f, 0.0f);
+      r->stats.scale = f;
+      fprintf(stderr, "Model reaches %g units: scaled by %g to fit.\n", reach, f);
+      for (int i = 0; i < r->numverts; i++) {
+         r->vert[i].x *= f;
+         r->vert[i].y *= f;
+         r->vert[i].z *= f;
+      }
+   }
+   return 0;
+}
+
+// The library's reading of a file, without its own polygon splitting.
+static const aiScene *ReadScene(const char *path, const unsigned char *data, size_t size, const char *hint)
+{
+   // The library asserts on an empty buffer instead of refusing it.
+   if (path == NULL && size == 0) {
+      fprintf(stderr, "Model file is empty! Aborting load...\n");
+      return NULL;
+   }
+   aiPropertyStore *props = aiCreatePropertyStore();
+   // Bones are no part of the model to be drawn.
+   aiSetImportPropertyInteger(props, AI_CONFIG_IMPORT_NO_SKELETON_MESHES, 1);
+   const aiScene *s = path ? aiImportFileExWithProperties(path, 0, NULL, props)
+                           : aiImportFileFromMemoryWithProperties((const char *)data, (unsigned)size, 0, hint ? hint : "", props);
+   aiReleasePropertyStore(props);
+   if (s == NULL || s->mRootNode == NULL) {
+      fprintf(stderr, "Model library cannot read the file: %s Aborting load...\n", aiGetErrorString());
+      if (s)
+         aiReleaseImport(s);
+      return NULL;
+   }
+   return s;
+}
+
+// Import: a file by path, or from memory (path NULL: no textures beside it are read), into r.
+static void Import(const char *path, const unsigned char *data, size_t size, const char *hint, ImportReply *r)
+{
+   memset(r, 0, offsetof(ImportReply, vert));
+   r->result = 8;
+   const aiScene *s = ReadScene(path, data, size, hint);
+   if (s == NULL)
+      return;
+   char dir[PATH_MAX] = "";
+   if (path) {
+      const char *slash = strrchr(path, '/');
+      snprintf(dir, sizeof(dir), "%.*s", slash ? (int)(slash - path) + 1 : 0, path);
+   }
+   r->result = ConvertScene(s, path ? path : "", path ? dir : NULL, r);
+   aiReleaseImport(s);
+}
+
+// WriteAll: the whole of bytes to fd; 0, or -1 when the editor stopped listening.
+static int WriteAll(int fd, const void *bytes, size_t size)
+{
+   const char *b = (const char *)bytes;
+   while (size > 0) {
+      ssize_t n = write(fd, b, size);
+      if (n < 0 && errno == EINTR)
+         continue;
+      if (n <= 0)
+         return -1;
+      b += n;
+      size -= (size_t)n;
+   }
+   return 0;
+}
+
+int ImportWork(const char *path, int fd)
+{
+   ImportReply *r = (ImportReply *)calloc(1, sizeof(ImportReply));
+   if (r == NULL)
+      return 1;
+   Import(path, NULL, 0, NULL, r);
+   int status = WriteAll(fd, r, ReplySize(r)) == 0 ? 0 : 1;
+   free(r);
+   return status;
+}
+
+void ImportBytes(const unsigned char *data, size_t size, const char *hint, std::string *reply)
+{
+   ImportReply *r = (ImportReply *)calloc(1, sizeof(ImportReply));
+   reply->clear();
+   if (r == NULL)
+      return;
+   Import(NULL, data, size, hint, r);
+   reply->assign((const char *)r, ReplySize(r));
+   free(r);
+}
+
+/* ----------------------------------------------------------------------
+   The editor's side: the child, its limits, its reply.
+   ---------------------------------------------------------------------- */
+
+static long PagesOf(pid_t pid, int field)
+{
+   char name[64];
+   snprintf(name, sizeof(name), "/proc/%d/statm", (int)pid);
+   FILE *f = fopen(name, "r");
+   long v[2] = {0, 0};
+   if (f) {
+      if (fscanf(f, "%ld %ld", &v[0], &v[1]) != 2)
+         v[0] = v[1] = 0;
+      fclose(f);
+   }
+   return v[field];
+}
+
+static long MegabytesOfPages(long pages) { return pages * (sysconf(_SC_PAGESIZE) / 1024) / 1024; }
+
+// The child's own limits, set before it reads anything.
+static void LimitChild(void)
+{
+   // It must die the library's way, not run the editor's handlers (which talk to the screen).
+   static const int fatal[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGALRM, SIGXCPU, SIGTERM, SIGINT,
+                               SIGQUIT, SIGHUP, SIGPIPE};
+   for (int s : fatal)
+      signal(s, SIG_DFL);
+   prctl(PR_SET_PDEATHSIG, SIGKILL);
+   struct rlimit none = {0, 0};
+   setrlimit(RLIMIT_CORE, &none);
+   struct rlimit cpu = {(rlim_t)importseconds, (rlim_t)importseconds + 1};
+   setrlimit(RLIMIT_CPU, &cpu);
+   alarm((unsigned)importseconds + 2);
+#ifndef UNDERASAN
+   long have = MegabytesOfPages(PagesOf(getpid(), 0));
+   struct rlimit mem;
+   mem.rlim_cur = mem.rlim_max = (rlim_t)(have + importmegabytes) << 20;
+   setrlimit(RLIMIT_AS, &mem);
+#endif
+}
+
+static double Now(void)
+{
+   struct timespec t;
+   clock_gettime(CLOCK_MONOTONIC, &t);
+   return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+/* RunChild: importwork for path in a child process, its reply into buf (up
+   to size bytes). Returns the bytes it sent, or -1 (logged) when it could
+   not be started, crashed, failed, sent too much or passed its limits. */
+static long RunChild(const char *path, unsigned char *buf, size_t size)
+{
+   int fds[2];
+   if (pipe(fds) != 0) {
+      fprintf(stderr, "No pipe for the model library's reader! Aborting load...\n");
+      return -1;
+   }
+   fflush(stdout);
+   fflush(stderr);
+   long rss = MegabytesOfPages(PagesOf(getpid(), 1));
+   pid_t pid = fork();
+   if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      fprintf(stderr, "No process for the model library's reader! Aborting load...\n");
+      return -1;
+   }
+   if (pid == 0) {
+      close(fds[0]);
+      LimitChild();
+      // _exit: the editor's exit handlers are not the child's to run.
+      _exit(importwork(path, fds[1]));
+   }
+   close(fds[1]);
+
+   double deadline = Now() + importseconds;
+   size_t got = 0;
+   const char *why = NULL;
+   for (;;) {
+      struct pollfd p = {fds[0], POLLIN, 0};
+      int ready = poll(&p, 1, WATCHMS);
+      if (ready > 0) {
+         unsigned char spill;
+         ssize_t n = got < size ? read(fds[0], buf + got, size - got) : read(fds[0], &spill, 1);
+         if (n == 0)
+            break;
+         if (n > 0 && got == size) {
+            why = "sent more than a reply";
+            break;
+         }
+         if (n > 0)
+            got += (size_t)n;
+         else if (errno != EINTR && errno != EAGAIN) {
+            why = "could not be heard";
+            break;
+         }
+      }
+      if (Now() > deadline) {
+         why = "took too long";
+         break;
+      }
+      if (MegabytesOfPages(PagesOf(pid, 1)) > rss + importmegabytes) {
+         why = "took too much memory";
+         break;
+      }
+   }
+   close(fds[0]);
+
+   int status = 0;
+   while (!why) {
+      pid_t w = waitpid(pid, &status, WNOHANG);
+      if (w == pid)
+         break;
+      if (w < 0 && errno != EINTR) {
+         why = "was lost";
+         break;
+      }
+      if (Now() > deadline)
+         why = "took too long";
+      else
+         usleep(1000 * WATCHMS / 5);
+   }
+   if (why) {
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+         ;
+      fprintf(stderr, "Model library's reader %s (limits %d s, %ld MB)! Aborting load...\n", why, importseconds,
+              importmegabytes);
+      return -1;
+   }
+   if (WIFSIGNALED(status)) {
+      fprintf(stderr, "Model library's reader crashed (signal %d)! Aborting load...\n", WTERMSIG(status));
+      return -1;
+   }
+   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      fprintf(stderr, "Model library's reader failed! Aborting load...\n");
+      return -1;
+   }
+   return (long)got;
+}
+
+static int Finite(const float *v, int n)
+{
+   for (int i = 0; i < n; i++)
+      if (!isfinite(v[i]))
+         return 0;
+   return 1;
+}
+
+static int Within(const float *v, int n, float lo, float hi)
+{
+   for (int i = 0; i < n; i++)
+      if (!(v[i] >= lo && v[i] <= hi))
+         return 0;
+   return 1;
+}
+
+// ReplyHolds: whether every count, index and number of a reply is one the model can take.
+static int ReplyHolds(const ImportReply *r)
+{
+   if (r->numverts < 0 || r->numverts > MAXVERTS || r->numpolys < 0 || r->numpolys > MAXPOLYS)
+      return 0;
+   for (int i = 0; i < r->numverts; i++)
+      if (!Finite(&r->vert[i].x, 6))
+         return 0;
+   for (int i = 0; i < r->numpolys; i++) {
+      const Poly *p = &r->poly[i];
+      if (p->numverts < 3 || p->numverts > MAXPOLYVERTS || p->filling < 0 || p->filling > 2)
+         return 0;
+      if (p->filling == 2 && (p->texture < 0 || p->texture >= r->numpictures))
+         return 0;
+      for (int k = 0; k < MAXPOLYVERTS; k++)
+         if (p->vidx[k] < 0 || p->vidx[k] >= r->numverts || !Within(p->vcolour[k], 3, 0.0f, 1.0f) ||
+             !Within(p->texvert[k], 2, 0.0f, 255.0f))
+            return 0;
+      if (!Within(p->colour, 3, 0.0f, 1.0f))
+         return 0;
+   }
+   for (int i = 0; i < r->numpictures; i++)
+      if (memchr(r->picture[i].name, '\0', sizeof(r->picture[i].name)) == NULL)
+         return 0;
+   return 1;
+}
+
+// PageFor: the page of picture name: the one that has it already, else the first free one; -1 when none is free.
+static int PageFor(const char *name)
+{
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      if (strcmp(psxtex[i].name, name) == 0)
+         return i;
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      if (strcmp(psxtex[i].name, "null") == 0)
+         return i;
+   return -1;
+}
+
+static void FillPage(int page, const ImportPicture *pic)
+{
+   snprintf(psxtex[page].name, sizeof(psxtex[page].name), "%s", pic->name);
+   BITMAP *b = tim[page];
+   if (b == NULL)
+      return;
+   int depth = bitmap_color_depth(b);
+   clear_to_color(b, 0);
+   for (int y = 0; y < PAGESIDE && y < b->h; y++)
+      for (int x = 0; x < PAGESIDE && x < b->w; x++) {
+         const unsigned char *t = pic->rgb + 3 * (y * PAGESIDE + x);
+         putpixel(b, x, y, makecol_depth(depth, t[0], t[1], t[2]));
+      }
+}
+
+int TakeReply(const unsigned char *bytes, size_t size, const char *path)
+{
+   ImportReply *r = (ImportReply *)calloc(1, sizeof(ImportReply));
+   if (r == NULL)
+      return 8;
+   memcpy(r, bytes, size < sizeof(ImportReply) ? size : sizeof(ImportReply));
+   int result = 8;
+   if (size < offsetof(ImportReply, picture) || r->numpictures < 0 || r->numpictures > NUMTEXPAGES ||
+       size != ReplySize(r)) {
+      fprintf(stderr, "Model library's reader sent %lu bytes, no reply! Aborting load...\n", (unsigned long)size);
+   } else {
+      importstats = r->stats;
+      importstats.walked = 1;
+      importstats.pages = 0;
+      result = r->result;
+      if (result == 6) {
+         fprintf(stderr, "Error - too many verts! Exiting...\n");
+         snprintf(loadnote, sizeof(loadnote), " (%ld, at most %d)", r->stats.verts, MAXVERTS);
+      } else if (result == 7) {
+         fprintf(stderr, "Error - too many polys! Exiting...\n");
+         snprintf(loadnote, sizeof(loadnote), " (%ld, at most %d)", r->stats.polys, MAXPOLYS);
+      } else if (result != 0) {
+         result = 8;
+      } else if (!ReplyHolds(r)) {
+         fprintf(stderr, "Model library's reader sent a reply the model cannot hold! Aborting load...\n");
+         result = 8;
+      }
+   }
+   if (result != 0) {
+      free(r);
+      return result;
+   }
+
+   int page[NUMTEXPAGES];
+   int first = -1;
+   for (int i = 0; i < r->numpictures; i++) {
+      page[i] = PageFor(r->picture[i].name);
+      if (page[i] < 0) {
+         fprintf(stderr, "No free texture page for %s: its polygons keep their colour.\n", r->picture[i].name);
+         continue;
+      }
+      FillPage(page[i], &r->picture[i]);
+      fprintf(stderr, "Texture %s loaded into page %d.\n", r->picture[i].name, page[i]);
+      importstats.pages++;
+      if (first < 0)
+         first = page[i];
+   }
+   memcpy(mymodel.vert, r->vert, sizeof(Vertex) * r->numverts);
+   for (int i = 0; i < r->numpolys; i++) {
+      Poly *p = &mymodel.poly[i];
+      *p = r->poly[i];
+      if (p->filling == 2) {
+         if (page[p->texture] < 0)
+            p->filling = 0;
+         else
+            p->texture = (short)page[p->texture];
+      }
+   }
+   mymodel.numverts = (short)r->numverts;
+   mymodel.numpolys = (short)r->numpolys;
+   mymodel.numnorms = 0;
+   // The texture view shows what the model brought.
+   if (first >= 0)
+      currtex = first;
+   if (importstats.scale != 1.0f)
+      snprintf(loadnote, sizeof(loadnote), ", scaled by %.3g to fit", importstats.scale);
+   fprintf(stderr, "%d verts and %d polys loaded from %s.\n", r->numverts, r->numpolys, path);
+   free(r);
+   return 0;
+}
+
+int LoadAssimp(char *path)
+{
+   fprintf(stderr, "Opening model file %s\n", path);
+   FILE *f = OpenRead(path);
+   if (f == NULL) {
+      fprintf(stderr, "Model file open failed.\n");
+      return 5;
+   }
+   fclose(f);
+   ResetModel();
+   memset(&importstats, 0, sizeof(importstats));
+   unsigned char *buf = (unsigned char *)malloc(sizeof(ImportReply));
+   if (buf == NULL) {
+      fprintf(stderr, "No memory for the model! Aborting load...\n");
+      return 8;
+   }
+   long got = RunChild(path, buf, sizeof(ImportReply));
+   int r = got < 0 ? 8 : TakeReply(buf, (size_t)got, path);
+   free(buf);
+   return r;
+}
+
+int AssimpReadsExtension(const char *ext)
+{
+   return ext[0] != '\0' && aiIsExtensionSupported(ext) == AI_TRUE;
+}
+
+void AssimpExtensions(char *list, int size)
+{
+   aiString all;
+   aiGetExtensionList(&all);
+   int used = 0;
+   list[0] = '\0';
+   // "*.3ds;*.obj;..." becomes "3DS;OBJ;...;"; a name with a second dot ("mesh.xml") is no extension of ours.
+   for (const char *e = all.C_Str(); *e;) {
+      const char *end = strchr(e, ';');
+      int len = end ? (int)(end - e) : (int)strlen(e);
+      if (len > 2 && e[0] == '*' && e[1] == '.' && memchr(e + 2, '.', len - 2) == NULL && used + len - 1 < size) {
+         for (int i = 2; i < len; i++)
+            list[used++] = (char)toupper((unsigned char)e[i]);
+         list[used++] = ';';
+         list[used] = '\0';
+      }
+      e += end ? len + 1 : len;
+   }
+}

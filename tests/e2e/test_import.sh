@@ -1,0 +1,92 @@
+#!/bin/bash
+# A glTF of today's tools through "Load" and the real file selector: the model library reads it in its
+# child process, it stands upright in the edit windows and shows its picture the right way round in the
+# perspective window, the picture is on a texture page and in the thumbnail strip, and "Save" writes the
+# model as .TMD, which loads again onto the same page.
+source "$(dirname "$0")/lib.sh"
+start_x
+for f in quadrants.gltf quadrants.png axes.gltf; do cp "$SRC/tests/data/assimp/$f" "$WORK/"; done
+EDITOR_CWD=$WORK start_editor
+
+white() { expect_pixel "$1" "$2" "$3" 255 255 255; }
+black() { expect_pixel "$1" "$2" "$3" 0 0 0; }
+# The perspective window's middle, 200 x 200 from (600, 400).
+crop() { convert "$WORK/$1.png" -crop "200x200+600+400" +repage "$WORK/$2.png"; }
+# count NAME EXPR: how many pixels of the image satisfy the fx expression.
+count() { convert "$WORK/$1.png" -fx "$2 ? 1 : 0" -format "%[fx:round(mean*w*h)]" info:; }
+
+# load PATH VERTS POLYS: "Load", the path typed into the selector, and the load seen in the log.
+load() {
+   local before; before=$(grep -c "Verts $2  Polys $3" "$WORK/editor.log")
+   click 35 425
+   wait_pixel selector 255 360 96 96 96
+   clear_field 60
+   type_text "$1"
+   key Return
+   for _ in $(seq 25); do
+      [ "$(grep -c "Verts $2  Polys $3" "$WORK/editor.log")" -gt "$before" ] && break
+      sleep 0.2
+   done
+   [ "$(grep -c "Verts $2  Polys $3" "$WORK/editor.log")" -gt "$before" ] || fail "$1 did not load"
+   sleep 0.5
+   move 560 470
+}
+
+# The triangle 2 to the right and 3 up: its right angle at the origin of the X-Y window (602, 202), its
+# top 30 pixels up, not down, and its other corner 20 to the right, not left.
+load "$WORK/axes.gltf" 3 1
+shot axes
+grep -q "Library read 1 meshes" "$WORK/editor.log" || fail "the model library did not read it"
+white axes 617 202
+white axes 602 180
+white axes 611 185
+black axes 606 196
+black axes 618 180
+black axes 592 185
+black axes 602 215
+pass "glTF loaded through the file selector stands upright in the X-Y window"
+
+# The square facing the camera: its picture's four colours in their corners of the perspective window.
+load "$WORK/quadrants.gltf" 4 2
+shot square
+crop square view
+red=$(count view "r > 0.8 && g < 0.2 && b < 0.2")
+green=$(count view "g > 0.8 && r < 0.2 && b < 0.2")
+blue=$(count view "b > 0.8 && r < 0.2 && g < 0.2")
+[ "$red" -gt 1000 ] && [ "$green" -gt 1000 ] && [ "$blue" -gt 1000 ] || fail "the picture is not on the square ($red red, $green green, $blue blue pixels)"
+expect_pixel square 680 480 255 0 0
+expect_pixel square 715 480 0 255 0
+expect_pixel square 680 520 0 0 255
+white square 715 520
+grep -q "Texture $WORK/quadrants.png loaded into page 0." "$WORK/editor.log" || fail "the picture went to no page"
+pass "the textured square in the perspective window, its picture the right way round"
+
+# The texture view: the page holds the whole picture, the strip its thumbnail in slot 0.
+click 530 390
+sleep 0.5
+shot tex
+expect_pixel tex 410 10 255 0 0
+expect_pixel tex 650 10 0 255 0
+expect_pixel tex 410 250 0 0 255
+white tex 650 250
+expect_pixel tex 405 325 255 0 0
+expect_pixel tex 420 340 255 255 255
+black tex 435 330
+pass "the picture on texture page 0 and in the thumbnail strip"
+click 450 390
+
+# "Save" as .TMD, computing normals when asked; the file is the converter's.
+save_shaded "$WORK/square.TMD"
+"$BUILD/vykconv" -q --normals convert "$WORK/quadrants.gltf" "$WORK/reference.TMD" || fail "the converter failed"
+cmp "$WORK/square.TMD" "$WORK/reference.TMD" || fail "the saved file differs from the converter's"
+"$BUILD/vykconv" -q info "$WORK/square.TMD" | grep -q "flat triangle textured 2" || fail "the saved TMD has no textured triangles"
+pass "model saved as .TMD with its texture page"
+
+# The TMD loads again, onto the page the picture is on.
+load "$WORK/square.TMD" 4 2
+shot reloaded
+expect_pixel reloaded 680 480 255 0 0
+white reloaded 715 520
+pass "the saved TMD loads again with its picture"
+
+quit_editor

@@ -1,0 +1,739 @@
+// Tests of models read through the model library in a child process, against the library's own reports, and of the OBJ and glTF writers.
+#include <gtest/gtest.h>
+#include <math.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+#include <assimp/cimport.h>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include "testenv.h"
+#include "formats/assimp.h"
+#include "formats/formats.h"
+#include "formats/split.h"
+#include "model/model.h"
+#include "render/render.h"
+#include "shell/shell.h"
+#include "textures/textures.h"
+
+static const std::string pkg = "/usr/share/assimp/models/";   // Debian's assimp-testmodels
+static const std::string here = std::string(VYK_SOURCE_DIR) + "/tests/data/assimp/";
+
+static int Load(const std::string &path, std::string *log = nullptr)
+{
+   return TestRunLogged(LoadModel, path, log);
+}
+
+static int Save(const std::string &path)
+{
+   return TestRunLogged(SaveModel, path);
+}
+
+/* ----------------------------------------------------------------------
+   What the library's own program says of a file.
+   ---------------------------------------------------------------------- */
+
+struct InfoMesh {
+   long faces;
+   std::string kinds;   // "triangle", "polygon", "line", "point", "pointlinepolygon"...
+};
+
+struct Info {
+   bool read = false;
+   int meshes = -1, materials = -1, textures = -1;
+   long faces = -1;
+   std::vector<InfoMesh> mesh;
+   std::vector<int> placed;   // mesh numbers the node hierarchy names, once a node
+};
+
+// `assimp info` of path, raw (no post-processing) or with the program's own steps.
+static Info AssimpInfo(const std::string &path, bool raw)
+{
+   Info in;
+   std::string cmd = "assimp info '" + path + "'" + (raw ? " --raw" : "") + " 2>/dev/null";
+   FILE *p = popen(cmd.c_str(), "r");
+   if (p == NULL)
+      return in;
+   char line[4096];
+   bool hierarchy = false;
+   while (fgets(line, sizeof(line), p)) {
+      std::string l = line;
+      long n;
+      if (sscanf(line, "Meshes: %ld", &n) == 1 && in.meshes < 0)
+         in.meshes = (int)n, in.read = true;
+      else if (sscanf(line, "Materials: %ld", &n) == 1)
+         in.materials = (int)n;
+      else if (sscanf(line, "Textures (embed.): %ld", &n) == 1)
+         in.textures = (int)n;
+      else if (sscanf(line, "Faces: %ld", &n) == 1)
+         in.faces = n;
+      else if (l.find("Node hierarchy:") == 0)
+         hierarchy = true;
+      size_t open = l.rfind('[');
+      long v, b, f;
+      char kinds[256];
+      if (!hierarchy && l.compare(0, 4, "    ") == 0 && open != std::string::npos &&
+          sscanf(line + open, "[%ld / %ld / %ld | %255[^]]", &v, &b, &f, kinds) == 4)
+         in.mesh.push_back({f, kinds});
+      size_t at = l.rfind("(mesh ");
+      if (hierarchy && at != std::string::npos)
+         for (const char *c = line + at + 6; *c && *c != ')';) {
+            char *end;
+            long m = strtol(c, &end, 10);
+            if (end == c)
+               break;
+            in.placed.push_back((int)m);
+            c = end;
+            while (*c == ',' || *c == ' ')
+               c++;
+         }
+   }
+   pclose(p);
+   return in;
+}
+
+/* DistinctPositions: the places of the corners of faces that have three or
+   more of them, counted through the library's own transform of every mesh
+   to where its nodes place it. */
+static long DistinctPositions(const std::string &path)
+{
+   const aiScene *s = aiImportFile(path.c_str(), aiProcess_PreTransformVertices);
+   if (s == NULL)
+      return -1;
+   std::set<std::tuple<float, float, float>> places;
+   for (unsigned m = 0; m < s->mNumMeshes; m++) {
+      const aiMesh *mesh = s->mMeshes[m];
+      for (unsigned f = 0; f < mesh->mNumFaces; f++) {
+         std::set<std::tuple<float, float, float>> face;
+         for (unsigned k = 0; k < mesh->mFaces[f].mNumIndices; k++) {
+            const aiVector3D &v = mesh->mVertices[mesh->mFaces[f].mIndices[k]];
+            face.insert(std::make_tuple(v.x + 0.0f, v.y + 0.0f, v.z + 0.0f));
+         }
+         if (face.size() >= 3)
+            places.insert(face.begin(), face.end());
+      }
+   }
+   aiReleaseImport(s);
+   return (long)places.size();
+}
+
+static long ModelTriangles(void)
+{
+   long t = 0;
+   for (int i = 0; i < mymodel.numpolys; i++)
+      t += mymodel.poly[i].numverts - 2;
+   return t;
+}
+
+/* ----------------------------------------------------------------------
+   Real files against the library's counts.
+   ---------------------------------------------------------------------- */
+
+class Import : public testing::Test {
+protected:
+   ScriptedUi script;
+
+   void SetUp() override
+   {
+      TestInitAllegro();
+      TestUseScript(&script);
+      TestBlankTexturePages();
+      importseconds = 20;
+      importmegabytes = 2048;
+      importwork = ImportWork;
+   }
+   void TearDown() override
+   {
+      TestRestoreUi();
+      importseconds = 20;
+      importmegabytes = 2048;
+      importwork = ImportWork;
+   }
+};
+
+TEST_F(Import, RealFilesLoadWithTheLibrarysCounts)
+{
+   struct Case {
+      const char *file;
+      int result;                // 0, or 6 / 7 past the model's slots
+   } cases[] = {
+      {"OBJ/box.obj", 0},                        // six quads
+      {"OBJ/concave_polygon.obj", 0},            // one polygon of 66 corners round a hole
+      {"OBJ/cube_usemtl.obj", 0},                // four materials
+      {"OBJ/cube_with_vertexcolors.obj", 0},
+      {"OBJ/testmixed.obj", 0},                  // points and lines with the faces
+      {"OBJ/spider.obj", 0},                     // 19 meshes, textures, faces without area
+      {"OBJ/WusonOBJ.obj", 6},
+      {"OBJ/regr01.obj", 7},
+      {"PLY/cube.ply", 0},
+      {"PLY/cube_binary.ply", 0},
+      {"PLY/cube_uv.ply", 0},
+      {"PLY/float-color.ply", 0},
+      {"PLY/Wuson.ply", 6},
+      {"FBX/box.fbx", 0},
+      {"FBX/phong_cube.fbx", 0},
+      {"FBX/cubes_with_names.fbx", 0},           // nested nodes, n-gons that are not flat
+      {"FBX/global_settings.fbx", 0},
+      {"FBX/huesitos.fbx", 0},
+      {"FBX/spider.fbx", 0},
+      {"FBX/animation_with_skeleton.fbx", 0},
+      {"glTF2/BoxTextured-glTF/BoxTextured.gltf", 0},
+      {"glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", 0},
+      {"glTF2/BoxTextured-glTF-Embedded/BoxTextured.gltf", 0},
+      {"glTF2/IncorrectVertexArrays/Cube.gltf", 0},
+      {"glTF2/simple_skin/simple_skin.gltf", 0},
+      {"glTF/TwoBoxes/TwoBoxes.gltf", 0},        // one mesh placed by two nodes
+      {"glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", 7},
+      {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", 6},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.file);
+      std::string path = pkg + c.file;
+      Info raw = AssimpInfo(path, true), plain = AssimpInfo(path, false);
+      ASSERT_TRUE(raw.read && plain.read);
+      ASSERT_EQ(Load(path), c.result);
+
+      // What the library read, as its program reports it.
+      EXPECT_EQ(importstats.meshes, raw.meshes);
+      EXPECT_EQ(importstats.materials, raw.materials);
+      EXPECT_EQ(importstats.textures, raw.textures);
+      long faces = 0;
+      for (int n = 0; n < CORNERKINDS; n++)
+         faces += importstats.faces[n];
+      EXPECT_EQ(faces, raw.faces);
+
+      // Polygons: each face of each placed mesh, less the points, lines and
+      // faces without area, with our splits; the triangles they make are
+      // those of the library's own triangulation.
+      long placedfaces = 0, triangles = 0;
+      for (int m : raw.placed)
+         placedfaces += raw.mesh.at(m).faces;
+      for (int m : plain.placed)
+         if (plain.mesh.at(m).kinds == "triangle")
+            triangles += plain.mesh.at(m).faces;
+      EXPECT_EQ(importstats.placed, (int)raw.placed.size());
+      long polys = placedfaces - importstats.dropped - importstats.split + importstats.pieces;
+      EXPECT_EQ(importstats.polys, polys);
+      EXPECT_EQ(importstats.verts, DistinctPositions(path));
+      if (c.result == 0) {
+         EXPECT_EQ(mymodel.numpolys, polys);
+         EXPECT_EQ(ModelTriangles(), triangles);
+         EXPECT_EQ(mymodel.numverts, importstats.verts);
+         for (int i = 0; i < mymodel.numpolys; i++)
+            ASSERT_TRUE(mymodel.poly[i].numverts >= 3 && mymodel.poly[i].numverts <= MAXPOLYVERTS);
+      } else {
+         // Refused, never cut: the model is empty and the counts are told.
+         EXPECT_EQ(mymodel.numverts, 0);
+         EXPECT_EQ(mymodel.numpolys, 0);
+         long count = c.result == 6 ? importstats.verts : importstats.polys;
+         EXPECT_GT(count, c.result == 6 ? MAXVERTS : MAXPOLYS);
+         EXPECT_EQ(std::string(loadnote), " (" + std::to_string(count) + ", at most " +
+                                             std::to_string(c.result == 6 ? MAXVERTS : MAXPOLYS) + ")");
+      }
+   }
+}
+
+TEST_F(Import, QuadsStayQuadsWithTheFilesCornersInOrder)
+{
+   ASSERT_EQ(Load(pkg + "OBJ/box.obj"), 0);
+   ASSERT_EQ(mymodel.numpolys, 6);
+   const aiScene *s = aiImportFile((pkg + "OBJ/box.obj").c_str(), 0);
+   ASSERT_TRUE(s);
+   const aiMesh *m = s->mMeshes[0];
+   for (int i = 0; i < 6; i++) {
+      const Poly &p = mymodel.poly[i];
+      ASSERT_EQ(p.numverts, 4);
+      EXPECT_EQ(p.filling, 0);
+      for (int k = 0; k < 4; k++) {
+         // The editor's z runs the other way; nothing else changes.
+         const aiVector3D &v = m->mVertices[m->mFaces[i].mIndices[k]];
+         const Vertex &e = mymodel.vert[p.vidx[k]];
+         EXPECT_EQ(e.x, v.x);
+         EXPECT_EQ(e.y, v.y);
+         EXPECT_EQ(e.z, -v.z);
+      }
+   }
+   // The library's default material is the colour.
+   TestExpectColour(mymodel.poly[0].colour, 0.6f, 0.6f, 0.6f, "default material");
+   aiReleaseImport(s);
+}
+
+TEST_F(Import, VertexColoursMakeGradationsAndAColourLikeTheMaterialsDoesNot)
+{
+   ASSERT_EQ(Load(pkg + "OBJ/cube_with_vertexcolors.obj"), 0);
+   const aiScene *s = aiImportFile((pkg + "OBJ/cube_with_vertexcolors.obj").c_str(), 0);
+   ASSERT_TRUE(s);
+   const aiMesh *m = s->mMeshes[0];
+   ASSERT_EQ(mymodel.numpolys, (int)m->mNumFaces);
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      const Poly &p = mymodel.poly[i];
+      ASSERT_EQ(p.filling, 1) << "polygon " << i;
+      for (int k = 0; k < p.numverts; k++) {
+         const aiColor4D &c = m->mColors[0][m->mFaces[i].mIndices[k]];
+         TestExpectColour(p.vcolour[k], c.r, c.g, c.b, "corner " + std::to_string(k));
+      }
+   }
+   aiReleaseImport(s);
+
+   // Red corners of the red material: one colour. A float colour file: blue throughout.
+   ASSERT_EQ(Load(here + "mixed.obj"), 0);
+   EXPECT_EQ(mymodel.poly[0].filling, 0);
+   TestExpectColour(mymodel.poly[0].colour, 1, 0, 0, "red quad");
+   EXPECT_EQ(mymodel.poly[1].filling, 1);
+   TestExpectColour(mymodel.poly[1].vcolour[1], 0, 0, 1, "graded triangle");
+   TestExpectColour(mymodel.poly[1].colour, 0.5f, 0.5f, 0.5f, "graded triangle's material");
+   ASSERT_EQ(Load(pkg + "PLY/float-color.ply"), 0);
+   EXPECT_EQ(mymodel.poly[0].filling, 1);
+   TestExpectColour(mymodel.poly[0].vcolour[2], 0, 0, 1, "PLY corner");
+}
+
+// The page's texel at a polygon corner, as 8-bit red, green, blue.
+static std::vector<int> TexelAt(const Poly &p, int k)
+{
+   int c = getpixel(tim[p.texture], (int)p.texvert[k][0], (int)p.texvert[k][1]);
+   return {getr16(c), getg16(c), getb16(c)};
+}
+
+TEST_F(Import, TexturesLandOnFreePagesWithTheRightTexelsAtTheCorners)
+{
+   // Page 0 is taken: the picture goes to the first free one, 1.
+   strcpy(psxtex[0].name, "earlier.tim");
+   std::string path = here + "quadrants.gltf";
+   ASSERT_EQ(Load(path), 0);
+   EXPECT_STREQ(psxtex[1].name, (here + "quadrants.png").c_str());
+   EXPECT_EQ(currtex, 1);
+   EXPECT_EQ(importstats.pages, 1);
+   ASSERT_EQ(mymodel.numpolys, 2);
+   // Each corner sits on the middle of its quarter of the picture: (0.25,
+   // 0.75) x 255, v down the picture as glTF has it.
+   std::map<std::pair<float, float>, std::vector<int>> want = {
+      {{64, 191}, {0, 0, 255}}, {{191, 191}, {255, 255, 255}}, {{191, 64}, {0, 255, 0}}, {{64, 64}, {255, 0, 0}}};
+   for (int i = 0; i < 2; i++) {
+      const Poly &p = mymodel.poly[i];
+      EXPECT_EQ(p.filling, 2);
+      EXPECT_EQ(p.texture, 1);
+      for (int k = 0; k < 3; k++) {
+         auto at = want.find({p.texvert[k][0], p.texvert[k][1]});
+         ASSERT_NE(at, want.end()) << p.texvert[k][0] << " " << p.texvert[k][1];
+         std::vector<int> got = TexelAt(p, k);
+         for (int c = 0; c < 3; c++)
+            EXPECT_NEAR(got[c], at->second[c], 8) << "corner " << k;
+      }
+   }
+   // The whole picture is scaled onto the page: its corners are the picture's.
+   EXPECT_EQ(getpixel(tim[1], 0, 0), makecol(255, 0, 0));
+   EXPECT_EQ(getpixel(tim[1], 255, 0), makecol(0, 255, 0));
+   EXPECT_EQ(getpixel(tim[1], 0, 255), makecol(0, 0, 255));
+   EXPECT_EQ(getpixel(tim[1], 255, 255), makecol(255, 255, 255));
+
+   // Loaded again, it finds its own page instead of taking another.
+   ASSERT_EQ(Load(path), 0);
+   EXPECT_EQ(mymodel.poly[0].texture, 1);
+   EXPECT_STREQ(psxtex[2].name, "null");
+}
+
+TEST_F(Import, EmbeddedPicturesAndRepeatedTexturesOfARealGlb)
+{
+   std::string path = pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+   ASSERT_EQ(Load(path), 0);
+   EXPECT_STREQ(psxtex[0].name, (path + "*0").c_str());
+   EXPECT_EQ(importstats.pages, 1);
+   // The box repeats its picture (u from 4 to 6): each face is moved by
+   // whole pictures onto the page, so each triangle covers half of it
+   // instead of being held to its edge.
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      const Poly &p = mymodel.poly[i];
+      ASSERT_EQ(p.filling, 2);
+      std::set<float> u, v;
+      for (int k = 0; k < 3; k++) {
+         u.insert(p.texvert[k][0]);
+         v.insert(p.texvert[k][1]);
+      }
+      EXPECT_EQ(u, std::set<float>({0.0f, 255.0f})) << "polygon " << i;
+      EXPECT_EQ(v, std::set<float>({0.0f, 255.0f})) << "polygon " << i;
+   }
+}
+
+TEST_F(Import, AModelStandsAsInItsTool)
+{
+   // glTF: y up, its front towards +z. In the editor the top stays up and
+   // the right stays right in the X-Y window, and the front faces the
+   // perspective view's camera, which sees it from -z.
+   ASSERT_EQ(Load(here + "axes.gltf"), 0);
+   ASSERT_EQ(mymodel.numpolys, 1);
+   const Poly &p = mymodel.poly[0];
+   const Vertex &a = mymodel.vert[p.vidx[0]], &b = mymodel.vert[p.vidx[1]], &c = mymodel.vert[p.vidx[2]];
+   EXPECT_EQ(c.y, 3.0f);
+   EXPECT_EQ(b.x, 2.0f);
+   EXPECT_EQ(a.z, -0.5f);
+   CalculateNormals();
+   EXPECT_NEAR(mymodel.norm[0].z, -1.0f, 1e-6);
+   ResetCamera();
+   clear_bitmap(bmp3D);
+   DrawPerspView();
+   int red = 0;
+   for (int y = 0; y < bmp3D->h; y++)
+      for (int x = 0; x < bmp3D->w; x++)
+         red += getr16(getpixel(bmp3D, x, y)) > 100;
+   EXPECT_GT(red, 200) << "the triangle's front is turned away from the camera";
+
+   // FBX keeps its tool's axes in the file: a z-up box from 3ds Max stands
+   // as tall in the editor as the same box turned to y up by a node.
+   struct Case {
+      std::string file;
+   } boxes[] = {{pkg + "FBX/maxPbrMaterial_metalRough.fbx"}, {here + "box_zup.fbx"}};
+   for (const Case &k : boxes) {
+      SCOPED_TRACE(k.file);
+      ASSERT_EQ(Load(k.file), 0);
+      float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+      for (int i = 0; i < mymodel.numverts; i++) {
+         const float v[3] = {mymodel.vert[i].x, mymodel.vert[i].y, mymodel.vert[i].z};
+         for (int j = 0; j < 3; j++) {
+            lo[j] = fminf(lo[j], v[j]);
+            hi[j] = fmaxf(hi[j], v[j]);
+         }
+      }
+      EXPECT_NEAR(hi[1] - lo[1], 16.788f, 1e-3);   // its height
+      EXPECT_NEAR(hi[0] - lo[0], 17.823f, 1e-3);
+      EXPECT_NEAR(hi[2] - lo[2], 21.964f, 1e-3);
+   }
+}
+
+TEST_F(Import, LargeModelsAreFittedAndSmallOnesKeepTheirUnits)
+{
+   ASSERT_EQ(Load(here + "axes.gltf"), 0);
+   EXPECT_EQ(importstats.scale, 1.0f);
+   EXPECT_STREQ(loadnote, "");
+   // The spider reaches 106.7 units from its origin.
+   ASSERT_EQ(Load(pkg + "OBJ/spider.obj"), 0);
+   EXPECT_NEAR(importstats.scale, 20.0f / 106.6912f, 1e-4);
+   EXPECT_STREQ(loadnote, ", scaled by 0.187 to fit");
+   float reach = 0;
+   for (int i = 0; i < mymodel.numverts; i++)
+      reach = fmaxf(reach, fmaxf(fabsf(mymodel.vert[i].x), fmaxf(fabsf(mymodel.vert[i].y), fabsf(mymodel.vert[i].z))));
+   EXPECT_NEAR(reach, 20.0f, 1e-4);
+}
+
+/* ----------------------------------------------------------------------
+   Hostile files and children that misbehave.
+   ---------------------------------------------------------------------- */
+
+TEST_F(Import, TheLibrarysInvalidFilesAreRefusedWithoutHarm)
+{
+   // Empty files, faces naming vertices that are not there, one that asks
+   // for hundreds of gigabytes: each is refused, and the next load works.
+   struct Case {
+      const char *file;
+      int result;
+   } cases[] = {
+      {"OutOfMemory.off", 8}, {"empty.ase", 8}, {"empty.lwo", 8}, {"empty.md5mesh", 8}, {"empty.obj", 8},
+      {"empty.off", 8},       {"empty.ply", 8}, {"empty.raw", 8}, {"empty.smd", 8},     {"empty.x", 8},
+      {"emptyIrrMesh.xml", 8}, {"malformed.obj", 8},
+      {"malformed2.obj", 0},   // a material that is not there: the library's default takes its place
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.file);
+      ASSERT_EQ(Load(here + "axes.gltf"), 0);
+      EXPECT_EQ(Load(pkg + "invalid/" + c.file), c.result);
+      if (c.result != 0) {
+         EXPECT_EQ(mymodel.numverts, 0);
+         EXPECT_EQ(mymodel.numpolys, 0);
+      }
+   }
+   ASSERT_EQ(Load(here + "axes.gltf"), 0);
+   EXPECT_EQ(mymodel.numpolys, 1);
+}
+
+static std::string replybytes;   // what the children below send
+
+static int Crashes(const char *, int) { raise(SIGSEGV); return 0; }
+static int Hangs(const char *, int) { sleep(60); return 0; }
+static int Spins(const char *, int) { for (volatile long i = 0;; i++) ; return 0; }
+static int Fails(const char *, int) { return 3; }
+static int Sends(const char *, int fd) { return write(fd, replybytes.data(), replybytes.size()) == (ssize_t)replybytes.size() ? 0 : 1; }
+static int Eats(const char *, int)
+{
+   for (;;) {
+      char *p = (char *)malloc(16 << 20);
+      if (p == NULL)
+         abort();
+      memset(p, 1, 16 << 20);
+   }
+   return 0;
+}
+
+TEST_F(Import, AChildThatCrashesHangsEatsMemoryOrTalksNonsenseRefusesTheFile)
+{
+   std::string good;
+   std::string obj = TestReadFile(pkg + "OBJ/box.obj");
+   ImportBytes((const unsigned char *)obj.data(), obj.size(), "obj", &good);
+   ASSERT_EQ(TakeReply((const unsigned char *)good.data(), good.size(), "box.obj"), 0);
+   ASSERT_EQ(mymodel.numpolys, 6);
+   // Nothing to read is refused before the library, which asserts on it.
+   std::string none;
+   ImportBytes((const unsigned char *)"", 0, "obj", &none);
+   EXPECT_EQ(TakeReply((const unsigned char *)none.data(), none.size(), "empty.obj"), 8);
+
+   importseconds = 1;
+   importmegabytes = 64;
+   struct Case {
+      const char *what;
+      int (*child)(const char *, int);
+      std::string reply;
+      const char *log;
+   } cases[] = {
+      {"crash", Crashes, "", "crashed (signal 11)"},
+      {"hang", Hangs, "", "took too long"},
+      {"spin", Spins, "", "Model library's reader"},
+      {"eat memory", Eats, "", "Model library's reader"},
+      {"fail", Fails, "", "failed"},
+      {"garbage", Sends, std::string(1000, 'x'), "sent 1000 bytes, no reply"},
+      {"a reply cut short", Sends, good.substr(0, good.size() - 1), "no reply"},
+      {"a reply and more", Sends, good + "x", "no reply"},
+      {"the good reply", Sends, good, "8 verts and 6 polys loaded"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      importwork = c.child;
+      replybytes = c.reply;
+      std::string log;
+      int r = Load(pkg + "OBJ/box.obj", &log);
+      EXPECT_NE(log.find(c.log), std::string::npos) << log;
+      if (c.reply == good) {
+         EXPECT_EQ(r, 0);
+         EXPECT_EQ(mymodel.numpolys, 6);
+      } else {
+         EXPECT_EQ(r, 8);
+         EXPECT_EQ(mymodel.numpolys, 0);
+      }
+   }
+}
+
+TEST_F(Import, AFileThatCannotBeOpenedLeavesTheModelAndPagesAlone)
+{
+   ASSERT_EQ(Load(here + "quadrants.gltf"), 0);
+   for (const char *name : {"nothing-here.obj", ""}) {
+      std::string path = name[0] ? TestTempPath(name) : TestTempPath("folder.obj");
+      if (!name[0])
+         mkdir(path.c_str(), 0755);
+      EXPECT_EQ(Load(path), 5);
+      EXPECT_EQ(mymodel.numpolys, 2);
+   }
+   // A file the library refuses empties the model but leaves the pages.
+   EXPECT_EQ(Load(pkg + "invalid/malformed.obj"), 8);
+   EXPECT_STREQ(psxtex[0].name, (here + "quadrants.png").c_str());
+   EXPECT_STREQ(psxtex[1].name, "null");
+}
+
+/* ----------------------------------------------------------------------
+   The load command: its status line and the thumbnail strip.
+   ---------------------------------------------------------------------- */
+
+TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
+{
+   clear_bitmap(tim_map);
+   std::string path = pkg + "OBJ/spider.obj";
+   LoadModelFile(&path[0]);
+   EXPECT_TRUE(TestStatusShows("Model loaded OK - 722 vertices and 1312 polygons, scaled by 0.187 to fit"));
+   // Its four pictures that are there, each on its page and in its place in the strip.
+   EXPECT_EQ(importstats.pages, 4);
+   for (int page = 0; page < NUMTEXPAGES; page++) {
+      int lit = 0;
+      for (int y = 0; y < 24; y++)
+         for (int x = 0; x < 24; x++)
+            lit += getpixel(tim_map, 24 * page + x, y) != 0;
+      EXPECT_EQ(lit > 0, page < 4) << "page " << page;
+   }
+
+   script.alerts = {2};   // "Resume"
+   path = pkg + "OBJ/WusonOBJ.obj";
+   LoadModelFile(&path[0]);
+   EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many vertices! (2117, at most 2050)"));
+   ASSERT_EQ(script.alertsasked.size(), 1u);
+   EXPECT_EQ(script.alertsasked[0], "Error loading 3D Model file!");
+}
+
+/* ----------------------------------------------------------------------
+   The writers: OBJ round trip, glTF read back by the library.
+   ---------------------------------------------------------------------- */
+
+struct Snapshot {
+   Model model;
+   std::vector<std::vector<int>> pages;   // each page's texels, when a polygon uses it
+};
+
+static Snapshot Take(void)
+{
+   Snapshot s;
+   s.model = mymodel;
+   s.pages.resize(NUMTEXPAGES);
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      const Poly &p = mymodel.poly[i];
+      if (p.filling != 2 || !s.pages[p.texture].empty())
+         continue;
+      for (int y = 0; y < 256; y++)
+         for (int x = 0; x < 256; x++)
+            s.pages[p.texture].push_back(getpixel(tim[p.texture], x, y));
+   }
+   return s;
+}
+
+// ExpectSameModel: b holds what a holds, polygon for polygon, page for page.
+static void ExpectSameModel(const Snapshot &a, const Snapshot &b)
+{
+   ASSERT_EQ(a.model.numverts, b.model.numverts);
+   for (int i = 0; i < a.model.numverts; i++) {
+      EXPECT_EQ(a.model.vert[i].x, b.model.vert[i].x) << "vertex " << i;
+      EXPECT_EQ(a.model.vert[i].y, b.model.vert[i].y) << "vertex " << i;
+      EXPECT_EQ(a.model.vert[i].z, b.model.vert[i].z) << "vertex " << i;
+   }
+   ASSERT_EQ(a.model.numpolys, b.model.numpolys);
+   for (int i = 0; i < a.model.numpolys; i++) {
+      SCOPED_TRACE("polygon " + std::to_string(i));
+      const Poly &p = a.model.poly[i], &q = b.model.poly[i];
+      ASSERT_EQ(p.numverts, q.numverts);
+      EXPECT_EQ(p.filling, q.filling);
+      EXPECT_EQ(p.shade, q.shade);
+      EXPECT_EQ(p.gouraud, q.gouraud);
+      EXPECT_EQ(memcmp(p.colour, q.colour, sizeof(p.colour)), 0);
+      for (int k = 0; k < p.numverts; k++) {
+         EXPECT_EQ(p.vidx[k], q.vidx[k]);
+         if (p.filling == 1) {
+            EXPECT_EQ(memcmp(p.vcolour[k], q.vcolour[k], sizeof(p.vcolour[k])), 0) << "corner " << k;
+         }
+         if (p.filling == 2) {
+            EXPECT_EQ(p.texvert[k][0], q.texvert[k][0]) << "corner " << k;
+            EXPECT_EQ(p.texvert[k][1], q.texvert[k][1]) << "corner " << k;
+         }
+      }
+      if (p.filling == 2) {
+         EXPECT_TRUE(a.pages[p.texture] == b.pages[q.texture]) << "the texture page of polygon " << i;
+      }
+   }
+}
+
+TEST_F(Import, OBJSavedAndLoadedAgainIsTheSameModel)
+{
+   const std::string files[] = {pkg + "OBJ/box.obj", pkg + "OBJ/cube_with_vertexcolors.obj", here + "mixed.obj",
+                                pkg + "OBJ/spider.obj", pkg + "FBX/cubes_with_names.fbx"};
+   int n = 0;
+   for (const std::string &file : files) {
+      SCOPED_TRACE(file);
+      TestBlankTexturePages();
+      ASSERT_EQ(Load(file), 0);
+      Snapshot a = Take();
+      std::string out = TestTempPath("again" + std::to_string(n++) + ".obj");
+      ASSERT_EQ(Save(out), 0);
+      // A fresh editor's pages, so the pictures are read from the saved files.
+      TestBlankTexturePages();
+      ASSERT_EQ(Load(out), 0);
+      EXPECT_EQ(importstats.scale, 1.0f);
+      ExpectSameModel(a, Take());
+   }
+}
+
+TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTriangles)
+{
+   ASSERT_EQ(Load(here + "mixed.obj"), 0);
+   Snapshot a = Take();
+   // A name with a space: the references beside it are read as they are written.
+   std::string out = TestTempPath("mixed model.gltf");
+   ASSERT_EQ(Save(out), 0);
+
+   // The library finds the file sound and reads what it says.
+   const aiScene *s = aiImportFile(out.c_str(), aiProcess_ValidateDataStructure);
+   ASSERT_TRUE(s) << aiGetErrorString();
+   long triangles = 0;
+   std::set<std::tuple<float, float, float>> places;
+   int graded = 0, textured = 0;
+   for (unsigned m = 0; m < s->mNumMeshes; m++) {
+      const aiMesh *mesh = s->mMeshes[m];
+      EXPECT_EQ(mesh->mPrimitiveTypes, (unsigned)aiPrimitiveType_TRIANGLE);
+      triangles += mesh->mNumFaces;
+      for (unsigned v = 0; v < mesh->mNumVertices; v++)
+         places.insert(std::make_tuple(mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z));
+      graded += mesh->HasVertexColors(0);
+      aiString picture;
+      if (aiGetMaterialTexture(s->mMaterials[mesh->mMaterialIndex], aiTextureType_DIFFUSE, 0, &picture) ==
+          AI_SUCCESS) {
+         textured++;
+         EXPECT_STREQ(picture.C_Str(), "mixed model_page0.png");
+      }
+   }
+   EXPECT_EQ(triangles, ModelTriangles());
+   EXPECT_EQ((int)places.size(), mymodel.numverts);
+   for (int i = 0; i < mymodel.numverts; i++)
+      EXPECT_EQ(places.count(std::make_tuple(mymodel.vert[i].x, mymodel.vert[i].y, -mymodel.vert[i].z)), 1u);
+   EXPECT_EQ(graded, 1);
+   EXPECT_EQ(textured, 1);
+   aiReleaseImport(s);
+
+   // Loaded again: the same places and pages, each polygon now its triangles.
+   TestBlankTexturePages();
+   ASSERT_EQ(Load(out), 0);
+   Snapshot b = Take();
+   EXPECT_EQ(mymodel.numverts, a.model.numverts);
+   EXPECT_EQ(ModelTriangles(), 6);
+   std::map<int, int> fillings;
+   for (int i = 0; i < mymodel.numpolys; i++)
+      fillings[mymodel.poly[i].filling] += 1;
+   EXPECT_EQ(fillings, (std::map<int, int>{{0, 2}, {1, 1}, {2, 3}}));
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      const Poly &q = mymodel.poly[i];
+      for (int k = 0; k < 3; k++) {
+         const Vertex &v = mymodel.vert[q.vidx[k]];
+         // Every corner is one of the first model's, with its colour or texel.
+         bool found = false;
+         for (int j = 0; j < a.model.numpolys && !found; j++) {
+            const Poly &p = a.model.poly[j];
+            for (int c = 0; c < p.numverts && !found; c++) {
+               const Vertex &w = a.model.vert[p.vidx[c]];
+               found = w.x == v.x && w.y == v.y && w.z == v.z && p.filling == q.filling &&
+                       (q.filling != 1 || memcmp(p.vcolour[c], q.vcolour[k], sizeof(p.vcolour[c])) == 0) &&
+                       (q.filling != 2 || (p.texvert[c][0] == q.texvert[k][0] && p.texvert[c][1] == q.texvert[k][1]));
+            }
+         }
+         EXPECT_TRUE(found) << "polygon " << i << " corner " << k;
+      }
+      if (q.filling == 2) {
+         EXPECT_TRUE(b.pages[q.texture] == a.pages[a.model.poly[2].texture]);
+      }
+   }
+}
+
+TEST_F(Import, AFileBesideTheModelThatCannotBeWrittenKeepsEveryOldFile)
+{
+   ASSERT_EQ(Load(here + "mixed.obj"), 0);
+   std::string dir = TestTempPath("keep");
+   mkdir(dir.c_str(), 0755);
+   struct Case {
+      const char *model, *blocked;   // a folder where a file beside the model would go
+   } cases[] = {{"ship.obj", "ship_page0.png"}, {"ship.obj", "ship.mtl"}, {"ship.gltf", "ship.bin"},
+                {"ship.gltf", "ship_page0.png"}};
+   for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.model) + " " + c.blocked);
+      std::string model = dir + "/" + c.model, blocked = dir + "/" + c.blocked;
+      TestWriteFile(model, "old model");
+      mkdir(blocked.c_str(), 0755);
+      EXPECT_EQ(Save(model), 5);
+      EXPECT_EQ(TestReadFile(model), "old model");
+      rmdir(blocked.c_str());
+      // Nothing else was left in the folder: no half-written file, no temporary one.
+      std::string list;
+      FILE *p = popen(("ls -A '" + dir + "'").c_str(), "r");
+      char line[256];
+      while (p && fgets(line, sizeof(line), p))
+         list += line;
+      pclose(p);
+      EXPECT_EQ(list, std::string(c.model) + "\n");
+      unlink(model.c_str());
+   }
+}
