@@ -1,26 +1,32 @@
 #!/bin/bash
-# Remakes docs/screenshot.png: the editor on the sample model under a private Xvfb.
+# Remakes docs/screenshot.png: the editor on the textured sample crate under a private Xvfb, its
+# texture in the right window, the crate turned a little in the perspective view.
 # Usage: tools/screenshot.sh [build directory]
 set -e
 cd "$(dirname "$0")/.."
 BUILD=$(realpath "${1:-build}")
-n=$(( 600 + (RANDOM % 200) ))
-while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-Xvfb ":$n" -screen 0 800x600x16 -nolisten tcp >/dev/null 2>&1 &
-xpid=$!
-export DISPLAY=":$n"
-sleep 1
-"$BUILD/vyk" examples/cottage.3DO >/dev/null 2>&1 &
+source tools/xvfb.sh
+start_xvfb 800x600
+(cd examples && exec "$BUILD/vyk" crate.3DO crate.LST) >/dev/null 2>&1 &
 vpid=$!
 sleep 2
-# Turn the model a little in the perspective view so it shows some depth.
+# The texture list's question: either answer puts the crate's texture on page 0.
+xdotool keydown o; sleep 0.15; xdotool keyup o
+sleep 1
+# The left window from the side (Z-Y), the right one on the texture page.
+xdotool mousemove 85 390 mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3
+xdotool mousemove 530 390 mousedown 1; sleep 0.15; xdotool mouseup 1; sleep 0.3
+# Turn the crate in the perspective view so three faces show.
 xdotool mousemove 700 500 mousedown 1
-for i in $(seq 8); do xdotool mousemove_relative -- 6 3; sleep 0.05; done
+for i in $(seq 30); do xdotool mousemove_relative -- 6 3; sleep 0.04; done
 xdotool mouseup 1
-xdotool mousemove 420 300
+xdotool mousemove 590 560
 sleep 0.5
 mkdir -p docs
 import -window root docs/screenshot.png
-kill $vpid $xpid 2>/dev/null
+# The editor first and hard: told to stop as its X server goes, the library's exit handling can hang.
+kill -9 $vpid 2>/dev/null
+wait $vpid 2>/dev/null || true
+kill $xpid 2>/dev/null
 wait 2>/dev/null || true
 echo "docs/screenshot.png"
