@@ -3,6 +3,7 @@
 #include <string.h>
 #include <unistd.h>
 #include "textures.h"
+#include "../model/model.h"
 
 TexturePage psxtex[NUMTEXPAGES];
 BITMAP *tim[NUMTEXPAGES];
@@ -56,6 +57,22 @@ int PageTSB(const TexturePage *t)
 int PageCBA(const TexturePage *t)
 {
    return ((t->cluty << 6) + (t->clutx >> 4)) & 0x7FFF;
+}
+
+// The page of a polygon, held to the slots whatever number a file gave it.
+static const TexturePage *PolyPage(const Poly *p)
+{
+   return &psxtex[p->texture & (NUMTEXPAGES - 1)];
+}
+
+int PolyTSB(const Poly *p)
+{
+   return p->texwords ? p->tsb : PageTSB(PolyPage(p));
+}
+
+int PolyCBA(const Poly *p)
+{
+   return p->texwords ? p->cba : PageCBA(PolyPage(p));
 }
 
 int FullPath(const char *path, char *out, int size)

@@ -34,6 +34,15 @@ int PageSlot(int number);                   // the editor's slot 0..15 of a page
 int PageTSB(const TexturePage *t);          // the texture page word of a page, 16 bits
 int PageCBA(const TexturePage *t);          // the CLUT word of a page, 16 bits
 
+/* PolyTSB, PolyCBA: the words a textured polygon is drawn and saved with:
+   those a file gave it while it keeps them (its texwords), else its page's.
+   The semi-transparency rate of a textured polygon is bits 5-6 of its TSB;
+   an untextured one has the rate of its page (psxtex[texture].abr), since
+   a file does not say which the console would use. */
+struct Poly;
+int PolyTSB(const Poly *p);
+int PolyCBA(const Poly *p);
+
 /* FullPath: path as a full path of this system in out (size bytes): a
    relative path gets the working directory in front, without its leading
    "./". Returns 0, or -1 (out empty) when the full path does not fit. */

@@ -81,6 +81,27 @@ struct TmdFixture {
    }
 };
 
+// A file of several objects: the table, then each object's packets, vertices and normals.
+std::string MultiObject(const std::vector<TmdFixture> &objects)
+{
+   std::string s, blocks;
+   Put32(s, 0x41);
+   Put32(s, 0);
+   Put32(s, objects.size());
+   unsigned long at = 28ul * objects.size();
+   for (const TmdFixture &o : objects) {
+      std::string one = o.Bytes();
+      std::string packets = o.packets, records = one.substr(40 + o.packets.size());
+      Put32(s, at + packets.size()); Put32(s, o.verts.size());
+      Put32(s, at + packets.size() + 8 * o.verts.size()); Put32(s, o.norms.size());
+      Put32(s, at); Put32(s, o.numprim);
+      Put32(s, o.scale);
+      blocks += packets + records;
+      at += packets.size() + records.size();
+   }
+   return s + blocks;
+}
+
 /* ---- An independent decoder, from the format's table of packet layouts ---- */
 
 const struct {
@@ -103,7 +124,81 @@ const struct {
                 "28: Norm2 Vert2; 32: Norm3 Vert3"},
    {0x3C00080C, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: Norm0 Vert0; 24: Norm1 Vert1; "
                 "28: Norm2 Vert2; 32: Norm3 Vert3"},
+   // Unlit: colours in place of normals.
+   {0x21010304, "4: R G B M; 8: Vert0 Vert1; 12: Vert2 pad"},
+   {0x25010607, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: R G B 0; 20: Vert0 Vert1; 24: Vert2 pad"},
+   {0x31010506, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: Vert0 Vert1; 20: Vert2 pad"},
+   {0x35010809, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: R0 G0 B0 0; 20: R1 G1 B1 0; 24: R2 G2 B2 0; "
+                "28: Vert0 Vert1; 32: Vert2 pad"},
+   {0x29010305, "4: R G B M; 8: Vert0 Vert1; 12: Vert2 Vert3"},
+   {0x2D010709, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: R G B 0; 24: Vert0 Vert1; "
+                "28: Vert2 Vert3"},
+   {0x39010608, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: R3 G3 B3 0; 20: Vert0 Vert1; 24: Vert2 Vert3"},
+   {0x3D010A0C, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: R0 G0 B0 0; 24: R1 G1 B1 0; "
+                "28: R2 G2 B2 0; 32: R3 G3 B3 0; 36: Vert0 Vert1; 40: Vert2 Vert3"},
+   // The sample files' untextured unlit triangle that says so by its mode alone.
+   {0x21000304, "4: R G B M; 8: Vert0 Vert1; 12: Vert2 pad"},
 };
+
+// The option bits, which change no data word: semi-transparent (mode), two-sided (flag).
+const unsigned long ABE = 0x02000000, FCE = 0x00020000;
+
+const char *LayoutOf(unsigned long word)
+{
+   for (const auto &l : layouts)
+      if (l.word == (word & ~(ABE | FCE)))
+         return l.layout;
+   return nullptr;
+}
+
+// The 16-bit fields of a layout; every other is a byte.
+int FieldSize(const std::string &name)
+{
+   return name == "pad" || name == "CBA" || name == "TSB" || name.rfind("Norm", 0) == 0 ||
+          name.rfind("Vert", 0) == 0 ? 2 : 1;
+}
+
+/* ForEachField: calls fn(name, byte offset in the packet, size) for every
+   field of a layout, "0" and "pad" included. */
+template <class F> void ForEachField(const std::string &layout, F fn)
+{
+   size_t pos = 0;
+   while (pos < layout.size()) {
+      size_t end = layout.find(';', pos);
+      if (end == std::string::npos)
+         end = layout.size();
+      std::string part = layout.substr(pos, end - pos);
+      size_t colon = part.find(':');
+      size_t byte = std::stoul(part.substr(0, colon));
+      size_t t = colon + 1;
+      while (t < part.size()) {
+         while (t < part.size() && part[t] == ' ')
+            t++;
+         size_t e = part.find(' ', t);
+         if (e == std::string::npos)
+            e = part.size();
+         std::string name = part.substr(t, e - t);
+         t = e;
+         if (name.empty())
+            continue;
+         fn(name, byte, FieldSize(name));
+         byte += FieldSize(name);
+      }
+      pos = end + 1;
+   }
+}
+
+// A packet's words made from a layout and the value of each named field; "M" is the mode byte.
+std::vector<unsigned long> Encode(unsigned long word, const std::map<std::string, unsigned> &values)
+{
+   std::vector<unsigned long> words(((word >> 8) & 0xFF), 0);
+   ForEachField(LayoutOf(word), [&](const std::string &name, size_t byte, int size) {
+      unsigned v = name == "M" ? (unsigned)(word >> 24) : values.count(name) ? values.at(name) : 0;
+      for (int b = 0; b < size; b++)
+         words[(byte - 4 + b) / 4] |= (unsigned long)((v >> (8 * b)) & 0xFF) << (8 * ((byte - 4 + b) % 4));
+   });
+   return words;
+}
 
 struct Packet {
    unsigned long word;
@@ -134,11 +229,12 @@ unsigned Get(const std::string &s, size_t at, int size)
 
 int Signed16(unsigned v) { return (short)(v & 0xFFFF); }
 
-DecodedTmd Decode(const std::string &s)
+// The file's header and the object of table entry object, with its records and packets.
+DecodedTmd Decode(const std::string &s, int object = 0)
 {
    DecodedTmd d;
    for (int i = 0; i < 10; i++)
-      d.head[i] = Get(s, 4 * i, 4);
+      d.head[i] = Get(s, i < 3 ? 4 * i : 4 * i + 28 * object, 4);
    auto records = [&](unsigned long top, unsigned long count, std::vector<Xyz> &out) {
       for (unsigned long i = 0; i < count; i++) {
          size_t at = 12 + top + 8 * i;
@@ -151,43 +247,16 @@ DecodedTmd Decode(const std::string &s)
    for (unsigned long i = 0; i < d.head[8]; i++) {
       Packet p;
       p.word = Get(s, at, 4);
-      p.known = false;
-      for (const auto &l : layouts) {
-         if (l.word != p.word)
-            continue;
-         p.known = true;
-         std::string layout = l.layout;
-         size_t pos = 0;
-         while (pos < layout.size()) {
-            size_t end = layout.find(';', pos);
-            if (end == std::string::npos)
-               end = layout.size();
-            std::string part = layout.substr(pos, end - pos);
-            size_t colon = part.find(':');
-            size_t byte = at + std::stoul(part.substr(0, colon));
-            size_t t = colon + 1;
-            while (t < part.size()) {
-               while (t < part.size() && part[t] == ' ')
-                  t++;
-               size_t e = part.find(' ', t);
-               if (e == std::string::npos)
-                  e = part.size();
-               std::string name = part.substr(t, e - t);
-               t = e;
-               if (name.empty())
-                  continue;
-               int size = name == "pad" || name == "CBA" || name == "TSB" || name.rfind("Norm", 0) == 0 ||
-                                name.rfind("Vert", 0) == 0 ? 2 : 1;
-               unsigned v = Get(s, byte, size);
-               byte += size;
-               if (name == "0" || name == "pad")
-                  p.zeros = p.zeros && v == 0;
-               else
-                  p.f[name] = v;
-            }
-            pos = end + 1;
-         }
-      }
+      const char *layout = LayoutOf(p.word);
+      p.known = layout != nullptr;
+      if (layout)
+         ForEachField(layout, [&](const std::string &name, size_t byte, int size) {
+            unsigned v = Get(s, at + byte, size);
+            if (name == "0" || name == "pad")
+               p.zeros = p.zeros && v == 0;
+            else
+               p.f[name] = v;
+         });
       d.packets.push_back(p);
       at += 4 + 4 * ((p.word >> 8) & 0xFF);
    }
@@ -394,8 +463,10 @@ TEST_F(TmdTest, OtherPacketsAreSkippedByTheirLengthAndCounted)
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
    t.norms = {{0, 0, 4096}};
    t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
-   t.Packet(0x21010304, {W(2, 2, 2, 0x21), H(0, 1), H(2, 0)});                  // unlit
-   t.Packet(0x32000406, {W(3, 3, 3, 0x32), H(0, 0), H(0, 1), H(0, 2)});         // semi-transparent
+   t.Packet(0x40010203, {W(2, 2, 2, 0x40), H(0, 1)});                           // a line
+   t.Packet(0x64000304, {H(0, 0x0005), W(0, 0, 0, 0), H(8, 8)});                // a free-size sprite
+   t.Packet(0x21050304, {W(3, 3, 3, 0x21), H(0, 1), H(2, 0)});                  // gradation on an unlit kind
+   t.Packet(0x20080304, {W(3, 3, 3, 0x20), H(0, 0), H(1, 2)});                  // a flag bit no kind has
    t.Packet(0x20000304, {W(4, 4, 4, 0x20), H(0, 3), H(1, 2)});                  // a vertex the object lacks
    t.Packet(0x20000304, {W(5, 5, 5, 0x20), H(1, 0), H(1, 2)});                  // a normal the object lacks
    t.Packet(0x20000303, {W(6, 6, 6, 0x20), H(0, 0), H(1, 2)});                  // a known layout, another olen
@@ -411,32 +482,40 @@ TEST_F(TmdTest, OtherPacketsAreSkippedByTheirLengthAndCounted)
    EXPECT_EQ(mymodel.poly[1].vidx[0], 0);
    EXPECT_EQ(mymodel.poly[2].numverts, 4);
 
-   EXPECT_EQ(tmdstats.packets, 9);
+   EXPECT_EQ(tmdstats.packets, 11);
    EXPECT_EQ(tmdstats.skipped, 4);
+   EXPECT_EQ(tmdstats.lines, 1);
+   EXPECT_EQ(tmdstats.sprites, 1);
    EXPECT_EQ(tmdstats.dropped, 2);
+   EXPECT_EQ(tmdstats.object[0].packets, 11);
+   EXPECT_EQ(tmdstats.object[0].polygons, 3);
+   EXPECT_EQ(tmdstats.object[0].lines, 1);
+   EXPECT_EQ(tmdstats.object[0].sprites, 1);
+   EXPECT_EQ(tmdstats.object[0].skipped, 4);
+   EXPECT_EQ(tmdstats.object[0].dropped, 2);
    EXPECT_EQ(tmdstats.kind[0], 2);
    EXPECT_EQ(tmdstats.kind[6], 1);
    EXPECT_STREQ(TmdKindName(6), "flat quad one colour");
-   EXPECT_NE(log.find("Prim 3 names a vertex or normal the object does not hold: dropped.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 1 is a line: passed over.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 2 is a sprite: passed over.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 5 names a vertex or normal the object does not hold: dropped.\n"), std::string::npos);
 }
 
-TEST_F(TmdTest, ReaderIgnoresFurtherObjectsAndWhereRecordsLie)
+TEST_F(TmdTest, ReaderFindsRecordsWhereverTheyLie)
 {
    TmdFixture t;
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
    t.norms = {{0, 0, 4096}};
    t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
-   for (bool first : {false, true})
-      for (int objects : {1, 3}) {
-         SCOPED_TRACE(std::to_string(first) + " " + std::to_string(objects));
-         t.recordsfirst = first;
-         t.objects = objects;
-         ASSERT_EQ(LoadBytes(t.Bytes()), 0);
-         EXPECT_EQ(mymodel.numverts, 3);
-         EXPECT_EQ(mymodel.numpolys, 1);
-         EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1.0f);
-         EXPECT_EQ(tmdstats.objects, objects);
-      }
+   for (bool first : {false, true}) {
+      SCOPED_TRACE(first);
+      t.recordsfirst = first;
+      ASSERT_EQ(LoadBytes(t.Bytes()), 0);
+      EXPECT_EQ(mymodel.numverts, 3);
+      EXPECT_EQ(mymodel.numpolys, 1);
+      EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1.0f);
+      EXPECT_EQ(tmdstats.objects, 1);
+   }
 
    // Only byte 0 of the ID and byte 4 of the flags are tested, and each
    // object field is taken from its low three bytes.
@@ -529,7 +608,7 @@ TEST_F(TmdTest, ReaderTakesAsManyAsTheModelHolds)
          t.Packet(0x20000304, {W(i & 0xFF, 0, 0, 0x20), H(0, 0), H(1, 2)});
          // Skipped and dropped packets among them take no polygon slot.
          if (i < other) {
-            t.Packet(0x21010304, {W(2, 2, 2, 0x21), H(0, 1), H(2, 0)});
+            t.Packet(0x40010203, {W(2, 2, 2, 0x40), H(0, 1)});
             t.Packet(0x20000304, {W(2, 2, 2, 0x20), H(0, vertices), H(1, 2)});
          }
       }
@@ -570,7 +649,7 @@ TEST_F(TmdTest, NormalsPastTheModelsSlotsAreNotKeptAndNoneIsNamed)
    EXPECT_EQ(mymodel.poly[0].nidx[1], -1);
    EXPECT_EQ(mymodel.poly[0].nidx[0], -1);
    EXPECT_EQ(mymodel.poly[1].nidx[0], -1);
-   EXPECT_NE(log.find("2052 normals in the file: the first 2050 kept.\n"), std::string::npos);
+   EXPECT_NE(log.find("2052 normals in the object: the first 2050 kept.\n"), std::string::npos);
 
    // Saved again, every packet names a normal the file holds.
    std::string file = SaveBytes();
@@ -591,8 +670,8 @@ TEST_F(TmdTest, RealFilesLoadWithWhatTheyHold)
       {"allan.tmd", 8, 3, 3, 0, 3, 0, 0, 0},
       {"face_l.tmd", 4, 2, 2, 0, 3, 0, 2, 10},
       {"wall1.tmd", 4, 1, 1, 0, 4, 1, 2, 10},
-      // Semi-transparent gouraud triangles, a kind this reader passes over.
-      {"octagon.tmd", 16, 10, 0, 10, 0, 0, 0, 0},
+      // Semi-transparent gouraud triangles.
+      {"octagon.tmd", 16, 10, 10, 0, 3, 1, 0, 0},
       {"T_00.TMD", 4, 1, 1, 0, 4, 0, 2, 5},
    };
    for (const Case &c : cases) {

@@ -187,17 +187,25 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
    EXPECT_EQ(allan.status, 0) << allan.err;
    EXPECT_EQ(allan.out.substr(0, allan.out.find("objects")),
              "vertices 8\nnormals 3\npolygons 3\nsolid 3\ncolour grad 0\ntexture 0\nother 0\n");
-   EXPECT_NE(allan.out.find("objects 1\nfile normals 3\npackets 3\nflat triangle one colour 2\n"), std::string::npos)
+   EXPECT_NE(allan.out.find("objects 1\nobjects read 1\nfile normals 3\npackets 3\nflat triangle one colour 2\n"),
+             std::string::npos)
       << allan.out;
    EXPECT_NE(allan.out.find("flat quad one colour 1\n"), std::string::npos);
-   EXPECT_NE(allan.out.find("gouraud quad textured 0\nskipped 0\ndropped 0\n"), std::string::npos);
+   EXPECT_NE(allan.out.find("unlit gouraud quad textured 0\nsemi-transparent packets 0\ntwo-sided packets 0\n"
+                            "unlit by the mode alone 0\nlines 0\nsprites 0\nskipped 0\ndropped 0\n"
+                            "object 0: vertices 8 normals 3 packets 3 polygons 3 lines 0 sprites 0 skipped 0 dropped 0\n"),
+             std::string::npos)
+      << allan.out;
+   EXPECT_EQ(allan.out.find("semi-transparent 0"), std::string::npos) << "no property lines for a model without them";
 
-   // A kind the editor does not read is skipped, and said so.
+   // Every packet semi-transparent: all read, and said so.
    ConvRun octagon = Vykconv("-q info '" + tmd + "octagon.tmd'");
    EXPECT_EQ(octagon.status, 0);
-   EXPECT_NE(octagon.out.find("polygons 0\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("polygons 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("semi-transparent 10\nunlit 0\ntwo-sided 0\n"), std::string::npos) << octagon.out;
    EXPECT_NE(octagon.out.find("packets 10\n"), std::string::npos);
-   EXPECT_NE(octagon.out.find("skipped 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("semi-transparent packets 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("skipped 0\n"), std::string::npos);
 
    // Another format has no packets to tally.
    ConvRun text = Vykconv("-q info '" + fixtures + "gradtex.3DO'");
