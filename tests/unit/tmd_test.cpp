@@ -1093,3 +1093,345 @@ TEST_F(TmdTest, AFileOfMorePolygonsThanALoadTakesIsSavedAndSaidSo)
    EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 0);
    EXPECT_EQ(mymodel.numpolys, MAXPOLYS);
 }
+
+/* ======================================================================
+   The console's own properties, kinds beyond the lit ones, and objects
+   ====================================================================== */
+
+namespace {
+
+// Packet vertex k's polygon slot, as the format's table gives it.
+int SlotOf(int numverts, int k)
+{
+   static const int tri[3] = {2, 1, 0}, quad[4] = {0, 3, 1, 2};
+   return numverts == 3 ? tri[k] : quad[k];
+}
+
+}  // namespace
+
+/* Each kind of the format's tables, alone and with each option bit: the
+   packet is made from the table's layout here, the polygon read from it is
+   checked field by field, and the file written from that polygon holds the
+   very same packet (the mode-only unlit triangle with its proper flag). */
+TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
+{
+   for (const auto &l : layouts) {
+      bool modeonly = l.word == 0x21000304;
+      for (unsigned long opt : {0ul, ABE, FCE, ABE | FCE}) {
+         if (modeonly && opt)
+            continue;
+         unsigned long word = l.word | opt;
+         SCOPED_TRACE(testing::Message() << std::hex << word);
+         std::map<std::string, unsigned> v;
+         for (int k = 0; k < 4; k++) {
+            std::string n = std::to_string(k);
+            v["Vert" + n] = 5 - k;
+            v["Norm" + n] = 3 - k;
+            v["U" + n] = 10 + 61 * k;
+            v["V" + n] = 250 - 17 * k;
+            v["R" + n] = 200 + k;
+            v["G" + n] = 7 * k;
+            v["B" + n] = 128 + 40 * k;
+         }
+         v["R"] = 0x80;
+         v["G"] = 0x41;
+         v["B"] = 0xFE;
+         v["CBA"] = 0x7A31;
+         v["TSB"] = 0x01CA;   // page 10, rate 2, 15-bit
+         TmdFixture t;
+         for (int i = 0; i < 6; i++)
+            t.verts.push_back({64 * i, 0, 0});
+         t.norms = {{0, 0, 4096}, {0, 4096, 0}, {4096, 0, 0}, {0, 0, -4096}};
+         std::vector<unsigned long> words = Encode(word, v);
+         t.Packet(word, words);
+         std::string log;
+         ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0) << log;
+         ASSERT_EQ(mymodel.numpolys, 1);
+         const Poly *p = &mymodel.poly[0];
+         const std::string layout = LayoutOf(word);
+         int nv = (word >> 24) & 0x08 ? 4 : 3;
+         bool unlit = ((word >> 16) & 0x01) || modeonly;
+         bool textured = (word >> 24) & 0x04;
+         EXPECT_EQ(p->numverts, nv);
+         EXPECT_EQ(p->unlit, unlit ? 1 : 0);
+         EXPECT_EQ(p->semitrans, opt & ABE ? 1 : 0);
+         EXPECT_EQ(p->twosided, opt & FCE ? 1 : 0);
+         EXPECT_EQ(p->gouraud, (word >> 24) & 0x10 ? 1 : 0);
+         EXPECT_EQ(p->filling, textured ? 2 : layout.find("R0") != std::string::npos ? 1 : 0);
+         EXPECT_EQ(p->object, 0);
+         for (int k = 0; k < nv; k++) {
+            std::string n = std::to_string(k);
+            int s = SlotOf(nv, k);
+            EXPECT_EQ(p->vidx[s], (int)v["Vert" + n]) << "packet vertex " << k;
+            if (layout.find("Norm1") != std::string::npos) {
+               EXPECT_EQ(p->nidx[s], (int)v["Norm" + n]);
+            }
+            if (layout.find("R0") != std::string::npos) {
+               EXPECT_FLOAT_EQ(p->vcolour[s][0], v["R" + n] / 255.0f);
+               EXPECT_FLOAT_EQ(p->vcolour[s][2], v["B" + n] / 255.0f);
+            }
+            if (textured) {
+               EXPECT_FLOAT_EQ(p->texvert[s][0], v["U" + n]);
+               EXPECT_FLOAT_EQ(p->texvert[s][1], v["V" + n]);
+            }
+         }
+         if (layout.find("Norm0") != std::string::npos && layout.find("Norm1") == std::string::npos) {
+            EXPECT_EQ(p->nidx[0], (int)v["Norm0"]);
+         }
+         if (layout.find("Norm") == std::string::npos) {
+            EXPECT_EQ(p->nidx[0], -1) << "an unlit polygon names no normal";
+         }
+         if (layout.find("R G B") != std::string::npos) {
+            EXPECT_FLOAT_EQ(p->colour[0], 0x80 / 255.0f);
+            EXPECT_FLOAT_EQ(p->colour[1], 0x41 / 255.0f);
+         }
+         EXPECT_EQ(p->texwords, textured ? 1 : 0);
+         if (textured) {
+            EXPECT_EQ(p->cba, 0x7A31);
+            EXPECT_EQ(p->tsb, 0x01CA);
+            EXPECT_EQ(p->texture, 10);
+         }
+
+         // Written back: the same packet, whatever the pages say.
+         std::string file = SaveBytes();
+         DecodedTmd d = Decode(file);
+         ExpectSound(file, d);
+         ASSERT_EQ(d.packets.size(), 1u);
+         std::string packet;
+         for (unsigned long w : words)
+            Put32(packet, w);
+         unsigned long written = modeonly ? 0x21010304 : word;
+         EXPECT_EQ(d.packets[0].word, written);
+         EXPECT_EQ(file.substr(40 + 4, packet.size()), packet);
+      }
+   }
+   EXPECT_EQ(tmdstats.modeunlit, 1) << "the last file read was the mode-only one";
+}
+
+/* A polygon made here takes the kind of its properties; for an unlit one its
+   colours choose: one colour the flat kind, gradation or gouraud the kind
+   with a colour per vertex, its one colour repeated where it has no more. */
+TEST_F(TmdTest, PolygonsTakeTheKindTheirPropertiesChoose)
+{
+   struct Case {
+      std::vector<int> corners;
+      int gouraud, filling, semitrans, unlit, twosided;
+      std::vector<unsigned long> words;   // the packets written, in order
+      bool repeated;                      // an unlit gouraud polygon of one colour
+   } cases[] = {
+      {{0, 1, 2}, 0, 0, 1, 0, 1, {0x22020304}, false},
+      {{0, 1, 2}, 0, 0, 0, 1, 0, {0x21010304}, false},
+      {{0, 1, 2}, 1, 0, 0, 1, 0, {0x31010506}, true},
+      {{0, 1, 2}, 0, 1, 1, 1, 0, {0x33010506}, false},
+      {{0, 1, 2, 3}, 1, 1, 0, 1, 1, {0x39030608}, false},
+      {{0, 1, 2}, 0, 2, 0, 1, 0, {0x25010607}, false},
+      {{0, 1, 2, 3}, 1, 2, 1, 1, 1, {0x3F030A0C}, false},
+      // Split, both parts keep the properties.
+      {{0, 1, 2, 3, 4}, 0, 0, 1, 1, 0, {0x2B010305, 0x23010304}, false},
+      {{0, 1, 2}, 2, 0, 0, 1, 0, {}, false},
+      {{0, 1, 2}, 0, 3, 0, 1, 0, {}, false},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "gouraud " << c.gouraud << " filling " << c.filling << " unlit " << c.unlit);
+      SetVerts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}});
+      AddNorm(0, 0, -1);
+      Poly *p = AddPoly(c.corners, c.gouraud, c.filling);
+      p->semitrans = (short)c.semitrans;
+      p->unlit = (short)c.unlit;
+      p->twosided = (short)c.twosided;
+      p->colour[0] = 1.0f;
+      for (int k = 0; k < MAXPOLYVERTS; k++)
+         p->vcolour[k][1] = k / 5.0f;
+      std::string file = SaveBytes();
+      DecodedTmd d = Decode(file);
+      ExpectSound(file, d);
+      ASSERT_EQ(d.packets.size(), c.words.size());
+      for (size_t i = 0; i < c.words.size(); i++)
+         EXPECT_EQ(d.packets[i].word, c.words[i]);
+      if (c.words.empty())
+         continue;
+      const Packet &k = d.packets[0];
+      if (c.repeated) {
+         for (const char *r : {"R0", "R1", "R2"})
+            EXPECT_EQ(k.at(r), 255u) << r;
+         EXPECT_EQ(k.at("G1"), 0u);
+      } else if (k.f.count("G1")) {
+         // Packet vertex 1 is slot 1 of a triangle and slot 3 of a quad.
+         EXPECT_EQ(k.at("G1"), (unsigned)(255 * ((c.corners.size() == 3 ? 1 : 3) / 5.0f)));
+      }
+      if (c.unlit) {
+         EXPECT_EQ(d.head[6], 1u) << "no normal is made for an unlit polygon";
+      }
+   }
+}
+
+TEST_F(TmdTest, EveryObjectLoadsAndWritesBackAsItWas)
+{
+   TmdFixture a, b, c;
+   a.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   a.norms = {{0, 0, 4096}};
+   a.Packet(0x20000304, {W(1, 2, 3, 0x20), H(0, 0), H(1, 2)});
+   b.verts = {{0, 0, 64}, {64, 0, 64}, {64, 64, 64}, {0, 64, 64}};
+   b.Packet(0x2B010305, {W(4, 5, 6, 0x2B), H(0, 1), H(2, 3)});
+   b.Packet(0x40010203, {W(9, 9, 9, 0x40), H(0, 3)});   // a line, passed over
+   c.verts = {{5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
+   c.norms = {{4096, 0, 0}, {0, 4096, 0}};
+   c.Packet(0x30020406, {W(7, 8, 9, 0x30), H(1, 0), H(0, 1), H(1, 2)});
+   c.Packet(0x26000507, {W(1, 2, 0x01, 0x78), W(3, 4, 0x05, 0x00), W(5, 6, 0, 0), H(1, 2), H(1, 0)});
+   const std::string original = MultiObject({a, b, c});
+   std::string log;
+   ASSERT_EQ(LoadBytes(original, &log), 0) << log;
+   EXPECT_NE(log.find("3 objects in this TMD.\n"), std::string::npos);
+   EXPECT_NE(log.find("3 objects read.\n"), std::string::npos);
+   ASSERT_EQ(mymodel.numverts, 10);
+   ASSERT_EQ(mymodel.numnorms, 3);
+   ASSERT_EQ(mymodel.numpolys, 4);
+   const int vertobject[10] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2};
+   for (int i = 0; i < 10; i++)
+      EXPECT_EQ(mymodel.vert[i].object, vertobject[i]) << "vertex " << i;
+   EXPECT_EQ(mymodel.norm[0].object, 0);
+   EXPECT_EQ(mymodel.norm[2].object, 2);
+   // Indices count from the object's own records.
+   EXPECT_EQ(mymodel.poly[1].object, 1);
+   TestExpectCorners(1, {3, 5, 6, 4});
+   EXPECT_EQ(mymodel.poly[1].unlit, 1);
+   EXPECT_EQ(mymodel.poly[1].semitrans, 1);
+   EXPECT_EQ(mymodel.poly[2].object, 2);
+   TestExpectCorners(2, {9, 8, 7});
+   EXPECT_EQ(mymodel.poly[2].nidx[0], 2);   // packet vertex 2 named the object's normal 1
+   EXPECT_EQ(mymodel.poly[2].twosided, 1);
+   EXPECT_EQ(mymodel.poly[3].nidx[0], 2);
+   EXPECT_EQ(tmdstats.read, 3);
+   EXPECT_EQ(tmdstats.lines, 1);
+   EXPECT_EQ(tmdstats.object[1].verts, 4);
+   EXPECT_EQ(tmdstats.object[1].polygons, 1);
+   EXPECT_EQ(tmdstats.object[1].lines, 1);
+   EXPECT_EQ(tmdstats.object[2].norms, 2);
+
+   // Saved again, each object as it was; only the line is gone.
+   b.packets.resize(b.packets.size() - 12);
+   b.numprim = 1;
+   EXPECT_EQ(SaveBytes(), MultiObject({a, b, c}));
+
+   // One object alone is the model's object 0, its indices its own.
+   tmdobject = 1;
+   int r = LoadBytes(original, &log);
+   tmdobject = -1;
+   ASSERT_EQ(r, 0);
+   EXPECT_EQ(mymodel.numverts, 4);
+   EXPECT_EQ(mymodel.numpolys, 1);
+   TestExpectCorners(0, {0, 2, 3, 1});
+   EXPECT_EQ(mymodel.poly[0].object, 0);
+   EXPECT_EQ(mymodel.vert[3].object, 0);
+   EXPECT_EQ(tmdstats.read, 1);
+   EXPECT_EQ(tmdstats.first, 1);
+   EXPECT_EQ(tmdstats.object[0].verts, 4);
+   EXPECT_NE(log.find("1 objects read.\n"), std::string::npos);
+   tmdobject = 3;
+   r = LoadBytes(original, &log);
+   tmdobject = -1;
+   EXPECT_EQ(r, 8);
+   EXPECT_NE(log.find("TMD has no object 3! Aborting load...\n"), std::string::npos);
+   EXPECT_EQ(mymodel.numverts, 0);
+
+   // Objects whose records together pass the model's slots are refused as one would be.
+   TmdFixture big;
+   for (int i = 0; i < 1100; i++)
+      big.verts.push_back({i, 0, 0});
+   EXPECT_EQ(LoadBytes(MultiObject({big, big})), 6);
+   EXPECT_EQ(mymodel.numverts, 0);
+   std::string many = original;
+   many[8] = 0x01;
+   many[9] = 0x04;   // 1025 objects
+   EXPECT_EQ(LoadBytes(many, &log), 8);
+   EXPECT_NE(log.find("TMD holds more objects than the editor reads (1024)!"), std::string::npos);
+}
+
+/* An edited model: a polygon of one object on another's vertex takes a copy
+   of it into its own records, and what no object of its own lists goes with
+   the first, so every index of the file names a record of its object. */
+TEST_F(TmdTest, ObjectsOfAnEditedModelNameOnlyTheirOwnRecords)
+{
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}});
+   mymodel.vert[3].object = mymodel.vert[4].object = 4;
+   AddNorm(0, 0, -1);
+   AddNorm(1, 0, 0);
+   mymodel.norm[1].object = 9;   // an object with nothing else: its normal goes with the first
+   Poly *p = AddPoly({3, 4, 0});
+   p->object = 4;
+   p->nidx[0] = 0;
+   AddPoly({0, 1, 2})->nidx[0] = 1;
+   std::string file = SaveBytes();
+   EXPECT_EQ(Get(file, 8, 4), 2u);
+   DecodedTmd o0 = Decode(file, 0), o4 = Decode(file, 1);
+   ASSERT_EQ(o0.verts.size(), 3u);
+   ASSERT_EQ(o0.norms.size(), 2u);
+   EXPECT_EQ(o0.norms[1].x, 4096);
+   ASSERT_EQ(o0.packets.size(), 1u);
+   EXPECT_EQ(o0.packets[0].at("Norm0"), 1u);
+   ASSERT_EQ(o4.verts.size(), 3u);   // its two and a copy of vertex 0
+   EXPECT_EQ(o4.verts[0].x, 320);
+   EXPECT_EQ(o4.verts[2].x, 0);
+   ASSERT_EQ(o4.norms.size(), 1u);   // a copy of normal 0
+   EXPECT_EQ(o4.norms[0].z, -4096);
+   ASSERT_EQ(o4.packets.size(), 1u);
+   for (const char *f : {"Vert0", "Vert1", "Vert2"})
+      EXPECT_LT(o4.packets[0].at(f), 3u) << f;
+   EXPECT_EQ(o4.packets[0].at("Norm0"), 0u);
+   EXPECT_EQ(o0.walkend, 12 + (long)o0.head[3]);
+   EXPECT_EQ(o4.head[7], o0.head[5] + 8 * o0.head[6]) << "the second object follows the first";
+   EXPECT_EQ(file.size(), 12 + o4.head[5] + 8 * o4.head[6]);
+}
+
+/* Textured polygons write back the words the file gave them: several CLUTs
+   on one page stay several. Once the page is placed anew they take its
+   words, as polygons made here do. */
+TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
+{
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   t.norms = {{0, 0, 4096}};
+   t.Packet(0x24000507, {W(1, 2, 0x00, 0x78), W(3, 4, 0x05, 0x00), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   t.Packet(0x24000507, {W(1, 2, 0x01, 0x78), W(3, 4, 0x05, 0x00), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   t.Packet(0x26000507, {W(1, 2, 0x02, 0x79), W(3, 4, 0x66, 0x00), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   ASSERT_EQ(LoadBytes(t.Bytes()), 0);
+   std::string file = SaveBytes();
+   DecodedTmd d = Decode(file);
+   ASSERT_EQ(d.packets.size(), 3u);
+   EXPECT_EQ(d.packets[0].at("CBA"), 0x7800u);
+   EXPECT_EQ(d.packets[1].at("CBA"), 0x7801u);
+   EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u);
+   EXPECT_EQ(d.packets[2].at("TSB"), 0x66u);
+
+   psxtex[5].clutx = 32;
+   ForgetTexWords(5);
+   d = Decode(SaveBytes());
+   EXPECT_EQ(d.packets[0].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
+   EXPECT_EQ(d.packets[1].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
+   EXPECT_EQ(d.packets[1].at("TSB"), (unsigned)PageTSB(&psxtex[5]));
+   EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u) << "a polygon on another page keeps its words";
+}
+
+/* Every sample file comes back as it was: the same header words, vertices,
+   normals, colours and texture words; only the object's scale, which the
+   editor does not keep, is its own. */
+TEST_F(TmdTest, SampleFilesLoadEveryPacketAndWriteTheSamePackets)
+{
+   for (const char *name : {"allan.tmd", "face_l.tmd", "octagon.tmd", "wall1.tmd", "T_00.TMD"}) {
+      SCOPED_TRACE(name);
+      std::string original = TestReadFile(samples + name);
+      ASSERT_EQ(RunOn(LoadModel, samples + name), 0);
+      int decoded = 0;
+      for (int k = 0; k < NUMTMDKINDS; k++)
+         decoded += tmdstats.kind[k];
+      EXPECT_EQ(decoded, tmdstats.packets);
+      EXPECT_EQ(mymodel.numpolys, tmdstats.packets);
+      std::string file = SaveBytes();
+      ASSERT_EQ(file.size(), original.size());
+      EXPECT_EQ(file.substr(0, 36), original.substr(0, 36));
+      EXPECT_EQ(file.substr(40), original.substr(40));
+   }
+   ASSERT_EQ(RunOn(LoadModel, samples + "octagon.tmd"), 0);
+   for (int i = 0; i < mymodel.numpolys; i++)
+      EXPECT_EQ(mymodel.poly[i].semitrans, 1) << i;
+}
