@@ -4,7 +4,8 @@ set -e
 SUDO=""
 [ "$(id -u)" = 0 ] || SUDO=sudo
 # lib3ds-dev and assimp-testmodels: an independent .3DS reader and real .3DS and .COB files for the tests.
-PKGS="build-essential cmake liballegro4-dev libgtest-dev xvfb xdotool imagemagick lib3ds-dev assimp-testmodels"
+# libimagequant-dev: the palettes of true-colour texture pages saved as 4- and 8-bit TIMs.
+PKGS="build-essential cmake liballegro4-dev libgtest-dev xvfb xdotool imagemagick lib3ds-dev assimp-testmodels libimagequant-dev"
 missing=""
 for p in $PKGS; do
    dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"
