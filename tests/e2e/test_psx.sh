@@ -9,23 +9,6 @@ halves_tim "$WORK/halves.TIM"
 start_x
 EDITOR_CWD=$WORK start_editor
 
-# choose FILE: types FILE into the open file selector and confirms it.
-choose() {
-   wait_pixel selector 255 360 96 96 96
-   clear_field 80
-   type_text "$1"
-   key Return
-}
-# logged TEXT COUNT: waits until the editor's log holds TEXT COUNT times (1 when not given).
-logged() {
-   for _ in $(seq 50); do
-      [ "$(grep -cF "$1" "$WORK/editor.log")" -ge "${2:-1}" ] && return 0
-      sleep 0.2
-   done
-   fail "no \"$1\" in the log"
-}
-crop() { convert "$WORK/$1.png" -crop "$4x$5+$2+$3" +repage "$WORK/$6.png"; }
-same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]; }
 lit() { count "$1" 600 400 200 200 "r + g + b > 300"; }
 # The property buttons: a pressed face is dark blue, a normal one grey, left of their labels.
 pressed() { expect_pixel "$1" "$2" "$3" 40 48 88; }

@@ -50,6 +50,14 @@ struct TexProps : ::testing::Test {
       for (int e = first; e <= last; e++)
          dlg_psx_tex_props[e].flags = e == chosen ? D_SELECTED : 0;
    }
+   // The texture view of window 2 on page, ready for clicks on the page information.
+   static void PageView(LoopState *ls, int page) {
+      numbuttons = InitButtons();
+      numzones = InitZones();
+      InitLoopState(ls);
+      edwin[2].view = 4;
+      currtex = page;
+   }
 };
 
 TEST_F(TexProps, DialogShowsThePage)
@@ -133,12 +141,8 @@ void TypeVramX(DIALOG *d)
 
 TEST_F(TexProps, PageInformationClickRunsTheDialogUntilItsValuesAreAccepted)
 {
-   numbuttons = InitButtons();
-   numzones = InitZones();
    LoopState ls;
-   InitLoopState(&ls);
-   edwin[2].view = 4;
-   currtex = 6;
+   PageView(&ls, 6);
    psxtex[6].mode = 9;
    script.ondialog = TypeVramX;
    // "OK" with 961 is refused and the dialog comes back with the text; then "OK" with 960.
@@ -207,12 +211,8 @@ namespace {
    words from then on. */
 TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
 {
-   numbuttons = InitButtons();
-   numzones = InitZones();
    LoopState ls;
-   InitLoopState(&ls);
-   edwin[2].view = 4;
-   currtex = 6;
+   PageView(&ls, 6);
    memset(&mymodel, 0, sizeof(mymodel));
    mymodel.numpolys = 2;
    for (int i = 0; i < 2; i++) {

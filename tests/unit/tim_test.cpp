@@ -474,17 +474,30 @@ std::string TrueColourBmp(const std::string &name, const std::vector<std::array<
    return path;
 }
 
+unsigned Get16(const std::string &s, size_t at) { return (unsigned char)s[at] | (unsigned char)s[at + 1] << 8; }
+unsigned long Get32(const std::string &s, size_t at) { return Get16(s, at) | (unsigned long)Get16(s, at + 2) << 16; }
+
+// A block's header as written; its length must be what its width and height take.
+struct TimHead {
+   unsigned long bnum = 0;
+   unsigned x = 0, y = 0, w = 0, h = 0;
+   void Read(const std::string &s, size_t at) {
+      bnum = Get32(s, at);
+      x = Get16(s, at + 4);
+      y = Get16(s, at + 6);
+      w = Get16(s, at + 8);
+      h = Get16(s, at + 10);
+      EXPECT_EQ(bnum, 12 + 2ul * w * h);
+   }
+};
+
 // A TIM as written, read back block by block.
 struct TimFile {
    unsigned long flags = 0;
-   unsigned clutx = 0, cluty = 0, clutw = 0, cluth = 0;
+   TimHead cb, ib;
    std::vector<unsigned> clut;
-   unsigned x = 0, y = 0, w = 0, h = 0;
    std::string pixels;
 };
-
-unsigned Get16(const std::string &s, size_t at) { return (unsigned char)s[at] | (unsigned char)s[at + 1] << 8; }
-unsigned long Get32(const std::string &s, size_t at) { return Get16(s, at) | (unsigned long)Get16(s, at + 2) << 16; }
 
 TimFile ReadTim(const std::string &s)
 {
@@ -496,23 +509,13 @@ TimFile ReadTim(const std::string &s)
    t.flags = Get32(s, 4);
    size_t at = 8;
    if ((t.flags & 0xFF) != 2) {
-      unsigned long bnum = Get32(s, at);
-      t.clutx = Get16(s, at + 4);
-      t.cluty = Get16(s, at + 6);
-      t.clutw = Get16(s, at + 8);
-      t.cluth = Get16(s, at + 10);
-      EXPECT_EQ(bnum, 12 + 2ul * t.clutw * t.cluth);
-      for (unsigned i = 0; i < t.clutw * t.cluth; i++)
+      t.cb.Read(s, at);
+      for (unsigned i = 0; i < t.cb.w * t.cb.h; i++)
          t.clut.push_back(Get16(s, at + 12 + 2 * i));
-      at += bnum;
+      at += t.cb.bnum;
    }
-   unsigned long bnum = Get32(s, at);
-   t.x = Get16(s, at + 4);
-   t.y = Get16(s, at + 6);
-   t.w = Get16(s, at + 8);
-   t.h = Get16(s, at + 10);
-   EXPECT_EQ(bnum, 12 + 2ul * t.w * t.h);
-   EXPECT_EQ(s.size(), at + bnum) << "nothing after the image block";
+   t.ib.Read(s, at);
+   EXPECT_EQ(s.size(), at + t.ib.bnum) << "nothing after the image block";
    t.pixels = s.substr(at + 12);
    return t;
 }
@@ -521,7 +524,7 @@ TimFile ReadTim(const std::string &s)
 unsigned TimTexel(const TimFile &t, int x, int y)
 {
    int mode = (int)(t.flags & 0xFF);
-   size_t row = 2ul * t.w * y;
+   size_t row = 2ul * t.ib.w * y;
    if (mode == 2)
       return Get16(t.pixels, row + 2 * x);
    unsigned i = mode == 9 ? (unsigned char)t.pixels[row + x] : ((unsigned char)t.pixels[row + x / 2] >> (4 * (x & 1))) & 15;
@@ -530,7 +533,7 @@ unsigned TimTexel(const TimFile &t, int x, int y)
 
 int TimIndex(const TimFile &t, int x, int y)
 {
-   size_t row = 2ul * t.w * y;
+   size_t row = 2ul * t.ib.w * y;
    return (t.flags & 0xFF) == 9 ? (unsigned char)t.pixels[row + x] : ((unsigned char)t.pixels[row + x / 2] >> (4 * (x & 1))) & 15;
 }
 
@@ -670,9 +673,9 @@ TEST_F(TimRead, TrueColourPagesSaveAsTheConsolesColours)
    place.vramx = 448;
    TimFile f = ReadTim(SaveTimOf(5, &place));
    EXPECT_EQ(f.flags, 2u);
-   EXPECT_EQ(f.x, 448u);
-   EXPECT_EQ(f.w, 3u);
-   EXPECT_EQ(f.h, 2u);
+   EXPECT_EQ(f.ib.x, 448u);
+   EXPECT_EQ(f.ib.w, 3u);
+   EXPECT_EQ(f.ib.h, 2u);
    const unsigned want[6] = {0x0000, 0x8000, 0x001F, 0x0001, 0x7C00, 0x8000};
    for (int i = 0; i < 6; i++)
       EXPECT_EQ(TimTexel(f, i % 3, i / 3), want[i]) << i;
@@ -690,7 +693,7 @@ TEST_F(TimRead, PalettesKeepIndexZeroForTheTransparentTexels)
    TimFile f = ReadTim(SaveTimOf(6, &place));
    EXPECT_EQ(f.flags, 8u);
    ASSERT_EQ(f.clut.size(), 16u);
-   EXPECT_EQ(f.w, 2u) << "six pixels take two units of four";
+   EXPECT_EQ(f.ib.w, 2u) << "six pixels take two units of four";
    EXPECT_EQ(f.clut[0], 0u);
    for (int x = 0; x < 6; x++)
       EXPECT_EQ(TimTexel(f, x, 0), ConsoleColour(few[x][0], few[x][1], few[x][2])) << x;
