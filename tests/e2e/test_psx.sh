@@ -16,6 +16,24 @@ normal() { expect_pixel "$1" "$2" "$3" 192 192 192; }
 SEMI_X=2 SEMI_Y=473
 # A triangle picked: the panel's corner numbers 1 to 3 in yellow.
 picked() { [ "$(count "$1" 312 502 8 8 "r > 200 && g > 200 && b < 60")" -gt 0 ]; }
+# pick NAME: a right click on the octahedron's red faces in the perspective view, found in
+# screenshot NAME (how far the model turned depends on the machine's pace), until one is picked.
+pick() {
+   local at
+   at=$(convert "$WORK/$1.png" -crop 200x200+600+400 +repage -depth 8 txt:- | tail -n +2 |
+      sed -E 's/^([0-9]+),([0-9]+):.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3 \4 \5/' |
+      awk '$3 > 150 && $4 < 80 && $5 < 80 {n++; x += $1; y += $2} END {if (n) printf "%d %d", 600 + x / n, 400 + y / n}')
+   [ -n "$at" ] || fail "no red face in the perspective view"
+   set -- $at
+   for d in "0 0" "3 0" "-3 0" "0 3" "0 -3" "5 5" "-5 -5" "5 -5" "-5 5"; do
+      set -- $at $d
+      rclick $(($1 + $3)) $(($2 + $4))
+      move 560 470
+      shot picked
+      picked picked && return 0
+   done
+   fail "no polygon picked in the perspective view"
+}
 
 # face: "turn about X" held until the ground plane faces the camera, and Page Up held to come nearer.
 face() {
@@ -40,13 +58,7 @@ pass "octagon.tmd loaded with its 10 polygons and seen in the perspective view (
 
 # Nothing picked: the property buttons stand normal. The octahedron's faces lie at the centre.
 normal loaded $SEMI_X $SEMI_Y
-for at in "692 506" "695 503" "690 509" "698 506"; do
-   rclick $at
-   move 560 470
-   shot picked
-   picked picked && break
-done
-picked picked || fail "no polygon picked in the perspective view"
+pick loaded
 pressed picked $SEMI_X $SEMI_Y
 normal picked 2 489
 normal picked 2 505
@@ -84,26 +96,27 @@ save_with "$WORK/saved.3DO"
 [ "$(grep -c '^!psx semitrans' "$WORK/saved.3DO")" = 9 ] || fail "the saved .3DO has $(grep -c '^!psx semitrans' "$WORK/saved.3DO") semi-transparent polygons"
 pass "saved as .TMD and .3DO with nine semi-transparent polygons"
 
-# Each loads again with the same polygon as it was left, in the same view.
+# Each loads again, nine polygons semi-transparent as the reader's log tells, and shows in the view.
+semis() { grep -c "$1" "$WORK/editor.log"; }
+loads=1
 for f in saved.3DO saved.TMD; do
+   case $f in
+   *.3DO) mark="^psx: semitrans" ;;
+   *) mark="f 0  m 32$" ;;
+   esac
+   before=$(semis "$mark")
    click 35 425
    choose "$WORK/$f"
    logged "Opening model file $WORK/$f"
-   sleep 1
+   loads=$((loads + 1))
+   logged "Verts 16  Polys 10" $loads
+   [ $(( $(semis "$mark") - before )) = 9 ] || fail "$f loads $(( $(semis "$mark") - before )) semi-transparent polygons"
    face
    shot "re-$f"
    n=$(lit "re-$f")
    [ "$n" -gt 15000 ] || fail "$f shows $n lit pixels"
-   for at in "692 506" "695 503" "690 509" "698 506"; do
-      rclick $at
-      move 560 470
-      shot "picked-$f"
-      picked "picked-$f" && break
-   done
-   picked "picked-$f" || fail "no polygon picked after loading $f"
-   normal "picked-$f" $SEMI_X $SEMI_Y
 done
-pass "both files load again, the polygon opaque as it was saved"
+pass "both files load again with nine semi-transparent polygons"
 
 # The TIM into page 10 (its own slot), then "Save .TIM" from the dialog with the placement it shows.
 click 530 390
