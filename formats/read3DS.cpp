@@ -163,6 +163,7 @@ static int ChunkVertexList(long end)
       v->x = readfloat(&in3ds);
       v->y = readfloat(&in3ds);
       v->z = readfloat(&in3ds);
+      v->object = 0;
       fprintf(stderr, "----- vertex %d  x %3.3f  y %3.3f  z %3.3f\n", i, v->x, v->y, v->z);
       if (!isfinite(v->x) || !isfinite(v->y) || !isfinite(v->z)) {
          fprintf(stderr, "Error - number out of range! Aborting load...\n");
@@ -196,6 +197,7 @@ static int ChunkFaceList(long end)
       p->vidx[1] = (short)(vertbase3ds + v[1]);
       p->vidx[2] = (short)(vertbase3ds + v[0]);
       p->shade = p->gouraud = p->filling = 0;
+      PlainPoly(p);
       p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
    }
    totalfaces3ds += n;

@@ -1,4 +1,4 @@
-// The PlayStation model format, .TMD: reader and writer of its twelve lit polygon packet kinds.
+// The PlayStation model format, .TMD: reader and writer of its polygon packets, lit and unlit, in every object.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,38 +9,59 @@
 #include "../model/model.h"
 #include "../textures/textures.h"
 
-/* The packet kinds the editor reads and writes. Their data words follow one
-   rule: nv texture words when textured (U0 V0 CBA, U1 V1 TSB, U2 V2 pad, and
-   U3 V3 pad for a quad), else one colour word, nv with gradation (the first
-   one's fourth byte repeats the mode, the others' is 0); then the 16-bit
-   indices, Norm0 Vert0 .. Vert(nv-1) for flat kinds and Norm0 Vert0 Norm1
-   Vert1 .. for gouraud ones, with a pad to fill the last word. TmdKindName
-   and the counts of TmdStats follow this order. */
+/* The polygon kinds the editor reads and writes, by their header word
+   without the two option bits (semi-transparency, 0x02 in the mode, and
+   two-sided, 0x02 in the flag), which never change a packet's words. Their
+   data words follow one rule, in three parts: nv texture words when textured
+   (U0 V0 CBA, U1 V1 TSB, U2 V2 pad, and U3 V3 pad for a quad); then the
+   colour words: for lit kinds none when textured, nv with gradation (flag
+   0x04), else one; for unlit kinds nv when gouraud (mode 0x10), else one;
+   the first one's fourth byte repeats the mode when untextured, every other
+   fourth byte is 0; then the 16-bit indices, Norm0 Vert0 .. Vert(nv-1) for
+   lit flat kinds, Norm0 Vert0 Norm1 Vert1 .. for lit gouraud ones and Vert0
+   .. Vert(nv-1) for unlit ones, with a pad to fill the last word.
+   TmdKindName and the counts of TmdStats follow this order. */
 struct TmdKind {
    unsigned long word;   // header word: mode << 24 | flag << 16 | ilen << 8 | olen
    short numverts;       // 3 or 4
    short gouraud;        // 0 flat, 1 gouraud (mode 0x10)
-   short filling;        // 0 one colour, 1 gradation (flag 0x04), 2 textured (mode 0x04)
+   short filling;        // 0 one colour, 1 a colour per vertex (lit: flag 0x04), 2 textured (mode 0x04)
+   short unlit;          // 1 light calculation off (flag 0x01, mode 0x01): colours and no normals
    const char *name;
 };
 
 static const TmdKind tmdkinds[NUMTMDKINDS] = {
-   {0x20000304, 3, 0, 0, "flat triangle one colour"},
-   {0x20040506, 3, 0, 1, "flat triangle gradation"},
-   {0x24000507, 3, 0, 2, "flat triangle textured"},
-   {0x30000406, 3, 1, 0, "gouraud triangle one colour"},
-   {0x30040606, 3, 1, 1, "gouraud triangle gradation"},
-   {0x34000609, 3, 1, 2, "gouraud triangle textured"},
-   {0x28000405, 4, 0, 0, "flat quad one colour"},
-   {0x28040708, 4, 0, 1, "flat quad gradation"},
-   {0x2C000709, 4, 0, 2, "flat quad textured"},
-   {0x38000508, 4, 1, 0, "gouraud quad one colour"},
-   {0x38040808, 4, 1, 1, "gouraud quad gradation"},
-   {0x3C00080C, 4, 1, 2, "gouraud quad textured"},
+   {0x20000304, 3, 0, 0, 0, "flat triangle one colour"},
+   {0x20040506, 3, 0, 1, 0, "flat triangle gradation"},
+   {0x24000507, 3, 0, 2, 0, "flat triangle textured"},
+   {0x30000406, 3, 1, 0, 0, "gouraud triangle one colour"},
+   {0x30040606, 3, 1, 1, 0, "gouraud triangle gradation"},
+   {0x34000609, 3, 1, 2, 0, "gouraud triangle textured"},
+   {0x28000405, 4, 0, 0, 0, "flat quad one colour"},
+   {0x28040708, 4, 0, 1, 0, "flat quad gradation"},
+   {0x2C000709, 4, 0, 2, 0, "flat quad textured"},
+   {0x38000508, 4, 1, 0, 0, "gouraud quad one colour"},
+   {0x38040808, 4, 1, 1, 0, "gouraud quad gradation"},
+   {0x3C00080C, 4, 1, 2, 0, "gouraud quad textured"},
+   {0x21010304, 3, 0, 0, 1, "unlit flat triangle"},
+   {0x25010607, 3, 0, 2, 1, "unlit flat triangle textured"},
+   {0x31010506, 3, 1, 1, 1, "unlit gouraud triangle"},
+   {0x35010809, 3, 1, 2, 1, "unlit gouraud triangle textured"},
+   {0x29010305, 4, 0, 0, 1, "unlit flat quad"},
+   {0x2D010709, 4, 0, 2, 1, "unlit flat quad textured"},
+   {0x39010608, 4, 1, 1, 1, "unlit gouraud quad"},
+   {0x3D010A0C, 4, 1, 2, 1, "unlit gouraud quad textured"},
 };
 
-#define TMDMAXWORDS 8      // data words of the longest kind
+#define TMDMAXWORDS 10     // data words of the longest kind
 #define TMDTABLE    12     // file offset of the object table, which the offsets count from
+#define TMDENTRY    28     // bytes of one object's entry in the table
+
+#define TMD_ABE 0x02000000ul   // semi-transparent: the mode's bit 1
+#define TMD_FCE 0x00020000ul   // two-sided: the flag's bit 1
+#define TMD_LGT 0x00010000ul   // light calculation off: the flag's bit 0
+#define TMD_TGE 0x01000000ul   // brightness calculation off: the mode's bit 0
+#define TMD_TME 0x04000000ul   // textured: the mode's bit 2
 
 /* Packet vertex k and the polygon slot it fills, in the reader and the
    writer alike: a triangle runs backwards, and a quad's ring 0 1 3 2 runs
@@ -49,6 +70,7 @@ static const int triangleslot[3] = {2, 1, 0};
 static const int quadslot[4] = {0, 3, 1, 2};
 
 TmdStats tmdstats;
+int tmdobject = -1;
 
 const char *TmdKindName(int kind)
 {
@@ -57,25 +79,49 @@ const char *TmdKindName(int kind)
 
 static const int *PacketSlots(const TmdKind *k) { return k->numverts == 3 ? triangleslot : quadslot; }
 static int TexWords(const TmdKind *k) { return k->filling == 2 ? k->numverts : 0; }
-static int ColourWords(const TmdKind *k) { return k->filling == 2 ? 0 : k->filling == 1 ? k->numverts : 1; }
 static int DataWords(const TmdKind *k) { return (int)((k->word >> 8) & 0xFF); }
-static unsigned Mode(const TmdKind *k) { return (unsigned)(k->word >> 24); }
 
-// The kind of a header word, or -1.
-static int KindOfWord(unsigned long word)
+static int ColourWords(const TmdKind *k)
 {
+   if (k->unlit)
+      return k->gouraud ? k->numverts : 1;
+   return k->filling == 2 ? 0 : k->filling == 1 ? k->numverts : 1;
+}
+
+/* KindOfWord: the kind of a header word, or -1. The option bits are left
+   out first. A few sample files mark untextured unlit packets by their mode
+   alone (brightness off, the flag 0x00); they hold no normal, so they are
+   read as the unlit kind they are laid out as, and *modeunlit says so. */
+static int KindOfWord(unsigned long word, int *modeunlit)
+{
+   word &= ~(TMD_ABE | TMD_FCE);
+   *modeunlit = (word & TMD_TGE) && !(word & TMD_TME) && !(word & TMD_LGT);
+   if (*modeunlit)
+      word |= TMD_LGT;
    for (int i = 0; i < NUMTMDKINDS; i++)
       if (tmdkinds[i].word == word)
          return i;
    return -1;
 }
 
-// The kind a polygon's properties choose, or -1 when no kind has them.
-static int KindOfPoly(int numverts, int gouraud, int filling)
+/* KindOfPoly: the kind a polygon's properties choose, or -1 when no kind has
+   them. An unlit polygon's colours decide: one colour gives the flat kind, a
+   colour per vertex (gradation, or gouraud) the gouraud kind; a textured one
+   takes the gouraud kind when it is gouraud. */
+static int KindOfPoly(int numverts, int gouraud, int filling, int unlit)
 {
-   for (int i = 0; i < NUMTMDKINDS; i++)
-      if (tmdkinds[i].numverts == numverts && tmdkinds[i].gouraud == gouraud && tmdkinds[i].filling == filling)
+   if (unlit) {
+      if (gouraud < 0 || gouraud > 1 || filling < 0 || filling > 2)
+         return -1;
+      if (filling != 2)
+         gouraud = filling == 1 || gouraud == 1;
+      filling = filling == 2 ? 2 : gouraud;
+   }
+   for (int i = 0; i < NUMTMDKINDS; i++) {
+      const TmdKind *k = &tmdkinds[i];
+      if (k->numverts == numverts && k->gouraud == gouraud && k->filling == filling && k->unlit == (unlit != 0))
          return i;
+   }
    return -1;
 }
 
@@ -86,12 +132,16 @@ static unsigned Get16(const unsigned char *b) { return b[0] | (b[1] << 8); }
    ---------------------------------------------------------------------- */
 
 /* PacketIndices: the vertex and normal index of each packet vertex k of a
-   packet's data words; a flat kind's one normal is norm[0]. */
+   packet's data words; a flat kind's one normal is norm[0]. Unlit kinds
+   have no normals: norm[] is all 0 for them. */
 static void PacketIndices(const TmdKind *k, const unsigned char *d, unsigned vert[4], unsigned norm[4])
 {
    const unsigned char *ix = d + 4 * (TexWords(k) + ColourWords(k));
    for (int j = 0; j < k->numverts; j++) {
-      if (k->gouraud) {
+      if (k->unlit) {
+         norm[j] = 0;
+         vert[j] = Get16(ix + 2 * j);
+      } else if (k->gouraud) {
          norm[j] = Get16(ix + 4 * j);
          vert[j] = Get16(ix + 4 * j + 2);
       } else {
@@ -101,12 +151,13 @@ static void PacketIndices(const TmdKind *k, const unsigned char *d, unsigned ver
    }
 }
 
-/* KeptNormal: the model's index of file normal n. Past the model's normal
-   slots the normal is not kept, and -1 says the polygon has none there: a
-   save computes one in its place. */
-static short KeptNormal(unsigned n)
+/* KeptNormal: the model's index of the object's normal n, the object's
+   normals starting at base. Past the model's normal slots the normal is not
+   kept, and -1 says the polygon has none there: a save computes one in its
+   place. */
+static short KeptNormal(unsigned long base, unsigned n)
 {
-   return n < MAXPOLYS ? (short)n : (short)-1;
+   return base + n < MAXPOLYS ? (short)(base + n) : (short)-1;
 }
 
 // Whether every index of a packet names a vertex and normal that the object holds.
@@ -115,40 +166,52 @@ static int PacketInObject(const TmdKind *k, const unsigned char *d, unsigned lon
    unsigned vert[4], norm[4];
    PacketIndices(k, d, vert, norm);
    for (int j = 0; j < k->numverts; j++)
-      if (vert[j] >= numvert || norm[j] >= numnorm)
+      if (vert[j] >= numvert || (!k->unlit && norm[j] >= numnorm))
          return 0;
    return 1;
 }
 
-// DecodePacket: fills p from a packet of kind k with data words d.
-static void DecodePacket(const TmdKind *k, const unsigned char *d, Poly *p)
+/* DecodePacket: fills p from a packet of kind k with header word word and
+   data words d, in an object whose vertices and normals start at the
+   model's indices vertbase and normbase. */
+static void DecodePacket(const TmdKind *k, unsigned long word, const unsigned char *d, Poly *p, unsigned long vertbase,
+                         unsigned long normbase)
 {
    int nv = k->numverts;
    unsigned vert[4], norm[4];
    PacketIndices(k, d, vert, norm);
    const int *slot = PacketSlots(k);
    const unsigned char *colours = d + 4 * TexWords(k);
+   int ncolours = ColourWords(k);
    p->numverts = (short)nv;
-   p->shade = 1;
+   // An unlit polygon has no normal to shade it by.
+   p->shade = k->unlit ? 0 : 1;
    p->gouraud = k->gouraud;
    p->filling = k->filling;
+   p->unlit = k->unlit;
+   p->semitrans = (word & TMD_ABE) ? 1 : 0;
+   p->twosided = (word & TMD_FCE) ? 1 : 0;
    // A flat polygon has one normal; the other slots name none.
    for (int s = 0; s < MAXPOLYVERTS; s++)
       p->nidx[s] = -1;
-   if (!k->gouraud)
-      p->nidx[0] = KeptNormal(norm[0]);
+   if (!k->unlit && !k->gouraud)
+      p->nidx[0] = KeptNormal(normbase, norm[0]);
    // Both colour scales are 1/255, so that a byte read and written again is the same byte.
-   if (k->filling == 0)
+   if (ncolours == 1)
       for (int c = 0; c < 3; c++)
          p->colour[c] = colours[c] / 255.0f;
-   if (k->filling == 2)
-      p->texture = (short)(Get16(d + 6) & 0x0F);
+   if (k->filling == 2) {
+      p->cba = (unsigned short)Get16(d + 2);
+      p->tsb = (unsigned short)Get16(d + 6);
+      p->texwords = 1;
+      p->texture = (short)(p->tsb & 0x0F);
+   }
    for (int j = 0; j < nv; j++) {
       int s = slot[j];
-      p->vidx[s] = (short)vert[j];
-      if (k->gouraud)
-         p->nidx[s] = KeptNormal(norm[j]);
-      if (k->filling == 1)
+      p->vidx[s] = (short)(vertbase + vert[j]);
+      if (!k->unlit && k->gouraud)
+         p->nidx[s] = KeptNormal(normbase, norm[j]);
+      if (ncolours == nv)
          for (int c = 0; c < 3; c++)
             p->vcolour[s][c] = colours[4 * j + c] / 255.0f;
       if (k->filling == 2) {
@@ -191,13 +254,20 @@ static int CutShort(int packet)
    return 8;
 }
 
-/* WalkPackets: reads numprim packets from the reader's position, appending
-   one polygon per packet of the twelve kinds. Returns 0, 7 when the
-   decoded polygons would pass the model's slots, 8 when a packet runs past
-   the end of the file. */
-static int WalkPackets(ByteIn *in, unsigned long numprim, unsigned long numvert, unsigned long numnorm)
+// Where the objects read so far have put their records and polygons in the model.
+struct TmdFill {
+   unsigned long verts;    // vertices stored
+   unsigned long norms;    // normals of the file counted, kept or not
+   int polys;              // polygons stored
+};
+
+/* WalkPackets: reads numprim packets of object number object from the
+   reader's position, appending one polygon per packet of a known kind.
+   Returns 0, 7 when the decoded polygons would pass the model's slots, 8
+   when a packet runs past the end of the file. */
+static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long numprim, unsigned long numvert,
+                       unsigned long numnorm, TmdFill *fill)
 {
-   int numpolys = 0;
    tmdstats.walked = 1;
    for (unsigned long i = 0; i < numprim; i++) {
       if (BytesLeft(in) < 4)
@@ -220,74 +290,75 @@ static int WalkPackets(ByteIn *in, unsigned long numprim, unsigned long numvert,
             memcpy(d + 4 * w, b, 4);
       }
       tmdstats.packets++;
+      os->packets++;
 
       unsigned long word = (unsigned long)head[3] << 24 | (unsigned long)head[2] << 16 | head[1] << 8 | head[0];
       fprintf(stderr, "%d  %lx \n", (int)i, word);
-      int kind = KindOfWord(word);
-      if (kind < 0) {
+      int modeunlit;
+      int kind = KindOfWord(word, &modeunlit);
+      int code = head[3] >> 5;   // 1 polygon, 2 line, 3 sprite
+      if (kind < 0 && (code == 2 || code == 3)) {
+         fprintf(stderr, "Prim %d is a %s: passed over.\n", (int)i, code == 2 ? "line" : "sprite");
+         if (code == 2) {
+            tmdstats.lines++;
+            os->lines++;
+         } else {
+            tmdstats.sprites++;
+            os->sprites++;
+         }
+      } else if (kind < 0) {
          tmdstats.skipped++;
+         os->skipped++;
       } else if (!PacketInObject(&tmdkinds[kind], d, numvert, numnorm)) {
          fprintf(stderr, "Prim %d names a vertex or normal the object does not hold: dropped.\n", (int)i);
          tmdstats.dropped++;
-      } else if (numpolys == MAXPOLYS) {
+         os->dropped++;
+      } else if (fill->polys == MAXPOLYS) {
          return 7;
       } else {
-         DecodePacket(&tmdkinds[kind], d, &mymodel.poly[numpolys++]);
+         Poly *p = &mymodel.poly[fill->polys++];
+         DecodePacket(&tmdkinds[kind], word, d, p, fill->verts, fill->norms);
+         p->object = (short)object;
          tmdstats.kind[kind]++;
-         if (word == 0x24000507)
+         tmdstats.semitrans += p->semitrans;
+         tmdstats.twosided += p->twosided;
+         tmdstats.modeunlit += modeunlit;
+         os->polygons++;
+         if (tmdkinds[kind].word == 0x24000507)
             fprintf(stderr, "CBA: %2X   TSB: %2X\n", Get16(d + 2), Get16(d + 6));
-         if (word == 0x24000507 || word == 0x34000609)
+         if (tmdkinds[kind].word == 0x24000507 || tmdkinds[kind].word == 0x34000609)
             fprintf(stderr, "*** Texture poly detected !!!");
       }
-      if (numpolys > 0) {
-         const Poly *p = &mymodel.poly[numpolys - 1];
+      if (fill->polys > 0) {
+         const Poly *p = &mymodel.poly[fill->polys - 1];
          fprintf(stderr, "Verts: %d  %d  %d \n", p->vidx[0], p->vidx[1], p->vidx[2]);
       }
    }
-   mymodel.numpolys = (short)numpolys;
    return 0;
 }
 
-/* ReadTmd: the first object of an open TMD file into mymodel. Returns the
-   result of LoadTMD. The counts are set last, so a refused file leaves the
-   model empty. */
-static int ReadTmd(ByteIn *in)
+/* ReadObject: the object whose table entry is number entry into mymodel as
+   its object number object, after those already read (fill). Returns 0 or
+   the result of LoadTMD. */
+static int ReadObject(ByteIn *in, int entry, int object, TmdFill *fill)
 {
-   unsigned long id = ReadU32(in);
-   if (in->over)
-      return CutShort(-1);
-   if ((id & 0xFF) != 0x41) {
-      fprintf(stderr, "TMD ID no match! Aborting load...\n");
-      return 8;
-   }
-   fprintf(stderr, "ID match for TMD\n");
-   // The flags, the object count and the first object's entry.
-   unsigned long head[9];
-   for (int i = 0; i < 9; i++)
-      head[i] = ReadU32(in);
-   if (in->over)
-      return CutShort(-1);
-   // Set, the offsets are addresses in the console's memory, not in the file.
-   if ((head[0] & 0xFF) != 0) {
-      fprintf(stderr, "TMD FLAG mode not supported! Aborting load...\n");
-      return 8;
-   }
-   fprintf(stderr, "Rel. offsets.\n");
-   fprintf(stderr, "%d objects in this TMD.\n", (int)(head[1] & 0xFF));
-   tmdstats.objects = (int)(head[1] & 0xFF);
-
+   SeekByteIn(in, TMDTABLE + (long)TMDENTRY * entry);
    // Each field of the entry is taken from its low three bytes.
    unsigned long field[7];
    for (int i = 0; i < 7; i++)
-      field[i] = head[2 + i] & 0xFFFFFF;
+      field[i] = ReadU32(in) & 0xFFFFFF;
    unsigned long verttop = field[0], numvert = field[1], normtop = field[2], numnorm = field[3];
    unsigned long primtop = field[4], numprim = field[5];
+   fprintf(stderr, "Object %d:\n", entry);
    fprintf(stderr, "vert_top: %lu num_vert: %lu \n", verttop, numvert);
    fprintf(stderr, "norm_top: %lu num_norm: %lu \n", normtop, numnorm);
    fprintf(stderr, "prim_top: %lu num_prim: %lu \n", primtop, numprim);
    fprintf(stderr, "obj_scale: %d \n", (int)field[6]);
-   tmdstats.filenorms = (long)numnorm;
-   if (numvert > MAXVERTS)
+   TmdObjectStats *os = &tmdstats.object[tmdstats.read++];
+   os->verts = (long)numvert;
+   os->norms = (long)numnorm;
+   tmdstats.filenorms += (long)numnorm;
+   if (numvert > MAXVERTS - fill->verts)
       return 6;
    if (!BlockInFile(in, verttop, numvert, 8, "vertices") || !BlockInFile(in, normtop, numnorm, 8, "normals") ||
        !BlockInFile(in, primtop, 0, 4, "packets"))
@@ -299,39 +370,97 @@ static int ReadTmd(ByteIn *in)
       int r[3];
       ReadRecord(in, r);
       fprintf(stderr, "Vert %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
-      mymodel.vert[i] = {r[0] / 64.0f, -r[1] / 64.0f, r[2] / 64.0f, 0.7f, 0.7f, 0.7f};
+      mymodel.vert[fill->verts + i] = {r[0] / 64.0f, -r[1] / 64.0f, r[2] / 64.0f, 0.7f, 0.7f, 0.7f, (short)object};
    }
    // Real files often hold one normal per polygon corner, more than the
    // model's slots: those that fit are kept.
-   unsigned long keptnorms = numnorm < MAXPOLYS ? numnorm : MAXPOLYS;
+   unsigned long room = fill->norms < MAXPOLYS ? MAXPOLYS - fill->norms : 0;
+   unsigned long keptnorms = numnorm < room ? numnorm : room;
    SeekByteIn(in, (long)normtop + TMDTABLE);
    for (unsigned long i = 0; i < keptnorms; i++) {
       int r[3];
       ReadRecord(in, r);
       fprintf(stderr, "Norm %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
-      mymodel.norm[i] = {r[0] / 4096.0f, -r[1] / 4096.0f, r[2] / 4096.0f};
+      mymodel.norm[fill->norms + i] = {r[0] / 4096.0f, -r[1] / 4096.0f, r[2] / 4096.0f, (short)object};
    }
    if (keptnorms < numnorm)
-      fprintf(stderr, "%lu normals in the file: the first %d kept.\n", numnorm, MAXPOLYS);
+      fprintf(stderr, "%lu normals in the object: the first %lu kept.\n", numnorm, keptnorms);
 
    SeekByteIn(in, (long)primtop + TMDTABLE);
-   int r = WalkPackets(in, numprim, numvert, numnorm);
+   int r = WalkPackets(in, os, object, numprim, numvert, numnorm, fill);
    if (r != 0)
       return r;
    for (unsigned long i = 0; i < keptnorms; i++) {
-      const Normal *n = &mymodel.norm[i];
+      const Normal *n = &mymodel.norm[fill->norms + i];
       fprintf(stderr, "Float norm: %d  %3.3f %3.3f %3.3f\n", (int)i, n->x, n->y, n->z);
    }
-   mymodel.numverts = (short)numvert;
-   mymodel.numnorms = (short)keptnorms;
+   fill->verts += numvert;
+   fill->norms += numnorm;
    return 0;
 }
 
-/* LoadTMD: reads the first object of a TMD file into mymodel and its packet
-   tally into tmdstats. Returns 0; 5 when the file cannot be opened (the
-   model untouched); 6 more vertices than the model's slots; 7 more decoded
-   polygons than its slots; 8 not a TMD, a TMD of memory addresses, or one
-   that ends before its counts and offsets are satisfied. */
+/* ReadTmd: the objects of an open TMD file into mymodel, one after another,
+   or only the one tmdobject names. Returns the result of LoadTMD. The
+   counts are set last, so a refused file leaves the model empty. */
+static int ReadTmd(ByteIn *in)
+{
+   unsigned long id = ReadU32(in);
+   if (in->over)
+      return CutShort(-1);
+   if ((id & 0xFF) != 0x41) {
+      fprintf(stderr, "TMD ID no match! Aborting load...\n");
+      return 8;
+   }
+   fprintf(stderr, "ID match for TMD\n");
+   unsigned long flags = ReadU32(in);
+   unsigned long count = ReadU32(in);
+   if (in->over)
+      return CutShort(-1);
+   // Set, the offsets are addresses in the console's memory, not in the file.
+   if ((flags & 0xFF) != 0) {
+      fprintf(stderr, "TMD FLAG mode not supported! Aborting load...\n");
+      return 8;
+   }
+   fprintf(stderr, "Rel. offsets.\n");
+   fprintf(stderr, "%lu objects in this TMD.\n", count);
+   if (count > TMDMAXOBJECTS) {
+      fprintf(stderr, "TMD holds more objects than the editor reads (%d)! Aborting load...\n", TMDMAXOBJECTS);
+      return 8;
+   }
+   tmdstats.objects = (int)count;
+   // A file of no objects is read as the one it was before objects were counted.
+   if (count == 0)
+      count = 1;
+   if (in->size < TMDTABLE + (long)TMDENTRY * (long)count)
+      return CutShort(-1);
+   int first = 0, last = (int)count - 1;
+   if (tmdobject >= 0) {
+      if (tmdobject >= (int)count) {
+         fprintf(stderr, "TMD has no object %d! Aborting load...\n", tmdobject);
+         return 8;
+      }
+      first = last = tmdobject;
+   }
+   tmdstats.first = first;
+   TmdFill fill = {0, 0, 0};
+   for (int o = first; o <= last; o++) {
+      int r = ReadObject(in, o, o - first, &fill);
+      if (r != 0)
+         return r;
+   }
+   fprintf(stderr, "%d objects read.\n", tmdstats.read);
+   mymodel.numverts = (short)fill.verts;
+   mymodel.numnorms = (short)(fill.norms < MAXPOLYS ? fill.norms : MAXPOLYS);
+   mymodel.numpolys = (short)fill.polys;
+   return 0;
+}
+
+/* LoadTMD: reads the objects of a TMD file into mymodel and its packet tally
+   into tmdstats. Returns 0; 5 when the file cannot be opened (the model
+   untouched); 6 more vertices than the model's slots; 7 more decoded
+   polygons than its slots; 8 not a TMD, a TMD of memory addresses, one of
+   more objects than the editor reads or without the object asked for, or
+   one that ends before its counts and offsets are satisfied. */
 int LoadTMD(char *path)
 {
    fprintf(stderr, "Opening model file %s\n", path);
@@ -357,12 +486,13 @@ struct TmdPrim {
    short numverts;      // 3 or 4
    short kind;          // index into tmdkinds, -1 when the polygon's properties choose none
    signed char slot[4]; // the polygon slot of each packet vertex
-   int norm[4];         // the file normal of each packet vertex; a flat kind's one is norm[0]
+   int norm[4];         // the normal of each packet vertex: a model normal below its count, a
+                        // computed one (numnorms + its place in extra) above; a flat kind's one is norm[0]
 };
 
-/* The writer's working store, allocated for one save. The file's normals
-   are the model's first, then those the writer computes for polygons and
-   corners the model's normals do not cover. */
+/* The writer's working store, allocated for one save. Each object's normals
+   are the model's of that object first, then those the writer computes for
+   polygons and corners the model's normals do not cover. */
 struct TmdSave {
    TmdPrim prim[2 * MAXPOLYS];       // a polygon of five or six corners gives two
    int numprims;
@@ -372,7 +502,18 @@ struct TmdSave {
    int vertnorm[MAXVERTS];           // the file normal of a vertex's mean, -1 none yet
    float extra[MAXPOLYS + MAXVERTS][3];   // the computed normals, after the model's
    int numextra;
+   unsigned char present[32768];     // non-zero for each object number the model uses
+   // One object at a time: its records in file order, and where each model record went.
+   short objvert[MAXVERTS];          // the model vertex of each of the object's vertex records
+   int numobjverts;
+   int objnorm[2 * MAXPOLYS + MAXVERTS];   // the normal (model or computed) of each normal record
+   int numobjnorms;
+   int vertrecord[MAXVERTS];         // the object's record of each model vertex, -1 none
+   int normrecord[2 * MAXPOLYS + MAXVERTS];   // the object's record of each normal, -1 none
 };
+
+// An object number as the writer takes it: a broken file's negative one is object 0.
+static int ObjectOf(short object) { return object < 0 ? 0 : object; }
 
 /* FileBits: v truncated toward zero, kept as the low 16 bits the file holds.
    Taken modulo 65536 in double first, so no finite value overflows the
@@ -445,7 +586,7 @@ static int BuildList(TmdSave *w, int numpolys, int numverts)
          TmdPrim *e = &w->prim[w->numprims++];
          e->poly = (short)i;
          e->numverts = from[3] < 0 ? 3 : 4;
-         int kind = KindOfPoly(e->numverts, p->gouraud, p->filling);
+         int kind = KindOfPoly(e->numverts, p->gouraud, p->filling, p->unlit);
          if (p->filling == 2 && (p->texture < 0 || p->texture >= NUMTEXPAGES))
             kind = -1;
          e->kind = (short)kind;
@@ -505,7 +646,8 @@ static void ChooseNormals(TmdSave *w, int numpolys, int numverts, int numnorms)
 
    for (int e = 0; e < w->numprims; e++) {
       TmdPrim *t = &w->prim[e];
-      if (t->kind < 0)
+      // Unlit kinds hold no normals.
+      if (t->kind < 0 || tmdkinds[t->kind].unlit)
          continue;
       const Poly *p = &mymodel.poly[t->poly];
       int own = p->nidx[0];
@@ -545,34 +687,40 @@ static void ChooseNormals(TmdSave *w, int numpolys, int numverts, int numnorms)
    }
 }
 
-static void WritePacket(FILE *f, const TmdPrim *t)
+/* WritePacket: one packet, its vertex and normal indices those of the
+   object's records (w->vertrecord, w->normrecord). */
+static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
 {
    const TmdKind *k = &tmdkinds[t->kind];
    const Poly *p = &mymodel.poly[t->poly];
-   WriteU32(f, k->word);
+   unsigned long word = k->word | (p->semitrans ? TMD_ABE : 0) | (p->twosided ? TMD_FCE : 0);
+   WriteU32(f, word);
    if (k->filling == 2) {
-      const TexturePage *page = &psxtex[p->texture];
       for (int j = 0; j < k->numverts; j++) {
          const float *uv = p->texvert[t->slot[j]];
          WriteU8(f, FileBits(uv[0]));
          WriteU8(f, FileBits(uv[1]));
-         WriteU16(f, j == 0 ? PageCBA(page) : j == 1 ? PageTSB(page) : 0);
+         WriteU16(f, j == 0 ? PolyCBA(p) : j == 1 ? PolyTSB(p) : 0);
       }
    }
-   for (int c = 0; c < ColourWords(k); c++) {
-      const float *rgb = k->filling == 0 ? p->colour : p->vcolour[t->slot[c]];
+   // A colour per vertex comes from the corners, unless the polygon has one
+   // colour only (an unlit gouraud one): that one is repeated.
+   int ncolours = ColourWords(k);
+   for (int c = 0; c < ncolours; c++) {
+      const float *rgb = ncolours > 1 && p->filling != 0 ? p->vcolour[t->slot[c]] : p->colour;
       for (int i = 0; i < 3; i++)
          WriteU8(f, ColourByte(rgb[i]));
-      WriteU8(f, c == 0 ? Mode(k) : 0);
+      // The mode byte in full, option bits included, as the console's tools write it.
+      WriteU8(f, c == 0 && k->filling != 2 ? (unsigned)(word >> 24) : 0);
    }
    unsigned ix[2 * 4 + 1];
    int n = 0;
-   if (!k->gouraud)
-      ix[n++] = t->norm[0];
+   if (!k->unlit && !k->gouraud)
+      ix[n++] = w->normrecord[t->norm[0]];
    for (int j = 0; j < k->numverts; j++) {
-      if (k->gouraud)
-         ix[n++] = t->norm[j];
-      ix[n++] = p->vidx[t->slot[j]];
+      if (!k->unlit && k->gouraud)
+         ix[n++] = w->normrecord[t->norm[j]];
+      ix[n++] = w->vertrecord[p->vidx[t->slot[j]]];
    }
    if (n & 1)
       ix[n++] = 0;
@@ -589,8 +737,63 @@ static void WriteRecord(FILE *f, float x, float y, float z, double scale)
    WriteU16(f, 0);
 }
 
-/* SaveTMD2: writes mymodel as a TMD of one object: header, packets, vertex
-   records, normal records. Returns 0, or 5 when the working store cannot be
+// Whether listed entry e is written into object number o.
+static int InObject(const TmdSave *w, int e, int o)
+{
+   const TmdPrim *t = &w->prim[e];
+   return t->kind >= 0 && ObjectOf(mymodel.poly[t->poly].object) == o;
+}
+
+/* ObjectRecords: the vertex and normal records of object number o, and the
+   record of each model vertex and normal in it. The object's own come first
+   in model order; normals of no written object (first, non-zero) go with
+   the first; then those its packets name from other objects, and the
+   computed normals they name, in the order the packets name them. */
+static void ObjectRecords(TmdSave *w, int o, int first, int numverts, int numnorms)
+{
+   int allnorms = numnorms + w->numextra;
+   w->numobjverts = w->numobjnorms = 0;
+   for (int v = 0; v < numverts; v++)
+      w->vertrecord[v] = -1;
+   for (int n = 0; n < allnorms; n++)
+      w->normrecord[n] = -1;
+   for (int v = 0; v < numverts; v++)
+      if (ObjectOf(mymodel.vert[v].object) == o) {
+         w->vertrecord[v] = w->numobjverts;
+         w->objvert[w->numobjverts++] = (short)v;
+      }
+   for (int n = 0; n < numnorms; n++) {
+      int no = ObjectOf(mymodel.norm[n].object);
+      if (no == o || (first && !w->present[no])) {
+         w->normrecord[n] = w->numobjnorms;
+         w->objnorm[w->numobjnorms++] = n;
+      }
+   }
+   for (int e = 0; e < w->numprims; e++) {
+      if (!InObject(w, e, o))
+         continue;
+      const TmdPrim *t = &w->prim[e];
+      const TmdKind *k = &tmdkinds[t->kind];
+      const Poly *p = &mymodel.poly[t->poly];
+      for (int j = 0; j < t->numverts; j++) {
+         int v = p->vidx[t->slot[j]];
+         if (w->vertrecord[v] < 0) {
+            w->vertrecord[v] = w->numobjverts;
+            w->objvert[w->numobjverts++] = (short)v;
+         }
+         int named = k->unlit ? 0 : k->gouraud ? t->numverts : 1;
+         if (j < named && w->normrecord[t->norm[j]] < 0) {
+            w->normrecord[t->norm[j]] = w->numobjnorms;
+            w->objnorm[w->numobjnorms++] = t->norm[j];
+         }
+      }
+   }
+}
+
+/* SaveTMD2: writes mymodel as a TMD of one object per object number the
+   model uses, in increasing order (a model made here is all object 0):
+   header, object table, then each object's packets, vertex records and
+   normal records. Returns 0, or 5 when the working store cannot be
    allocated, the file cannot be created or a write fails; the file it
    replaces stays as it was until the new one is complete. The model is not
    changed. */
@@ -607,6 +810,26 @@ int SaveTMD2(char *path)
    int built = BuildList(w, numpolys, numverts);
    ChooseNormals(w, numpolys, numverts, numnorms);
 
+   // The objects: every number a vertex or a written polygon has; at least one.
+   memset(w->present, 0, sizeof(w->present));
+   for (int v = 0; v < numverts; v++)
+      w->present[ObjectOf(mymodel.vert[v].object)] = 1;
+   for (int e = 0; e < w->numprims; e++)
+      if (w->prim[e].kind >= 0)
+         w->present[ObjectOf(mymodel.poly[w->prim[e].poly].object)] = 1;
+   int numobjects = 0, firstobject = -1;
+   for (int o = 0; o < (int)sizeof(w->present); o++)
+      if (w->present[o]) {
+         numobjects++;
+         if (firstobject < 0)
+            firstobject = o;
+      }
+   if (numobjects == 0) {
+      w->present[0] = 1;
+      numobjects = 1;
+      firstobject = 0;
+   }
+
    fprintf(stderr, "Opening model file %s for saving...\n", path);
    SafeFile out;
    FILE *f = SafeCreate(&out, path);
@@ -615,31 +838,53 @@ int SaveTMD2(char *path)
       free(w);
       return 5;
    }
-   long primbytes = 0;
-   for (int e = 0; e < w->numprims; e++)
-      if (w->prim[e].kind >= 0)
-         primbytes += 4 + 4 * DataWords(&tmdkinds[w->prim[e].kind]);
-   unsigned long verttop = 40 - TMDTABLE + primbytes;
-   unsigned long normtop = verttop + 8L * numverts;
    WriteU32(f, 0x41);
    WriteU32(f, 0);          // relative offsets
-   WriteU32(f, 1);          // objects
-   WriteU32(f, verttop);
-   WriteU32(f, numverts);
-   WriteU32(f, normtop);
-   WriteU32(f, numnorms + w->numextra);
-   WriteU32(f, 40 - TMDTABLE);
-   WriteU32(f, built);
-   WriteU32(f, 7);          // obj_scale
-   for (int e = 0; e < w->numprims; e++)
-      if (w->prim[e].kind >= 0)
-         WritePacket(f, &w->prim[e]);
-   for (int i = 0; i < numverts; i++)
-      WriteRecord(f, mymodel.vert[i].x, mymodel.vert[i].y, mymodel.vert[i].z, 64.0);
-   for (int i = 0; i < numnorms; i++)
-      WriteRecord(f, mymodel.norm[i].x, mymodel.norm[i].y, mymodel.norm[i].z, 4096.0);
-   for (int i = 0; i < w->numextra; i++)
-      WriteRecord(f, w->extra[i][0], w->extra[i][1], w->extra[i][2], 4096.0);
+   WriteU32(f, numobjects);
+   // The table first, each object's blocks after it: every offset is known
+   // before anything of the objects is written, since the blocks follow one
+   // another in the order they are measured here.
+   unsigned long at = (unsigned long)TMDENTRY * numobjects;
+   for (int o = firstobject; o < (int)sizeof(w->present); o++) {
+      if (!w->present[o])
+         continue;
+      ObjectRecords(w, o, o == firstobject, numverts, numnorms);
+      long primbytes = 0;
+      int prims = 0;
+      for (int e = 0; e < w->numprims; e++)
+         if (InObject(w, e, o)) {
+            primbytes += 4 + 4 * DataWords(&tmdkinds[w->prim[e].kind]);
+            prims++;
+         }
+      unsigned long primtop = at, verttop = at + primbytes, normtop = verttop + 8L * w->numobjverts;
+      at = normtop + 8L * w->numobjnorms;
+      WriteU32(f, verttop);
+      WriteU32(f, w->numobjverts);
+      WriteU32(f, normtop);
+      WriteU32(f, w->numobjnorms);
+      WriteU32(f, primtop);
+      WriteU32(f, prims);
+      WriteU32(f, 7);          // obj_scale
+   }
+   for (int o = firstobject; o < (int)sizeof(w->present); o++) {
+      if (!w->present[o])
+         continue;
+      ObjectRecords(w, o, o == firstobject, numverts, numnorms);
+      for (int e = 0; e < w->numprims; e++)
+         if (InObject(w, e, o))
+            WritePacket(f, w, &w->prim[e]);
+      for (int i = 0; i < w->numobjverts; i++) {
+         const Vertex *v = &mymodel.vert[w->objvert[i]];
+         WriteRecord(f, v->x, v->y, v->z, 64.0);
+      }
+      for (int i = 0; i < w->numobjnorms; i++) {
+         int n = w->objnorm[i];
+         if (n < numnorms)
+            WriteRecord(f, mymodel.norm[n].x, mymodel.norm[n].y, mymodel.norm[n].z, 4096.0);
+         else
+            WriteRecord(f, w->extra[n - numnorms][0], w->extra[n - numnorms][1], w->extra[n - numnorms][2], 4096.0);
+      }
+   }
    free(w);
 
    if (SafeCommit(&out, 0) != 0) {

@@ -158,6 +158,7 @@ static int numv3do;      // vertices read so far
 static int numn3do;      // normals read so far
 static int nump3do;      // polygons read so far; the current one is nump3do - 1
 static int ended3do;     // "end" seen
+static int last3do;      // what a "!psx" line applies to: 1 the last vertex, 2 the current polygon, 0 nothing
 
 
 /* CurrentPoly: the polygon the property commands apply to, or NULL (logged)
@@ -198,6 +199,8 @@ static int Cmd3doVert(void)
    v->z = xyz[2];
    fprintf(stderr, "vert: xyz %3.3f %3.3f %3.3f\n", v->x, v->y, v->z);
    v->r = v->g = v->b = 0.5f;
+   v->object = 0;
+   last3do = 1;
    return bad;
 }
 
@@ -214,6 +217,7 @@ static int Cmd3doNorm(void)
    n->y = xyz[1];
    n->z = xyz[2];
    fprintf(stderr, "norm: xyz %3.3f %3.3f %3.3f\n", n->x, n->y, n->z);
+   last3do = 0;
    return bad;
 }
 
@@ -225,6 +229,7 @@ static int Cmd3doPoly(void)
    }
    Poly *p = &mymodel.poly[nump3do];
    p->shade = p->gouraud = p->filling = 0;
+   PlainPoly(p);
    p->nidx[0] = nump3do;
    p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
 
@@ -256,6 +261,7 @@ static int Cmd3doPoly(void)
    ReadWord(in3do, word, sizeof(word));
    fprintf(stderr, "%s\n", word);
    nump3do++;
+   last3do = 2;
    return 0;
 }
 
@@ -349,6 +355,9 @@ static int Cmd3doEnd(void)
    mymodel.numverts = (short)numv3do;
    mymodel.numnorms = (short)numn3do;
    mymodel.numpolys = (short)nump3do;
+   // The format's normals are one per polygon, so each is in its polygon's object.
+   for (int i = 0; i < numn3do; i++)
+      mymodel.norm[i].object = i < nump3do ? mymodel.poly[i].object : 0;
    fprintf(stderr, "%d verts and %d polys loaded.\n", numv3do, nump3do);
    return 0;
 }
@@ -373,6 +382,71 @@ static const Command3do commands3do[] = {
 
 #define NUMCOMMANDS3DO (int)(sizeof(commands3do) / sizeof(commands3do[0]))
 
+/* What the editor keeps of a PlayStation file beyond the format's own
+   commands goes in comment lines, "!psx" and words, under the vertex or
+   polygon they belong to: older readers skip them as the comments they
+   are, and they are written only where a value is not the default, so a
+   model without them is saved as it always was. */
+static const struct {
+   const char *word;
+   short Poly::*field;
+} psxflags3do[] = {
+   {"semitrans", &Poly::semitrans},
+   {"unlit", &Poly::unlit},
+   {"twosided", &Poly::twosided},
+};
+
+#define NUMPSXFLAGS3DO (int)(sizeof(psxflags3do) / sizeof(psxflags3do[0]))
+
+// The rest of the line, at most size - 1 characters kept; the line end is consumed.
+static void ReadRestOfLine(FILE *f, char *line, int size)
+{
+   int n = 0, c;
+   while ((c = getc(f)) != EOF && c != '\n')
+      if (n < size - 1)
+         line[n++] = (char)c;
+   line[n] = '\0';
+}
+
+/* Psx3doLine: one "!psx" line, the word already read. A line this reader
+   does not know, or one whose number is out of range, is passed over as the
+   comment it is to every other reader. */
+static void Psx3doLine(void)
+{
+   char line[80], key[16];
+   ReadRestOfLine(in3do, line, sizeof(line));
+   fprintf(stderr, "psx:%s\n", line);
+   Poly *p = last3do == 2 ? &mymodel.poly[nump3do - 1] : NULL;
+   Vertex *v = last3do == 1 ? &mymodel.vert[numv3do - 1] : NULL;
+   long a, b;
+   char more;
+   if (sscanf(line, "%15s", key) != 1) {
+      fprintf(stderr, "Empty !psx line passed over.\n");
+      return;
+   }
+   for (int i = 0; i < NUMPSXFLAGS3DO; i++)
+      if (strcmp(key, psxflags3do[i].word) == 0 && p) {
+         p->*psxflags3do[i].field = 1;
+         return;
+      }
+   if (strcmp(key, "object") == 0 && sscanf(line, "%15s %ld %c", key, &a, &more) == 2 && a >= 0 && a <= 32767 &&
+       (p || v)) {
+      if (p)
+         p->object = (short)a;
+      else
+         v->object = (short)a;
+      return;
+   }
+   if (strcmp(key, "cba") == 0 && p && sscanf(line, " cba %ld tsb %ld %c", &a, &b, &more) == 2 && a >= 0 &&
+       a <= 0xFFFF && b >= 0 && b <= 0xFFFF) {
+      p->cba = (unsigned short)a;
+      p->tsb = (unsigned short)b;
+      p->texwords = 1;
+      return;
+   }
+   fprintf(stderr, "Unknown !psx line passed over.\n");
+}
+
 /* Load3DO: reads a .3DO model into mymodel. Returns 0, 2 for an unknown
    command, a bad count or index or a number beyond the float range, 3 when
    the file ends before "end", 5 when it cannot be opened (or is no regular
@@ -385,6 +459,7 @@ int Load3DO(char *path)
    ResetModel();
    numv3do = numn3do = nump3do = 0;
    ended3do = 0;
+   last3do = 0;
 
    int result = 0;
    char word[80];
@@ -392,6 +467,10 @@ int Load3DO(char *path)
       if (ReadWord(in3do, word, sizeof(word)) == 0)
          break;
       fprintf(stderr, "Command is %s\n", word);
+      if (strcmp(word, "!psx") == 0) {
+         Psx3doLine();
+         continue;
+      }
       if (word[0] == '!') {
          fprintf(stderr, "Comment encountered. Scanning till eol.\n");
          SkipLine(in3do);
@@ -433,6 +512,8 @@ int Save3DO(char *path)
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       fprintf(f, "vert %3.3f %3.3f %3.3f\r\n", v->x, v->y, v->z);
+      if (v->object != 0)
+         fprintf(f, "!psx object %d\r\n", v->object);
    }
    fprintf(f, "! polygon normals:\r\n");
    // Counts held to the arrays, whatever a reader or an edit left in them.
@@ -462,6 +543,13 @@ int Save3DO(char *path)
          for (int k = 0; k < n; k++)
             fprintf(f, "texvert %d %3.1f %3.1f\r\n", k, p->texvert[k][0], p->texvert[k][1]);
       }
+      for (int k = 0; k < NUMPSXFLAGS3DO; k++)
+         if (p->*psxflags3do[k].field)
+            fprintf(f, "!psx %s\r\n", psxflags3do[k].word);
+      if (p->object != 0)
+         fprintf(f, "!psx object %d\r\n", p->object);
+      if (p->texwords)
+         fprintf(f, "!psx cba %u tsb %u\r\n", p->cba, p->tsb);
    }
    fprintf(f, "! must end off with 'end'...\r\n");
    fprintf(f, "end\r\n");

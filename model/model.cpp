@@ -19,23 +19,37 @@ int snaptogrid = 0;
 int snaptovert = 0;
 int gridcol = 0x630C;
 
-/* ResetModel: empties the model for a reader. Only the counts and the polygon
-   colours and flags are cleared; readers rely on nothing else. */
+/* ResetModel: empties the model for a reader. Only the counts, the polygon
+   colours and flags and every object number are cleared; readers rely on
+   nothing else, and one that knows no objects or console properties leaves
+   them so. */
 void ResetModel(void)
 {
    mymodel.numverts = 0;
    mymodel.numpolys = 0;
+   for (int i = 0; i < MAXVERTS; i++)
+      mymodel.vert[i].object = 0;
    for (int i = 0; i < MAXPOLYS; i++) {
+      mymodel.norm[i].object = 0;
       Poly *p = &mymodel.poly[i];
       p->shade = 0;
       p->gouraud = 0;
       p->filling = 0;
+      PlainPoly(p);
       for (int c = 0; c < 3; c++) {
          p->colour[c] = 0.0f;
          for (int k = 0; k < MAXPOLYVERTS; k++)
             p->vcolour[k][c] = 0.0f;
       }
    }
+}
+
+void PlainPoly(Poly *p)
+{
+   p->semitrans = p->unlit = p->twosided = 0;
+   p->object = 0;
+   p->texwords = 0;
+   p->cba = p->tsb = 0;
 }
 
 /* NewModel: clears the model when the user agrees; the camera is reset whatever
@@ -74,6 +88,7 @@ void CalculateNormals(void)
    for (int i = 0; i < n; i++) {
       Poly *p = &mymodel.poly[i];
       p->nidx[0] = i;
+      mymodel.norm[i].object = p->object;
       // A corner outside the vertex array (a broken file) gives no direction either.
       if ((unsigned)p->vidx[0] >= MAXVERTS || (unsigned)p->vidx[1] >= MAXVERTS || (unsigned)p->vidx[2] >= MAXVERTS) {
          mymodel.norm[i].x = mymodel.norm[i].y = mymodel.norm[i].z = 0.0f;

@@ -9,10 +9,12 @@
 struct Vertex {
    float x, y, z;           // position in model units
    float r, g, b;           // vertex colour, 0.0 .. 1.0
+   short object;            // the TMD object it belongs to, 0 ..; 0 for vertices made here
 };
 
 struct Normal {
    float x, y, z;           // unit length when computed by CalculateNormals
+   short object;            // the TMD object whose normal list holds it; a computed one, its polygon's
 };
 
 struct Poly {
@@ -26,6 +28,15 @@ struct Poly {
    short filling;                      // 0 solid, 1 colour grad, 2 texture
    short texture;                      // texture page 0 .. 15
    float texvert[MAXPOLYVERTS][2];     // u, v in texels of the 256 x 256 page
+   // What a PlayStation file says about the polygon beyond the editor's own
+   // properties; 0 in each is how a polygon made here starts.
+   short semitrans;                    // 1 = semi-transparent (blended on the console), 0 opaque
+   short unlit;                        // 1 = no light calculation: drawn in its own colours, 0 lit
+   short twosided;                     // 1 = drawn from both sides, 0 back faces culled
+   short object;                       // the TMD object it belongs to, 0 ..; 0 for polygons made here
+   short texwords;                     // 1 = cba and tsb are the words a file gave it, written back as they
+                                       // are; 0 = the words come from its texture page
+   unsigned short cba, tsb;            // CLUT and texture page words of a textured polygon, when texwords is 1
 };
 
 struct Model {
@@ -52,6 +63,7 @@ extern int gridcol;               // 16-bit colour of the grid dots
 
 // Model-wide operations.
 void ResetModel(void);
+void PlainPoly(Poly *p);          // none of the console's own properties: opaque, lit, one-sided, object 0, page words
 void NewModel(void);
 void CalculateNormals(void);
 
@@ -75,6 +87,10 @@ void StepPolyProp(int which);     // 0 shade, 1 gouraud, 2 filling
 void ToAllShade(void);
 void ToAllGouraud(void);
 void ToAllFilling(void);
+void TogglePolyFlag(int which);   // 0 semi-transparent, 1 unlit, 2 two-sided
+void ToAllFlag(int which);        // that flag of the selected polygon copied to every polygon
+short *PolyFlag(Poly *p, int which);   // the field of that flag, NULL for another which
+void ForgetTexWords(int page);    // polygons on page take their words from the page from now on
 int PickPoly(void);               // 0 when nothing was picked
 void DragTexVert(void);
 

@@ -79,6 +79,9 @@ void AddPoly(void)
       for (int k = 0; k < numselected; k++)
          p->vidx[k] = (short)selected[k];
       p->shade = p->gouraud = p->filling = 0;
+      PlainPoly(p);
+      // Built on an object's vertices, it moves with that object.
+      p->object = mymodel.vert[selected[0]].object;
       p->texture = (short)currtex;
       p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
       // All six slots, so the panel's unused corner swatches show no older polygon's colours.
@@ -227,6 +230,64 @@ static void ToAll(int which)
 void ToAllShade(void) { ToAll(0); }
 void ToAllGouraud(void) { ToAll(1); }
 void ToAllFilling(void) { ToAll(2); }
+
+/* The console's three polygon properties that the panel toggles, by which:
+   the field and its button (61, 62, 63; their "To All" buttons are 64, 65, 66). */
+static const struct {
+   short Poly::*field;
+   int button;
+} polyflags[3] = {
+   {&Poly::semitrans, 61},
+   {&Poly::unlit, 62},
+   {&Poly::twosided, 63},
+};
+
+short *PolyFlag(Poly *p, int which)
+{
+   if (p == NULL || which < 0 || which > 2)
+      return NULL;
+   return &(p->*polyflags[which].field);
+}
+
+/* TogglePolyFlag: the selected polygon's semi-transparency (0), unlit (1) or
+   two-sided (2) property on or off; any value but 0 counts as on. */
+void TogglePolyFlag(int which)
+{
+   if (which < 0 || which > 2)
+      return;
+   short *v = PolyFlag(SelectedPoly(), which);
+   if (v == NULL) {
+      Status("Please select a polygon first!");
+      return;
+   }
+   *v = *v ? 0 : 1;
+   DrawPolyProps();
+}
+
+/* ToAllFlag: that property of the selected polygon given to every polygon;
+   nothing without a selection. */
+void ToAllFlag(int which)
+{
+   const short *v = PolyFlag(SelectedPoly(), which);
+   if (v == NULL)
+      return;
+   short on = *v ? 1 : 0;
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++)
+      *PolyFlag(&mymodel.poly[i], which) = on;
+   DrawPolyProps();
+}
+
+/* ForgetTexWords: the textured polygons on page drop the words a file gave
+   them, since the page now stands elsewhere in VRAM (or in another mode): a
+   save writes the page's own words for them. */
+void ForgetTexWords(int page)
+{
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++)
+      if (mymodel.poly[i].texture == page)
+         mymodel.poly[i].texwords = 0;
+}
 
 /* PickPoly: the polygon whose centre in the perspective window is nearest to
    the pointer, within 10 pixels; ties keep the lower index, and a polygon

@@ -107,6 +107,7 @@ void AddVert(void)
    v->r = editcol[0];
    v->g = editcol[1];
    v->b = editcol[2];
+   v->object = 0;
    mymodel.numverts++;
    Status("New vertex added.");
 }

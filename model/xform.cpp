@@ -202,6 +202,7 @@ void GenerateArc(void)
       v->r = editcol[0];
       v->g = editcol[1];
       v->b = editcol[2];
+      v->object = 0;
       mymodel.numverts++;
       angle += step;
    }

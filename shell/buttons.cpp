@@ -78,6 +78,13 @@ static const ButtonDef buttondefs[] = {
    {76, 516, 71, 12, 25, 3, "To All"},     // 58 shade to all (12 high, unlike its siblings)
    {76, 532, 71, 14, 25, 3, "To All"},     // 59 gouraud to all
    {76, 548, 71, 14, 25, 3, "To All"},     // 60 filling to all
+   // The console's own properties of the selected polygon, drawn pressed while it has them.
+   {0, 466, 71, 14, 25, 3, "SemiTran"},    // 61 semi-transparent
+   {0, 482, 71, 14, 25, 3, "Unlit"},       // 62 unlit
+   {0, 498, 71, 14, 25, 3, "2-Sided"},     // 63 two-sided
+   {76, 466, 71, 14, 25, 3, "To All"},     // 64 semi-transparency to all
+   {76, 482, 71, 14, 25, 3, "To All"},     // 65 unlit to all
+   {76, 498, 71, 14, 25, 3, "To All"},     // 66 two-sided to all
 };
 
 static const Zone zonedefs[] = {

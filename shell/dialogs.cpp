@@ -121,7 +121,8 @@ DIALOG dlg_arc_gen[] = {
 };
 
 /* Focus 3, "OK" 20. Radio groups: 1 VRAM Y (5, 6), 2 colour mode (8, 9, 10),
-   3 semi-transparency (16 to 19). "Save .TIM" has no exit flag. */
+   3 semi-transparency (16 to 19). "Save .TIM" (21) closes the dialog too:
+   its caller saves the page and shows the dialog again. */
 DIALOG dlg_psx_tex_props[] = {
    BOX(200, 200, 400, 144, WHITE, DARKGREY),
    TEXT(204, 202, 196, CYAN, DARKGREY, "PSX Texture Properties"),
@@ -144,7 +145,7 @@ DIALOG dlg_psx_tex_props[] = {
    RADIO(264, 290, 3, "100/-100"),
    RADIO(264, 298, 3, "100/25 "),
    {d_button_proc, 436, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"OK", NULL, NULL},
-   {d_button_proc, 436, 270, 112, 16, WHITE, BLUE, 0, 0, 0, 0, (void *)"Save .TIM", NULL, NULL},
+   {d_button_proc, 436, 270, 112, 16, WHITE, BLUE, 0, D_EXIT, 0, 0, (void *)"Save .TIM", NULL, NULL},
    {d_button_proc, 494, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"Cancel", NULL, NULL},
    TEXT(204, 314, 128, GREY, DARKGREY, "1. Tex page X must be a multiple of 64"),
    TEXT(204, 322, 128, GREY, DARKGREY, "2. CLUT X must be a multiple of 16"),

@@ -138,8 +138,7 @@ void SaveModelCmd(char *path)
 void LoadListFile(char *path)
 {
    for (int i = 0; i < NUMTEXPAGES; i++)
-      if (tim[i])
-         clear_to_color(tim[i], 0);
+      ClearPage(i);
    if (LoadTextureList(path) != 0) {
       Status("Error reading texture list file!");
       return;
@@ -179,6 +178,19 @@ void SaveListCmd(char *path)
    }
    RefreshViews();
    DrawButton(54, 0);
+}
+
+/* SaveTimCmd: the file chosen with the selector (the dialog stays on the
+   screen behind it), then page written as a TIM with the placement of place. */
+void SaveTimCmd(char *path, int page, const TexturePage *place)
+{
+   Status("Save the texture page as a TIM.");
+   if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path)) {
+      if (SaveTIM(path, page, place) != 0)
+         Status("Error writing TIM file!");
+      else
+         Status("Texture page saved as TIM OK.");
+   }
 }
 
 /* LoadTextureCmd: "Load Texture", into the current page. */

@@ -152,20 +152,45 @@ static void TextureDisplayLeft(LoopState *ls)
    }
    if (OnThumbStrip())
       currtex = ThumbUnderPointer();
-   if (mouse_x >= 681 && mouse_y >= 161 && mouse_y <= 255) {
-      PutPsxTexDlgVals(currtex);
-      for (;;) {
-         int r = ui.popup_dialog(dlg_psx_tex_props, 3);
-         fprintf(stderr, "t1 = %d\n", r);
-         // A refused value keeps the dialog up; anything but "OK" leaves it unstored.
-         if (r != 20 || GetPsxTexDlgVals(currtex) == 0)
-            break;
-      }
-   }
+   if (mouse_x >= 681 && mouse_y >= 161 && mouse_y <= 255)
+      TexPropsFlow(ls->path, currtex);
    switch (getButton(numbuttons)) {
    case 52: LoadListCmd(ls->path); break;
    case 53: LoadTextureCmd(ls->path); break;
    case 54: SaveListCmd(ls->path); break;
+   }
+}
+
+/* TexPropsFlow: the PSX Texture Properties dialog for page, shown again
+   while a value is refused. "Save .TIM" saves the page with the placement
+   the fields give once they pass the dialog's checks (a refused one is on
+   the status line and nothing is saved), and shows the dialog again: the
+   page itself takes the values only with "OK". A page placed anew (in VRAM,
+   its CLUT, mode or rate) gives its polygons its own words from then on,
+   with the model as it stands as the current state. */
+void TexPropsFlow(char *path, int page)
+{
+   TexturePage before = psxtex[page];
+   PutPsxTexDlgVals(page);
+   for (;;) {
+      int r = ui.popup_dialog(dlg_psx_tex_props, 3);
+      fprintf(stderr, "t1 = %d\n", r);
+      if (r == 21) {
+         TexturePage kept = psxtex[page];
+         int refused = GetPsxTexDlgVals(page);
+         TexturePage place = psxtex[page];
+         psxtex[page] = kept;
+         if (!refused)
+            SaveTimCmd(path, page, &place);
+         continue;
+      }
+      // A refused value keeps the dialog up; anything but "OK" leaves it unstored.
+      if (r != 20 || GetPsxTexDlgVals(page) == 0)
+         break;
+   }
+   if (PageTSB(&before) != PageTSB(&psxtex[page]) || PageCBA(&before) != PageCBA(&psxtex[page])) {
+      ForgetTexWords(page);
+      UndoKeep();
    }
 }
 
@@ -284,6 +309,8 @@ static const struct {
    {40, "Scale"}, {41, "Xlate"}, {42, "Rotate"}, {46, "Mirror"}, {47, "Arc"},
    {48, "Shade"}, {49, "Gouraud"}, {50, "Filling"},
    {58, "Shade to all"}, {59, "Gouraud to all"}, {60, "Filling to all"},
+   {61, "Semi-transparent"}, {62, "Unlit"}, {63, "Two-sided"},
+   {64, "Semi-transparent to all"}, {65, "Unlit to all"}, {66, "Two-sided to all"},
 };
 
 // What button b does once per press.
@@ -364,6 +391,15 @@ static int Click(LoopState *ls, int b, int mask)
    case 58: PressFor(58, ToAllShade, 100); return 4;
    case 59: PressFor(59, ToAllGouraud, 100); return 4;
    case 60: PressFor(60, ToAllFilling, 100); return 4;
+   case 61: case 62: case 63:
+      TogglePolyFlag(b - 61);
+      return 4;
+   case 64: case 65: case 66:
+      DrawButton(b, -1);
+      ToAllFlag(b - 64);
+      ui.rest(100);
+      DrawButton(b, 0);
+      return 4;
    }
    return mask;
 }
@@ -406,8 +442,12 @@ int RunRightZone(LoopState *ls, int mask)
          SetRGBFromTexture(getpixel(tim[currtex], mouse_x - 402, mouse_y - 2));
       if (OnThumbStrip()) {
          currtex = ThumbUnderPointer();
-         if (Poly *p = SelectedPoly())
+         // On another page, the words a file gave the polygon are not its own any more.
+         Poly *p = SelectedPoly();
+         if (p && p->texture != currtex) {
             p->texture = (short)currtex;
+            p->texwords = 0;
+         }
          UndoCommitDrag("Texture page");
       }
       mask = 6;

@@ -36,7 +36,7 @@ struct Zone {
 };
 
 extern Button mybutton[MAXBUTTONS];
-extern int numbuttons;       // 61 once InitButtons has run
+extern int numbuttons;       // 67 once InitButtons has run
 extern Zone myzone[MAXZONES];
 extern int numzones;         // 5 once InitZones has run
 
@@ -104,6 +104,10 @@ void LoadListCmd(char *path);
 void LoadListFile(char *path);
 void SaveListCmd(char *path);
 void LoadTextureCmd(char *path);
+// "Save .TIM" in the texture properties dialog: page saved as a TIM with the placement of place.
+void SaveTimCmd(char *path, int page, const struct TexturePage *place);
+// The texture properties dialog for page, until it is closed; "Save .TIM" chooses the file in path.
+void TexPropsFlow(char *path, int page);
 
 // Dialog tables and their text buffers.
 extern DIALOG dlg_gp[];

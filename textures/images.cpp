@@ -131,6 +131,39 @@ static const ImageFormat *FindImageFormat(const char *ext)
    return NULL;
 }
 
+/* KeepPicture: what the console will make of a picture's pixels, as the TIM
+   it is saved as holds them: black is clear (the console's transparent
+   0x0000) and a colour too dark for 15 bits has the STP bit (0x8000, an
+   opaque black). A picture with a palette keeps the palette's order and its
+   indices, so an 8-bit TIM made of it lists the colours as the picture did. */
+static void KeepPicture(BITMAP *img, const RGB *pal, int page)
+{
+   PageSource *s = &pagesource[page];
+   int depth = bitmap_color_depth(img);
+   s->w = img->w < 256 ? img->w : 256;
+   s->h = img->h < 256 ? img->h : 256;
+   unsigned short console[256];
+   if (depth == 8) {
+      for (int i = 0; i < 256; i++)
+         console[i] = (unsigned short)ConsoleColour(_rgb_scale_6[pal[i].r], _rgb_scale_6[pal[i].g], _rgb_scale_6[pal[i].b]);
+      s->palette = 1;
+      s->colours = 256;
+      memcpy(s->colour, console, sizeof(console));
+   }
+   for (int y = 0; y < s->h; y++)
+      for (int x = 0; x < s->w; x++) {
+         int c = getpixel(img, x, y);
+         unsigned v;
+         if (depth == 8) {
+            s->index[s->w * y + x] = (unsigned char)c;
+            v = console[c & 255];
+         } else {
+            v = ConsoleColour(getr_depth(depth, c), getg_depth(depth, c), getb_depth(depth, c));
+         }
+         texmask[page][256 * y + x] = v == 0 ? TEXEL_CLEAR : (v & 0x8000) ? TEXEL_STP : 0;
+      }
+}
+
 /* LoadPicture: a BMP or PCX into the top-left corner of page, the rest black.
    Pictures with a palette are loaded as they are (no colour conversion) and
    widened through their own palette. The placement numbers stay. */
@@ -168,10 +201,11 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
       fprintf(stderr, "Texture file could not be read.\n");
       return 5;
    }
-   clear_to_color(tim[page], 0);
+   ClearPage(page);
    select_palette(pal);
    blit(img, tim[page], 0, 0, 0, 0, 256, 256);
    unselect_palette();
+   KeepPicture(img, pal, page);
    destroy_bitmap(img);
    strcpy(psxtex[page].name, name);
    return 0;
@@ -192,6 +226,8 @@ int LoadTexture(const char *path, int page)
 int SavePageImage(const char *path, int page)
 {
    const ImageFormat *f = FindImageFormat(FileExtension(path));
+   if (f != NULL && f->check == NULL)
+      return SaveTIM(path, page, NULL);
    if (f == NULL || f->save == NULL)
       return 1;
    if (page < 0 || page >= NUMTEXPAGES || !tim[page])

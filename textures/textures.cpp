@@ -1,8 +1,10 @@
 // Texture pages, their VRAM and CLUT placement, and the full path a page is named by.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 #include "textures.h"
+#include "../model/model.h"
 
 TexturePage psxtex[NUMTEXPAGES];
 BITMAP *tim[NUMTEXPAGES];
@@ -10,6 +12,8 @@ BITMAP *tim_map = NULL;
 int currtex = 0;
 char str_vramx[12], str_clutx[12], str_cluty[12];
 int clut[256][3];
+unsigned char texmask[NUMTEXPAGES][256 * 256];
+PageSource pagesource[NUMTEXPAGES];
 
 /* InitTexturePages: the start-up placement, one 64-unit column of VRAM per page. */
 void InitTexturePages(void)
@@ -25,7 +29,56 @@ void InitTexturePages(void)
       t->cluty = 480;
       t->mode = 0;
       t->abr = 0;
+      ForgetPageSource(i);
+      memset(texmask[i], TEXEL_CLEAR, sizeof(texmask[i]));
    }
+}
+
+void ForgetPageSource(int page)
+{
+   PageSource *s = &pagesource[page];
+   free(s->clutblock);
+   free(s->imageblock);
+   s->clutblock = s->imageblock = NULL;
+   s->clutbytes = s->imagebytes = 0;
+   s->timmode = 0;
+   s->timflags = 0;
+   s->palette = 0;
+   s->colours = 0;
+   s->w = s->h = 256;
+}
+
+void ClearPage(int page)
+{
+   if (page < 0 || page >= NUMTEXPAGES)
+      return;
+   if (tim[page])
+      clear_to_color(tim[page], 0);
+   memset(texmask[page], TEXEL_CLEAR, sizeof(texmask[page]));
+   ForgetPageSource(page);
+}
+
+unsigned ConsoleColour(int r, int g, int b)
+{
+   if (r == 0 && g == 0 && b == 0)
+      return 0x0000;
+   unsigned v = (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+   return v ? v : 0x8000;
+}
+
+/* TexelValue: the bitmap holds the colour (each 5-bit field widened, so it
+   narrows back exactly) and the mask what the screen format cannot. */
+int TexelValue(int page, int x, int y)
+{
+   if (page < 0 || page >= NUMTEXPAGES || !tim[page] || x < 0 || y < 0 || x >= 256 || y >= 256)
+      return 0;
+   int bits = texmask[page][256 * y + x];
+   if (bits & TEXEL_CLEAR)
+      return 0;
+   int depth = bitmap_color_depth(tim[page]);
+   int c = getpixel(tim[page], x, y);
+   int v = (getr_depth(depth, c) >> 3) | ((getg_depth(depth, c) >> 3) << 5) | ((getb_depth(depth, c) >> 3) << 10);
+   return v | ((bits & TEXEL_STP) || v == 0 ? 0x8000 : 0);
 }
 
 /* VramPageNumber: the console's texture pages are 64 x 256 VRAM units, 16
@@ -56,6 +109,22 @@ int PageTSB(const TexturePage *t)
 int PageCBA(const TexturePage *t)
 {
    return ((t->cluty << 6) + (t->clutx >> 4)) & 0x7FFF;
+}
+
+// The page of a polygon, held to the slots whatever number a file gave it.
+static const TexturePage *PolyPage(const Poly *p)
+{
+   return &psxtex[p->texture & (NUMTEXPAGES - 1)];
+}
+
+int PolyTSB(const Poly *p)
+{
+   return p->texwords ? p->tsb : PageTSB(PolyPage(p));
+}
+
+int PolyCBA(const Poly *p)
+{
+   return p->texwords ? p->cba : PageCBA(PolyPage(p));
 }
 
 int FullPath(const char *path, char *out, int size)

@@ -26,13 +26,61 @@ extern int currtex;                // the current page, 0..15
 extern char str_vramx[12], str_clutx[12], str_cluty[12];
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
-void InitTexturePages(void);       // start-up placement numbers of the 16 pages
+void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
+
+/* The console's own view of every texel, beside the page bitmap, whose
+   16-bit screen format cannot hold it: per texel of each page (row-major,
+   y * 256 + x) TEXEL_STP when the texel's STP bit (bit 15) is set, which in
+   a semi-transparent polygon makes it blend (the others are drawn opaque),
+   and TEXEL_CLEAR when it is the console's 0x0000, which is never drawn. A
+   TIM gives them as its file holds them; in a BMP or PCX black is clear and
+   a colour too dark for 15 bits has the STP bit, as in the TIM it is saved
+   as; a page with nothing loaded is all clear. With the page bitmap they
+   give each texel's console value exactly (TexelValue). */
+#define TEXEL_STP   1
+#define TEXEL_CLEAR 2
+extern unsigned char texmask[NUMTEXPAGES][256 * 256];
+int TexelValue(int page, int x, int y);   // the console's 16-bit value of a texel, 0 outside the page
+
+/* What a page was loaded from, kept so that saving it as a TIM gives what
+   was loaded: a TIM's own blocks (every CLUT entry and the whole image),
+   or a palette picture's palette in its order. */
+struct PageSource {
+   int w, h;                    // the picture's size in the page, in pixels: 256 x 256 for a page never loaded
+   int timmode;                 // the TIM's mode, 8, 9 or 2; 0 when the page holds no TIM's blocks
+   unsigned long timflags;      // the TIM's flags word as the file gives it
+   unsigned char *clutblock;    // the CLUT block as read, its 12-byte header included; NULL for 15-bit
+   long clutbytes;
+   unsigned char *imageblock;   // the image block, its header included, as long as the image needs (or its length)
+   long imagebytes;
+   int palette;                 // non-zero: an 8-bit BMP or PCX, whose palette and indices follow
+   int colours;                 // entries in its palette
+   unsigned short colour[256];  // the palette as console values, in the picture's order
+   unsigned char index[256 * 256];   // its palette index per pixel, row-major, w x h of them
+};
+extern PageSource pagesource[NUMTEXPAGES];
+void ForgetPageSource(int page);   // nothing kept: the page saves from its bitmap and mask
+void ClearPage(int page);          // the page black, every texel clear, nothing kept (its placement stays)
+
+/* ConsoleColour: a colour of 8-bit channels as the console's 16-bit value:
+   black is the transparent 0x0000, any other colour keeps the STP bit 0,
+   and one too dark for 15 bits is the opaque black 0x8000. */
+unsigned ConsoleColour(int r, int g, int b);
 
 // Placement rules, shared by the TIM reader and the TMD writer.
 int VramPageNumber(int x, int y);           // the texture page (0..31 inside VRAM) of a VRAM position
 int PageSlot(int number);                   // the editor's slot 0..15 of a page number
 int PageTSB(const TexturePage *t);          // the texture page word of a page, 16 bits
 int PageCBA(const TexturePage *t);          // the CLUT word of a page, 16 bits
+
+/* PolyTSB, PolyCBA: the words a textured polygon is drawn and saved with:
+   those a file gave it while it keeps them (its texwords), else its page's.
+   The semi-transparency rate of a textured polygon is bits 5-6 of its TSB;
+   an untextured one has the rate of its page (psxtex[texture].abr), since
+   a file does not say which the console would use. */
+struct Poly;
+int PolyTSB(const Poly *p);
+int PolyCBA(const Poly *p);
 
 /* FullPath: path as a full path of this system in out (size bytes): a
    relative path gets the working directory in front, without its leading
@@ -58,10 +106,29 @@ int LoadTexture(const char *path, int page);
    which then becomes the current page. Result codes as LoadTexture (tim.cpp). */
 int LoadTIM(const char *path, int page);
 
-/* SavePageImage: the 256 x 256 page as a BMP or PCX picture, by the
-   extension, through the safe writer. Returns 0, 1 for another extension, 5
-   when the file cannot be written (the old file then stays as it was). */
+/* SavePageImage: the 256 x 256 page as a BMP or PCX picture, or as a TIM
+   (SaveTIM with the page's own placement), by the extension, through the
+   safe writer. Returns 0, 1 for another extension, 5 when the file cannot
+   be written (the old file then stays as it was). */
 int SavePageImage(const char *path, int page);
+
+/* SaveTIM: page as a TIM in the mode of place (the page's own record when
+   NULL), with its VRAM and CLUT placement. A page loaded from a TIM of that
+   mode gives back the file's blocks unchanged but for the placement; a
+   palette picture keeps its palette's order; anything else becomes the
+   console's colours of its texels, through a palette of at most 16 or 256
+   entries for 4- and 8-bit with the transparent 0x0000 at index 0 (tim.cpp).
+   Returns 0, or 5 when the file cannot be written (the old file then stays
+   as it was) or the page does not exist. */
+int SaveTIM(const char *path, int page, const TexturePage *place);
+
+/* PagePalette: the console values of a page's w x h texels (row-major) as
+   entries (16 or 256) palette colours and an index per texel: colour 0 is
+   0x0000, the transparent texels' index; the others are the values
+   themselves when they fit, else quantised with libimagequant (STP 0)
+   (palette.cpp). Returns the palette entries used. */
+int PagePalette(const unsigned short *values, int w, int h, int entries, unsigned short *colour,
+                unsigned char *index);
 
 /* Texture lists (texlist.cpp): one image name a line, a page a line in page
    order, "null" for a page without image. Relative names (also DOS ones, with

@@ -1,11 +1,13 @@
 // The PlayStation TIM reader: header, CLUT block and image block into a texture page, with its VRAM placement.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include "textures.h"
 #include "../formats/fileio.h"
 #include "../shell/ui.h"
 
 #define BLOCKHEAD 12   // a block's length, x, y, width and height, counted in its length
+#define KEEPMAX (1024L * 512 * 2 + BLOCKHEAD)   // the largest block kept to save again: all of VRAM
 
 struct TimBlock {
    unsigned long bnum;   // length in bytes, this header included
@@ -82,11 +84,38 @@ static int AskTarget(const TimBlock *image, int page)
    return page;
 }
 
+/* KeptBlock: bytes bytes of the file from at, in a block of their own, or
+   NULL when there are more than a TIM can place in VRAM (or no memory):
+   such a page saves from its texels. */
+static unsigned char *KeptBlock(ByteIn *in, long at, long bytes)
+{
+   if (bytes < BLOCKHEAD || bytes > KEEPMAX)
+      return NULL;
+   unsigned char *b = (unsigned char *)malloc(bytes);
+   if (!b)
+      return NULL;
+   long back = in->pos;
+   SeekByteIn(in, at);
+   for (long i = 0; i < bytes; i++)
+      b[i] = (unsigned char)ReadU8(in);
+   SeekByteIn(in, back);
+   return b;
+}
+
+// The mask bits of a texel's console value.
+static unsigned char MaskOf(unsigned v)
+{
+   return v == 0 ? TEXEL_CLEAR : (v & 0x8000) ? TEXEL_STP : 0;
+}
+
 /* LoadTIM: everything is read and checked before the question is asked or
    the page is touched, so a refused file changes nothing. A cut short file is
    refused rather than drawn from made-up bytes. The image block is read by
    its width and height, as the console's loader does: real files pad its
-   length, or give less. Only the first TIM of a file is read. */
+   length, or give less. Only the first TIM of a file is read. The page keeps
+   the file's blocks, so it saves again as it was: the CLUT block as its
+   length gives it, the image block as long as its image (or its length,
+   when that is longer and the file holds it). */
 int LoadTIM(const char *path, int page)
 {
    fprintf(stderr, "Opening TIM file %s\n", path);
@@ -105,19 +134,24 @@ int LoadTIM(const char *path, int page)
       return Refuse(&in, "TIM ID no match!", 8);
    fprintf(stderr, "ID match for TIM\n");
    // The mode is the first byte; real files set bits of the others.
-   int mode = (int)(ReadU32(&in) & 0xFF);
+   unsigned long flags = ReadU32(&in);
+   int mode = (int)(flags & 0xFF);
    if (in.over)
       return Refuse(&in, "TIM file ends early!", 5);
    if (mode != 2 && mode != 8 && mode != 9)
       return Refuse(&in, "TIM CLUT mode not supported!", 6);
    fprintf(stderr, "CLUT mode = %d\n", mode);
 
-   // Entries past those the file gives draw black.
+   // Entries past those the file gives draw black, and are clear.
    int entries[256][3];
+   unsigned raw[256];
    memset(entries, 0, sizeof(entries));
+   memset(raw, 0, sizeof(raw));
    TimBlock cb = {0, 0, 0, 0, 0};
+   long clutstart = 0;
    if (mode != 2) {
       long start = in.pos;
+      clutstart = start;
       if (ReadBlock(&in, &cb, "clut") != 0)
          return 5;
       // The length locates the image block; entries past the 256 that the
@@ -125,6 +159,7 @@ int LoadTIM(const char *path, int page)
       long count = (long)(cb.bnum - BLOCKHEAD) / 2;
       for (long i = 0; i < count && i < 256; i++) {
          unsigned v = ReadU16(&in);
+         raw[i] = v;
          entries[i][0] = (v & 31) * 8;
          entries[i][1] = ((v >> 5) & 31) * 8;
          entries[i][2] = ((v >> 10) & 31) * 8;
@@ -136,16 +171,23 @@ int LoadTIM(const char *path, int page)
    }
 
    TimBlock ib;
+   long imagestart = in.pos;
    if (ReadBlock(&in, &ib, "image") != 0)
       return 5;
    long rowbytes = 2L * ib.w;
    if (BytesLeft(&in) < rowbytes * ib.h)
       return Refuse(&in, "TIM file ends before its image!", 5);
+   long imagedata = rowbytes * ib.h, given = (long)ib.bnum - BLOCKHEAD;
+   if (given > imagedata)
+      imagedata = given < BytesLeft(&in) ? given : BytesLeft(&in);
+   unsigned char *clutblock = mode != 2 ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
+   unsigned char *imageblock = KeptBlock(&in, imagestart, BLOCKHEAD + imagedata);
 
    int target = AskTarget(&ib, page);
    memcpy(clut, entries, sizeof(clut));
+   ClearPage(target);
    BITMAP *b = tim[target];
-   clear_to_color(b, 0);
+   unsigned char *mask = texmask[target];
    // Pixels per 16-bit unit: 4 in mode 8, 2 in mode 9, 1 in mode 2.
    int perunit = mode == 8 ? 4 : mode == 9 ? 2 : 1;
    long rowstart = in.pos;
@@ -153,24 +195,50 @@ int LoadTIM(const char *path, int page)
       SeekByteIn(&in, rowstart);
       for (int u = 0; u < ib.w && u * perunit < b->w; u++) {
          int x = u * perunit;
+         unsigned char *m = mask + 256 * y;
          if (mode == 2) {
-            putpixel(b, x, y, TimColour(ReadU16(&in)));
+            unsigned v = ReadU16(&in);
+            putpixel(b, x, y, TimColour(v));
+            m[x] = MaskOf(v);
             continue;
          }
          for (int k = 0; k < 2; k++) {
             unsigned byte = ReadU8(&in);
             if (mode == 9) {
                putpixel(b, x + k, y, makecol(clut[byte][0], clut[byte][1], clut[byte][2]));
+               if (x + k < 256)
+                  m[x + k] = MaskOf(raw[byte]);
             } else {
                // The low four bits are the left pixel.
                int lo = byte & 15, hi = byte >> 4;
                putpixel(b, x + 2 * k, y, makecol(clut[lo][0], clut[lo][1], clut[lo][2]));
                putpixel(b, x + 2 * k + 1, y, makecol(clut[hi][0], clut[hi][1], clut[hi][2]));
+               if (x + 2 * k < 256)
+                  m[x + 2 * k] = MaskOf(raw[lo]);
+               if (x + 2 * k + 1 < 256)
+                  m[x + 2 * k + 1] = MaskOf(raw[hi]);
             }
          }
       }
    }
    CloseByteIn(&in);
+
+   PageSource *s = &pagesource[target];
+   int perline = ib.w * perunit;
+   s->w = perline < 256 ? perline : 256;
+   s->h = ib.h < 256 ? ib.h : 256;
+   // Both blocks, or none: a TIM saved again takes its blocks whole.
+   if (imageblock && (clutblock || mode == 2)) {
+      s->timmode = mode;
+      s->timflags = flags;
+      s->clutblock = clutblock;
+      s->clutbytes = clutblock ? (long)cb.bnum : 0;
+      s->imageblock = imageblock;
+      s->imagebytes = BLOCKHEAD + imagedata;
+   } else {
+      free(clutblock);
+      free(imageblock);
+   }
 
    TexturePage *t = &psxtex[target];
    strcpy(t->name, name);
@@ -182,6 +250,117 @@ int LoadTIM(const char *path, int page)
    if (mode != 2) {
       t->clutx = cb.x;
       t->cluty = cb.y;
+   }
+   return 0;
+}
+
+/* ----------------------------------------------------------------------
+   Writing
+   ---------------------------------------------------------------------- */
+
+// A kept block: its length, the placement given in place of the file's, and the rest as it was.
+static void WriteKeptBlock(FILE *f, const unsigned char *b, long bytes, unsigned long bnum, int x, int y)
+{
+   WriteU32(f, bnum);
+   WriteU16(f, (unsigned)x & 0xFFFF);
+   WriteU16(f, (unsigned)y & 0xFFFF);
+   for (long i = 8; i < bytes; i++)
+      WriteU8(f, b[i]);
+}
+
+static void WriteBlockHead(FILE *f, unsigned long bnum, int x, int y, int w, int h)
+{
+   WriteU32(f, bnum);
+   WriteU16(f, (unsigned)x & 0xFFFF);
+   WriteU16(f, (unsigned)y & 0xFFFF);
+   WriteU16(f, (unsigned)w);
+   WriteU16(f, (unsigned)h);
+}
+
+/* WriteMadeTim: page's texels as a TIM of mode: the console values for
+   15-bit, else a CLUT and an index per texel. A palette picture keeps its
+   palette's order where its indices fit the mode. Returns 0, or -1 when
+   the palette could not be made. */
+static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
+{
+   static unsigned short values[256 * 256];
+   static unsigned char index[256 * 256];
+   const PageSource *s = &pagesource[page];
+   int w = s->w, h = s->h;
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++)
+         values[w * y + x] = (unsigned short)TexelValue(page, x, y);
+   WriteU32(f, 0x10);
+   WriteU32(f, (unsigned long)mode);
+   if (mode == 2) {
+      WriteBlockHead(f, BLOCKHEAD + 2L * w * h, place->vramx, place->vramy, w, h);
+      for (int i = 0; i < w * h; i++)
+         WriteU16(f, values[i]);
+      return 0;
+   }
+   int entries = mode == 8 ? 16 : 256;
+   unsigned short colour[256];
+   memset(colour, 0, sizeof(colour));
+   int ownorder = s->palette;
+   for (int i = 0; i < w * h && ownorder; i++)
+      if (s->index[i] >= entries)
+         ownorder = 0;
+   if (ownorder) {
+      memcpy(colour, s->colour, sizeof(unsigned short) * entries);
+      memcpy(index, s->index, (size_t)w * h);
+   } else if (PagePalette(values, w, h, entries, colour, index) < 0) {
+      return -1;
+   }
+   WriteBlockHead(f, BLOCKHEAD + 2L * entries, place->clutx, place->cluty, entries, 1);
+   for (int i = 0; i < entries; i++)
+      WriteU16(f, colour[i]);
+   // A line of 16-bit units: four pixels each in 4-bit, two in 8-bit; index 0 pads it.
+   int perunit = mode == 8 ? 4 : 2;
+   int units = (w + perunit - 1) / perunit;
+   WriteBlockHead(f, BLOCKHEAD + 2L * units * h, place->vramx, place->vramy, units, h);
+   int perbyte = perunit / 2;
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < units * perunit; x += perbyte) {
+         unsigned lo = x < w ? index[w * y + x] : 0;
+         if (mode == 9) {
+            WriteU8(f, lo);
+            continue;
+         }
+         unsigned hi = x + 1 < w ? index[w * y + x + 1] : 0;
+         WriteU8(f, (lo & 15) | (hi & 15) << 4);
+      }
+   return 0;
+}
+
+int SaveTIM(const char *path, int page, const TexturePage *place)
+{
+   if (page < 0 || page >= NUMTEXPAGES || !tim[page])
+      return 5;
+   if (place == NULL)
+      place = &psxtex[page];
+   // Mode 0 is how the dialog names 4-bit.
+   int mode = place->mode == 9 ? 9 : place->mode == 2 ? 2 : 8;
+   fprintf(stderr, "Saving texture page %d as TIM file %s (mode %d)\n", page, path, mode);
+   SafeFile out;
+   FILE *f = SafeCreate(&out, path);
+   if (f == NULL) {
+      fprintf(stderr, "TIM file save open failed.\n");
+      return 5;
+   }
+   const PageSource *s = &pagesource[page];
+   int failed = 0;
+   if (s->timmode == mode) {
+      WriteU32(f, 0x10);
+      WriteU32(f, s->timflags);
+      if (s->clutblock)
+         WriteKeptBlock(f, s->clutblock, s->clutbytes, (unsigned long)s->clutbytes, place->clutx, place->cluty);
+      WriteKeptBlock(f, s->imageblock, s->imagebytes, (unsigned long)s->imagebytes, place->vramx, place->vramy);
+   } else {
+      failed = WriteMadeTim(f, page, mode, place) != 0;
+   }
+   if (SafeCommit(&out, failed) != 0) {
+      fprintf(stderr, "TIM file write failed.\n");
+      return 5;
    }
    return 0;
 }

@@ -25,12 +25,15 @@ static const char usage[] =
    "       vykconv [options] texture IN OUT\n"
    "\n"
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
-   "         polygons have each filling; for a .TMD also how many packets of\n"
-   "         each kind its first object holds, and how many were skipped (kinds\n"
-   "         the editor does not read) or dropped (indices outside the object);\n"
-   "         for a file read through the model library also what the library\n"
-   "         reported (meshes, faces by corners, materials, textures) and what\n"
-   "         became of it (faces split or dropped, textures placed, scale).\n"
+   "         polygons have each filling (and each console property, when any\n"
+   "         polygon has one: semi-transparent, unlit, two-sided); for a .TMD\n"
+   "         also how many packets of each kind its objects hold, how many\n"
+   "         lines and sprites were passed over (the editor keeps polygons),\n"
+   "         skipped (kinds the editor does not read) or dropped (indices\n"
+   "         outside the object), and each object with its counts; for a file\n"
+   "         read through the model library also what the library reported\n"
+   "         (meshes, faces by corners, materials, textures) and what became of\n"
+   "         it (faces split or dropped, textures placed, scale).\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
    "         (.3DO, .ASC, .COB, .TMD, .3DS, and through the model library .OBJ,\n"
    "         .GLTF, .GLB, .PLY, .FBX and every other format it reads; .3DO,\n"
@@ -39,13 +42,15 @@ static const char usage[] =
    "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
    "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
    "         A TIM goes to the page of its own VRAM position unless --page\n"
-   "         is given.\n"
+   "         is given. An OUT ending in .TIM is the page as a TIM, in its\n"
+   "         colour mode with its VRAM and CLUT placement.\n"
    "\n"
    "options:\n"
    "  --normals     when the model has shaded polygons, compute fresh polygon\n"
    "                normals before saving\n"
    "  --no-normals  keep the normals the model has (the default)\n"
    "  --page N      texture: load into page N (0..15), also a TIM\n"
+   "  --object N    a .TMD is read as its object N alone (counted from 0)\n"
    "  -q            no diagnostic log on standard error\n"
    "  --help        this text\n"
    "\n"
@@ -134,16 +139,28 @@ static int RunOnCopy(int (*fn)(char *), const char *path)
 static int Load(const char *path) { return RunOnCopy(LoadModel, path); }
 static int Save(const char *path) { return RunOnCopy(SaveModel, path); }
 
-// The packet tally of the TMD just read.
+// The packet tally of the TMD just read, and each object read with its own.
 static void PrintTmdStats(void)
 {
    printf("objects %d\n", tmdstats.objects);
+   printf("objects read %d\n", tmdstats.read);
    printf("file normals %ld\n", tmdstats.filenorms);
    printf("packets %d\n", tmdstats.packets);
    for (int k = 0; k < NUMTMDKINDS; k++)
       printf("%s %d\n", TmdKindName(k), tmdstats.kind[k]);
+   printf("semi-transparent packets %d\n", tmdstats.semitrans);
+   printf("two-sided packets %d\n", tmdstats.twosided);
+   printf("unlit by the mode alone %d\n", tmdstats.modeunlit);
+   printf("lines %d\n", tmdstats.lines);
+   printf("sprites %d\n", tmdstats.sprites);
    printf("skipped %d\n", tmdstats.skipped);
    printf("dropped %d\n", tmdstats.dropped);
+   for (int i = 0; i < tmdstats.read; i++) {
+      const TmdObjectStats *o = &tmdstats.object[i];
+      printf("object %d: vertices %ld normals %ld packets %d polygons %d lines %d sprites %d skipped %d dropped %d\n",
+             tmdstats.first + i, o->verts, o->norms, o->packets, o->polygons, o->lines, o->sprites, o->skipped,
+             o->dropped);
+   }
 }
 
 // What the model library reported of the file just read, and what became of it.
@@ -171,8 +188,11 @@ static int Info(const char *path)
    int r = Load(path);
    if (r != 0)
       return Fail("cannot load", path, r);
-   int solid = 0, grad = 0, texture = 0, other = 0;
+   int solid = 0, grad = 0, texture = 0, other = 0, semitrans = 0, unlit = 0, twosided = 0;
    for (int i = 0; i < mymodel.numpolys; i++) {
+      semitrans += mymodel.poly[i].semitrans != 0;
+      unlit += mymodel.poly[i].unlit != 0;
+      twosided += mymodel.poly[i].twosided != 0;
       switch (mymodel.poly[i].filling) {
       case 0: solid++; break;
       case 1: grad++; break;
@@ -187,6 +207,12 @@ static int Info(const char *path)
    printf("colour grad %d\n", grad);
    printf("texture %d\n", texture);
    printf("other %d\n", other);
+   // The console's own properties only where a model has them, as most do not.
+   if (semitrans + unlit + twosided > 0) {
+      printf("semi-transparent %d\n", semitrans);
+      printf("unlit %d\n", unlit);
+      printf("two-sided %d\n", twosided);
+   }
    if (tmdstats.walked)
       PrintTmdStats();
    if (importstats.walked)
@@ -259,6 +285,15 @@ int main(int argc, char **argv)
             return Usage();
          }
          texpage = (int)n;
+         i++;
+      } else if (strcmp(a, "--object") == 0) {
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 0 || n >= TMDMAXOBJECTS) {
+            fprintf(stderr, "vykconv: --object takes an object number 0..%d\n", TMDMAXOBJECTS - 1);
+            return Usage();
+         }
+         tmdobject = (int)n;
          i++;
       }
       else if (a[0] == '-' && a[1] != '\0') {

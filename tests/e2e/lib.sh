@@ -164,6 +164,27 @@ count() {
       sed -E 's/.*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1 \2 \3/' | awk "{r=\$1; g=\$2; b=\$3} $6 {n++} END {print n+0}"
 }
 
+# choose FILE: types FILE into the open file selector and confirms it.
+choose() {
+   wait_pixel selector 255 360 96 96 96
+   clear_field 80
+   type_text "$1"
+   key Return
+}
+
+# logged TEXT [COUNT]: waits until the editor's log holds TEXT (COUNT times, when given).
+logged() {
+   for _ in $(seq 50); do
+      [ "$(grep -cF "$1" "$WORK/editor.log")" -ge "${2:-1}" ] && return 0
+      sleep 0.2
+   done
+   fail "no \"$1\" in the log"
+}
+
+# crop NAME X Y W H OUT: the region of screenshot NAME as image OUT; same A B: the two are equal.
+crop() { convert "$WORK/$1.png" -crop "$4x$5+$2+$3" +repage "$WORK/$6.png"; }
+same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]; }
+
 # save_as PATH [shaded]: "Save", the path typed into the file selector; fails when no file
 # comes. With "shaded", the model has shaded polygons and the normals question is answered with
 # O (compute them).

@@ -44,5 +44,5 @@ cp "$BUILD/vyk.dat" "$WORK/bin/vyk.dat"
 EPID=$!
 sleep 3
 wait_exit 1; [ "$STATUS" = running ] || fail "the editor did not start with the datafile beside it"
-grep -q "No of buttons: 61" "$WORK/editor.log" || fail "no button count in the log"
+grep -q "No of buttons: 67" "$WORK/editor.log" || fail "no button count in the log"
 pass "datafile beside the program"

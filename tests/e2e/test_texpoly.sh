@@ -7,13 +7,6 @@ halves_tim "$WORK/halves.TIM"
 start_x
 EDITOR_CWD=$WORK start_editor
 
-choose() {
-   wait_pixel selector 255 360 96 96 96
-   clear_field 80
-   type_text "$1"
-   key Return
-}
-
 # The TIM to page 10, its own slot (O): page 10 becomes current.
 click 530 390
 click 730 70

@@ -15,20 +15,6 @@ red() { expect_pixel "$1" "$2" "$3" 248 0 0; }
 blue() { expect_pixel "$1" "$2" "$3" 0 0 248; }
 green() { expect_pixel "$1" "$2" "$3" 0 255 0; }
 black() { expect_pixel "$1" "$2" "$3" 0 0 0; }
-crop() { convert "$WORK/$1.png" -crop "$4x$5+$2+$3" +repage "$WORK/$6.png"; }
-same() { [ "$(compare -metric AE "$WORK/$1.png" "$WORK/$2.png" null: 2>&1)" = "0" ]; }
-# choose FILE: types FILE into the open file selector and confirms it.
-choose() {
-   wait_pixel selector 255 360 96 96 96
-   clear_field 80
-   type_text "$1"
-   key Return
-}
-# logged TEXT: waits until the editor's log holds TEXT.
-logged() {
-   for _ in $(seq 50); do grep -qF "$1" "$WORK/editor.log" && return 0; sleep 0.2; done
-   fail "no \"$1\" in the log"
-}
 
 # The quad faces the camera, textured from page 10, which is still black.
 move 560 470

@@ -19,7 +19,7 @@ struct Tables : ::testing::Test {
 
 TEST_F(Tables, CountsAndLabels)
 {
-   EXPECT_EQ(numbuttons, 61);
+   EXPECT_EQ(numbuttons, 67);
    EXPECT_EQ(numzones, 5);
    EXPECT_STREQ(mybutton[30].label, "New");
    EXPECT_STREQ(mybutton[53].label, "Load Texture");
@@ -28,6 +28,9 @@ TEST_F(Tables, CountsAndLabels)
    EXPECT_EQ(mybutton[58].h, 12);
    EXPECT_EQ(mybutton[59].h, 14);
    EXPECT_EQ(mybutton[57].imgon, mybutton[57].imgoff);
+   EXPECT_STREQ(mybutton[61].label, "SemiTran");
+   EXPECT_STREQ(mybutton[63].label, "2-Sided");
+   EXPECT_STREQ(mybutton[66].label, "To All");
 }
 
 TEST_F(Tables, ButtonUnderPointer)

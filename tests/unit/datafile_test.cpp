@@ -95,7 +95,7 @@ TEST(Datafile, EveryButtonFaceFitsItsButtonAndSpillsOntoNothing)
    // the caller keeps the counts, as the editor's start-up does
    numbuttons = InitButtons();
    numzones = InitZones();
-   ASSERT_EQ(numbuttons, 61);
+   ASSERT_EQ(numbuttons, 67);
    ASSERT_EQ(numzones, 5);
    for (int i = 0; i < numbuttons; i++) {
       const Button &bt = mybutton[i];
@@ -132,7 +132,7 @@ TEST(Datafile, PressedFacesLookDifferentAndColoursSurviveTheLoad)
 {
    ASSERT_NE(Dat(), nullptr);
    numbuttons = InitButtons();
-   ASSERT_EQ(numbuttons, 61);
+   ASSERT_EQ(numbuttons, 67);
    for (int i = 0; i < numbuttons; i++) {
       const Button &bt = mybutton[i];
       if (bt.imgon == bt.imgoff)   // full screen shows one face in both states
@@ -157,7 +157,7 @@ TEST(Datafile, FontIsSmallMonoAndComplete)
    EXPECT_LE(text_height(f), 8);
    EXPECT_TRUE(is_mono_font(f)) << "a colour font ignores the colour the labels are drawn in";
    numbuttons = InitButtons();
-   ASSERT_EQ(numbuttons, 61);
+   ASSERT_EQ(numbuttons, 67);
    for (int i = 0; i < numbuttons; i++) {
       if (mybutton[i].label[0]) {
          EXPECT_LE(text_length(f, mybutton[i].label), mybutton[i].w - 3) << mybutton[i].label;

@@ -34,7 +34,7 @@ std::vector<Expect> Tables()
       {"dlg_arc_gen", dlg_arc_gen, 12, {10, 11}, {6, 9},
        {{6, arcstr1}, {7, arcstr2}, {8, arcstr3}, {9, arcstr4}}, {},
        {{1, "Generate Arc of Vertices"}, {2, "Radius:"}, {5, "Num verts:"}, {10, "OK"}, {11, "Cancel"}}},
-      {"dlg_psx_tex_props", dlg_psx_tex_props, 26, {20, 22}, {3, 13},
+      {"dlg_psx_tex_props", dlg_psx_tex_props, 26, {20, 21, 22}, {3, 13},
        {{3, str_vramx}, {13, str_clutx}, {14, str_cluty}},
        {{5, 1}, {6, 1}, {8, 2}, {9, 2}, {10, 2}, {16, 3}, {17, 3}, {18, 3}, {19, 3}},
        {{1, "PSX Texture Properties"}, {5, "Y = 0"}, {6, "Y = 256"}, {8, "4-bit"}, {9, "8-bit"}, {10, "15-bit"},

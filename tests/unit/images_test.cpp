@@ -204,7 +204,6 @@ TEST_F(Images, PageWrittenAsBmpOrPcxReadsBackTheSame)
             wrong += getpixel(tim[6], x, y) != getpixel(tim[5], x, y);
       EXPECT_EQ(wrong, 0);
    }
-   EXPECT_EQ(SavePageImage(TestTempPath("page.TIM").c_str(), 5), 1);
    EXPECT_EQ(SavePageImage(TestTempPath("page.tga").c_str(), 5), 1);
    EXPECT_EQ(SavePageImage(TestTempPath("nofolder/page.bmp").c_str(), 5), 5);
 }

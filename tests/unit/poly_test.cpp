@@ -578,3 +578,114 @@ TEST_F(PolyEdit, RightButtonOnASwatchTakesItsColourIntoTheEditColour)
 }
 
 }
+
+namespace {
+
+struct ConsoleProps : EditTest {
+   LoopState ls;
+   void SetUp() override {
+      EditTest::SetUp();
+      InitLoopState(&ls);
+      InitTexturePages();
+   }
+   void Click(int b) {
+      At(mybutton[b].x + 2, mybutton[b].y + 2);
+      RunClick(&ls, 0);
+   }
+};
+
+/* The three console properties: each button turns its property of the
+   selected polygon on and off, its "To All" gives it to every polygon, and
+   nothing happens without a selection. */
+TEST_F(ConsoleProps, TogglesAndToAllWorkOnTheSelectedPolygon)
+{
+   for (int i = 0; i < 3; i++)
+      AddP({0, 1, 2});
+   mymodel.poly[2].unlit = 5;   // from a file: any value but 0 is on
+   short Poly::*fields[3] = {&Poly::semitrans, &Poly::unlit, &Poly::twosided};
+   Click(61);
+   EXPECT_TRUE(StatusShows("Please select a polygon first!"));
+   for (int k = 0; k < 3; k++) {
+      SCOPED_TRACE(k);
+      polyselected = 1;
+      Click(61 + k);
+      EXPECT_EQ(mymodel.poly[1].*fields[k], 1);
+      EXPECT_EQ(mymodel.poly[0].*fields[k], 0);
+      Click(64 + k);
+      for (int i = 0; i < 3; i++)
+         EXPECT_EQ(mymodel.poly[i].*fields[k], 1) << i;
+      Click(61 + k);
+      EXPECT_EQ(mymodel.poly[1].*fields[k], 0);
+      polyselected = 2;
+      Click(61 + k);
+      EXPECT_EQ(mymodel.poly[2].*fields[k], 0) << "on, so the button turns it off";
+   }
+   polyselected = -1;
+   mymodel.poly[0].semitrans = 0;
+   mymodel.poly[1].semitrans = 1;
+   Click(64);
+   EXPECT_EQ(mymodel.poly[0].semitrans, 0) << "To All without a selection changes nothing";
+   // The property buttons show the selected polygon: pressed while it has one.
+   mymodel.poly[0].semitrans = 1;
+   mymodel.poly[0].unlit = 0;
+   polyselected = 0;
+   DrawPolyProps();
+   const Button &on = mybutton[61], &off = mybutton[62];
+   BITMAP *pressed = datafile ? (BITMAP *)datafile[on.imgon].dat : nullptr;
+   if (pressed) {
+      // Above the label, the face alone.
+      EXPECT_EQ(getpixel(screen, on.x + 35, on.y + 1), getpixel(pressed, 35, 1));
+      EXPECT_EQ(getpixel(screen, off.x + 35, off.y + 1), getpixel((BITMAP *)datafile[off.imgoff].dat, 35, 1));
+      EXPECT_NE(getpixel(pressed, 35, 1), getpixel((BITMAP *)datafile[off.imgoff].dat, 35, 1));
+   }
+}
+
+// What a polygon made here starts with, and what a new page or page placement does to a file's words.
+TEST_F(ConsoleProps, NewPolygonsAndPageChangesSetTheConsoleFields)
+{
+   AddV(0, 0, 0);
+   AddV(1, 0, 0);
+   AddV(0, 1, 0);
+   for (int v = 0; v < 3; v++)
+      mymodel.vert[v].object = 2;
+   Poly &slot = mymodel.poly[0];
+   slot.semitrans = slot.unlit = slot.twosided = slot.texwords = 1;
+   slot.object = 7;
+   Select({0, 1, 2});
+   AddPoly();
+   EXPECT_EQ(slot.semitrans, 0);
+   EXPECT_EQ(slot.unlit, 0);
+   EXPECT_EQ(slot.twosided, 0);
+   EXPECT_EQ(slot.texwords, 0);
+   EXPECT_EQ(slot.object, 2) << "built on an object's vertices";
+   cursor[0] = 4.0f;
+   mymodel.vert[3].object = 5;
+   AddVert();
+   EXPECT_EQ(mymodel.vert[3].object, 0);
+
+   // Given another page on the strip, the file's words go; the same page keeps them.
+   slot.texwords = 1;
+   slot.texture = 4;
+   edwin[2].view = 4;
+   polyselected = 0;
+   At(403 + 24 * 4 + 3, 330);
+   RunRightZone(&ls, 0);
+   EXPECT_EQ(slot.texwords, 1);
+   At(403 + 24 * 6 + 3, 330);
+   RunRightZone(&ls, 0);
+   EXPECT_EQ(slot.texture, 6);
+   EXPECT_EQ(slot.texwords, 0);
+
+   // ResetModel leaves no console property on any slot.
+   mymodel.poly[9].twosided = mymodel.poly[9].texwords = 1;
+   mymodel.poly[9].object = 3;
+   mymodel.norm[9].object = 3;
+   ResetModel();
+   EXPECT_EQ(mymodel.poly[9].twosided, 0);
+   EXPECT_EQ(mymodel.poly[9].texwords, 0);
+   EXPECT_EQ(mymodel.poly[9].object, 0);
+   EXPECT_EQ(mymodel.norm[9].object, 0);
+   EXPECT_EQ(mymodel.vert[0].object, 0);
+}
+
+}  // namespace

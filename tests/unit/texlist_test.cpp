@@ -188,10 +188,16 @@ TEST_F(TexList, ListCommandSaysWhenANameCouldNotBeLoaded)
    char list[PATH_MAX];
    snprintf(list, sizeof(list), "%s", Write("some.LST", "there.bmp\ngone.bmp\n").c_str());
    currtex = 5;
+   // What page 1 held before goes, its mask and kept blocks too: it is not in the list.
+   texmask[1][0] = TEXEL_STP;
+   pagesource[1].timmode = 8;
    LoadListFile(list);
    EXPECT_TRUE(TestStatusShows("Textures loaded - 1 of them could not be read!"));
    EXPECT_EQ(currtex, 0);
    EXPECT_EQ(getpixel(tim_map, 0, 0), Colour(1));   // the strip redrawn
+   EXPECT_EQ(texmask[1][0], TEXEL_CLEAR);
+   EXPECT_EQ(pagesource[1].timmode, 0);
+   EXPECT_EQ(texmask[0][0], 0) << "the picture's colour is no black";
 }
 
 }  // namespace

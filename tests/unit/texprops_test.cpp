@@ -50,6 +50,14 @@ struct TexProps : ::testing::Test {
       for (int e = first; e <= last; e++)
          dlg_psx_tex_props[e].flags = e == chosen ? D_SELECTED : 0;
    }
+   // The texture view of window 2 on page, ready for clicks on the page information.
+   static void PageView(LoopState *ls, int page) {
+      numbuttons = InitButtons();
+      numzones = InitZones();
+      InitLoopState(ls);
+      edwin[2].view = 4;
+      currtex = page;
+   }
 };
 
 TEST_F(TexProps, DialogShowsThePage)
@@ -133,12 +141,8 @@ void TypeVramX(DIALOG *d)
 
 TEST_F(TexProps, PageInformationClickRunsTheDialogUntilItsValuesAreAccepted)
 {
-   numbuttons = InitButtons();
-   numzones = InitZones();
    LoopState ls;
-   InitLoopState(&ls);
-   edwin[2].view = 4;
-   currtex = 6;
+   PageView(&ls, 6);
    psxtex[6].mode = 9;
    script.ondialog = TypeVramX;
    // "OK" with 961 is refused and the dialog comes back with the text; then "OK" with 960.
@@ -195,6 +199,65 @@ TEST_F(TexProps, TexturePixelGivesTheEditColour)
    EXPECT_FLOAT_EQ(editcol[0], 1.0f);
    EXPECT_FLOAT_EQ(editcol[1], 0.0f);
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
+}
+
+}  // namespace
+
+namespace {
+
+/* "Save .TIM" saves the page with the placement the fields give, once they
+   pass the dialog's checks, and keeps the dialog up; the page takes the
+   values only with "OK", and a page placed anew gives its polygons its own
+   words from then on. */
+TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
+{
+   LoopState ls;
+   PageView(&ls, 6);
+   memset(&mymodel, 0, sizeof(mymodel));
+   mymodel.numpolys = 2;
+   for (int i = 0; i < 2; i++) {
+      mymodel.poly[i].texture = (short)(5 + i);
+      mymodel.poly[i].texwords = 1;
+   }
+   std::string path = TestTempPath("dialog.TIM");
+   remove(path.c_str());
+   script.ondialog = TypeVramX;
+   // 961 is refused and nothing is saved; 320 is saved; "Cancel" stores nothing.
+   typed = {"961", "320", "320"};
+   script.dialogs = {21, 21, 22};
+   script.files = {path};
+   mouse_x = 700;
+   mouse_y = 200;
+   testing::internal::CaptureStderr();
+   RunLeftZone(&ls, 0);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(script.dialogsshown.size(), 3u);
+   EXPECT_TRUE(TestStatusShows("Texture page saved as TIM OK."));
+   std::string tim = TestReadFile(path);
+   ASSERT_GE(tim.size(), 20u + 32);
+   size_t image = 8 + 12 + 32;   // a 4-bit page: a CLUT of 16 entries
+   EXPECT_EQ((unsigned char)tim[image + 4] | (unsigned char)tim[image + 5] << 8, 320);
+   EXPECT_EQ(psxtex[6].vramx, 384);
+   EXPECT_EQ(mymodel.poly[1].texwords, 1);
+
+   // "OK" with another place: the page's polygons take its words.
+   typed = {"320"};
+   script.dialogs = {20};
+   testing::internal::CaptureStderr();
+   RunLeftZone(&ls, 0);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(psxtex[6].vramx, 320);
+   EXPECT_EQ(mymodel.poly[1].texwords, 0);
+   EXPECT_EQ(mymodel.poly[0].texwords, 1) << "another page's polygon keeps its words";
+   // "OK" with nothing changed keeps them.
+   mymodel.poly[1].texwords = 1;
+   typed = {"320"};
+   script.dialogs = {20};
+   testing::internal::CaptureStderr();
+   RunLeftZone(&ls, 0);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(mymodel.poly[1].texwords, 1);
+   script.ondialog = nullptr;
 }
 
 }  // namespace

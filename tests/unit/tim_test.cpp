@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#include <array>
+#include <algorithm>
 #include "testenv.h"
 #include "textures/textures.h"
 
@@ -452,6 +454,344 @@ TEST_F(TimRead, RealTimsReadAsImageMagickReadsThem)
       EXPECT_EQ(getpixel(tim[0], c.pixw, 0), 0);
       EXPECT_EQ(getpixel(tim[0], 0, c.h), 0);
    }
+}
+
+/* ======================================================================
+   The console's view of the texels, and pages saved as TIMs
+   ====================================================================== */
+
+// A 24-bit BMP of the colours given, one pixel each along a line and then the next, w wide.
+std::string TrueColourBmp(const std::string &name, const std::vector<std::array<int, 3>> &colours, int w)
+{
+   int h = ((int)colours.size() + w - 1) / w;
+   BITMAP *b = create_bitmap_ex(24, w, h);
+   clear_to_color(b, makecol24(0, 0, 0));
+   for (size_t i = 0; i < colours.size(); i++)
+      putpixel(b, (int)i % w, (int)i / w, makecol24(colours[i][0], colours[i][1], colours[i][2]));
+   std::string path = TestTempPath(name);
+   save_bitmap(path.c_str(), b, NULL);
+   destroy_bitmap(b);
+   return path;
+}
+
+unsigned Get16(const std::string &s, size_t at) { return (unsigned char)s[at] | (unsigned char)s[at + 1] << 8; }
+unsigned long Get32(const std::string &s, size_t at) { return Get16(s, at) | (unsigned long)Get16(s, at + 2) << 16; }
+
+// A block's header as written; its length must be what its width and height take.
+struct TimHead {
+   unsigned long bnum = 0;
+   unsigned x = 0, y = 0, w = 0, h = 0;
+   void Read(const std::string &s, size_t at) {
+      bnum = Get32(s, at);
+      x = Get16(s, at + 4);
+      y = Get16(s, at + 6);
+      w = Get16(s, at + 8);
+      h = Get16(s, at + 10);
+      EXPECT_EQ(bnum, 12 + 2ul * w * h);
+   }
+};
+
+// A TIM as written, read back block by block.
+struct TimFile {
+   unsigned long flags = 0;
+   TimHead cb, ib;
+   std::vector<unsigned> clut;
+   std::string pixels;
+};
+
+TimFile ReadTim(const std::string &s)
+{
+   TimFile t;
+   EXPECT_GE(s.size(), 20u);
+   if (s.size() < 20)
+      return t;
+   EXPECT_EQ(Get32(s, 0), 0x10u);
+   t.flags = Get32(s, 4);
+   size_t at = 8;
+   if ((t.flags & 0xFF) != 2) {
+      t.cb.Read(s, at);
+      for (unsigned i = 0; i < t.cb.w * t.cb.h; i++)
+         t.clut.push_back(Get16(s, at + 12 + 2 * i));
+      at += t.cb.bnum;
+   }
+   t.ib.Read(s, at);
+   EXPECT_EQ(s.size(), at + t.ib.bnum) << "nothing after the image block";
+   t.pixels = s.substr(at + 12);
+   return t;
+}
+
+// The texel (x, y) of a 4-bit, 8-bit or 15-bit TIM as its console value.
+unsigned TimTexel(const TimFile &t, int x, int y)
+{
+   int mode = (int)(t.flags & 0xFF);
+   size_t row = 2ul * t.ib.w * y;
+   if (mode == 2)
+      return Get16(t.pixels, row + 2 * x);
+   unsigned i = mode == 9 ? (unsigned char)t.pixels[row + x] : ((unsigned char)t.pixels[row + x / 2] >> (4 * (x & 1))) & 15;
+   return t.clut[i];
+}
+
+int TimIndex(const TimFile &t, int x, int y)
+{
+   size_t row = 2ul * t.ib.w * y;
+   return (t.flags & 0xFF) == 9 ? (unsigned char)t.pixels[row + x] : ((unsigned char)t.pixels[row + x / 2] >> (4 * (x & 1))) & 15;
+}
+
+std::string SaveTimOf(int page, const TexturePage *place = nullptr, const std::string &name = "saved.TIM")
+{
+   std::string path = TestTempPath(name);
+   remove(path.c_str());
+   testing::internal::CaptureStderr();
+   int r = SaveTIM(path.c_str(), page, place);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(r, 0);
+   return TestReadFile(path);
+}
+
+/* A sample TIM saved again is its own blocks, byte for byte; placed anew,
+   only the placement in the block headers differs; and what is saved loads
+   as the page it came from. */
+TEST_F(TimRead, RealTimsSaveBackWithTheirOwnBlocks)
+{
+   struct { const char *file; size_t blocks; } cases[] = {
+      {"TIM4.tim", 4160}, {"TIM8.tim", 8736}, {"TIM16.tim", 16404}, {"ball16c.tim", 192},
+      // 16 bytes follow its image block: no part of a block.
+      {"HUT_trailpad.TIM", 9944},
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.file);
+      TestBlankTexturePages();
+      std::string original = TestReadFile(realtims + c.file);
+      ASSERT_EQ(Load(realtims + c.file, 2), 0);
+      EXPECT_EQ(SaveTimOf(2), original.substr(0, c.blocks));
+
+      TexturePage place = psxtex[2];
+      place.vramx = 320;
+      place.vramy = 256;
+      place.clutx = 16;
+      place.cluty = 500;
+      std::string moved = SaveTimOf(2, &place);
+      ASSERT_EQ(moved.size(), c.blocks);
+      size_t image = 8;
+      if (place.mode != 2) {
+         EXPECT_EQ(Get16(moved, 12), 16u);
+         EXPECT_EQ(Get16(moved, 14), 500u);
+         image += Get32(original, 8);
+      }
+      EXPECT_EQ(Get16(moved, image + 4), 320u);
+      EXPECT_EQ(Get16(moved, image + 6), 256u);
+      std::string same = original.substr(0, c.blocks);
+      for (size_t at : {image + 4, image + 6})
+         same.replace(at, 2, moved.substr(at, 2));
+      if (place.mode != 2)
+         for (size_t at : {12, 14})
+            same.replace(at, 2, moved.substr(at, 2));
+      EXPECT_EQ(moved, same);
+
+      // Loaded into another page, the saved file is the same page.
+      std::string path = TestWriteFile(TestTempPath("again.TIM"), moved);
+      ASSERT_EQ(Load(path, 7), 0);
+      int wrong = 0;
+      for (int y = 0; y < 256; y++)
+         for (int x = 0; x < 256; x++)
+            wrong += getpixel(tim[7], x, y) != getpixel(tim[2], x, y) || texmask[7][256 * y + x] != texmask[2][256 * y + x];
+      EXPECT_EQ(wrong, 0);
+   }
+}
+
+/* The mask keeps what the screen's colours cannot: each texel's STP bit and
+   the console's transparent 0x0000, through the CLUT or from the pixels;
+   outside the image the page is clear. */
+TEST_F(TimRead, MaskHoldsTheStpBitsAndTheTransparentTexels)
+{
+   Tim t;
+   t.flags = 8;
+   t.clut = {0x0000, 0x8000, 0x801F, 0x001F, 0x7FFF};
+   t.w = 1;
+   t.h = 2;
+   t.pixels = {(char)0x10, (char)0x32, (char)0x04, (char)0x00};   // 0 1 2 3 / 4 0 0 0
+   ASSERT_EQ(Load(Write("mask4.tim", t.Bytes()), 3), 0);
+   const unsigned char want4[8] = {TEXEL_CLEAR, TEXEL_STP, TEXEL_STP, 0, 0, TEXEL_CLEAR, TEXEL_CLEAR, TEXEL_CLEAR};
+   const unsigned value4[8] = {0x0000, 0x8000, 0x801F, 0x001F, 0x7FFF, 0, 0, 0};
+   for (int i = 0; i < 8; i++) {
+      EXPECT_EQ(texmask[3][256 * (i / 4) + i % 4], want4[i]) << i;
+      EXPECT_EQ(TexelValue(3, i % 4, i / 4), (int)value4[i]) << i;
+   }
+   EXPECT_EQ(texmask[3][4], TEXEL_CLEAR) << "past the image";
+   EXPECT_EQ(texmask[3][256 * 255 + 255], TEXEL_CLEAR);
+
+   Tim d;
+   d.flags = 2;
+   d.w = 3;
+   d.h = 1;
+   for (unsigned v : {0x0000u, 0x8421u, 0x0421u})
+      Put16(d.pixels, v);
+   ASSERT_EQ(Load(Write("mask16.tim", d.Bytes()), 3), 0);
+   EXPECT_EQ(texmask[3][0], TEXEL_CLEAR);
+   EXPECT_EQ(texmask[3][1], TEXEL_STP);
+   EXPECT_EQ(texmask[3][2], 0);
+   EXPECT_EQ(texmask[3][256], TEXEL_CLEAR) << "the 4-bit image's second line is gone with it";
+   EXPECT_EQ(TexelValue(3, 1, 0), 0x8421);
+
+   // Cleared, a page is all clear again.
+   ClearPage(3);
+   EXPECT_EQ(texmask[3][1], TEXEL_CLEAR);
+   EXPECT_EQ(pagesource[3].timmode, 0);
+}
+
+// A CLUT block of several CLUTs (one a line) is kept whole: every entry goes back.
+TEST_F(TimRead, SeveralClutsOfOneTimAreKept)
+{
+   Tim t;
+   t.flags = 8;
+   for (int i = 0; i < 48; i++)
+      t.clut.push_back((unsigned)(i * 683) & 0xFFFF);
+   t.w = 2;
+   t.h = 1;
+   t.pixels = "\x21\x43\x65\x87";
+   std::string bytes = t.Bytes();
+   // Three CLUTs of 16: width 16, height 3.
+   bytes[16] = 16;
+   bytes[18] = 3;
+   ASSERT_EQ(Load(Write("cluts.tim", bytes), 4), 0);
+   EXPECT_EQ(SaveTimOf(4), bytes);
+}
+
+/* 15-bit: black is the transparent 0x0000, any other colour has the STP bit
+   0, and one too dark for 15 bits is the opaque black 0x8000. */
+TEST_F(TimRead, TrueColourPagesSaveAsTheConsolesColours)
+{
+   std::string bmp = TrueColourBmp("colours.bmp", {{0, 0, 0}, {4, 4, 4}, {255, 0, 0}, {8, 0, 0}, {0, 0, 255}, {7, 6, 5}},
+                                   3);
+   ASSERT_EQ(LoadTexture(bmp.c_str(), 5), 0);
+   const unsigned char mask[6] = {TEXEL_CLEAR, TEXEL_STP, 0, 0, 0, TEXEL_STP};
+   for (int i = 0; i < 6; i++)
+      EXPECT_EQ(texmask[5][256 * (i / 3) + i % 3], mask[i]) << i;
+   EXPECT_EQ(texmask[5][3], TEXEL_CLEAR) << "past the picture";
+   TexturePage place = psxtex[5];
+   place.mode = 2;
+   place.vramx = 448;
+   TimFile f = ReadTim(SaveTimOf(5, &place));
+   EXPECT_EQ(f.flags, 2u);
+   EXPECT_EQ(f.ib.x, 448u);
+   EXPECT_EQ(f.ib.w, 3u);
+   EXPECT_EQ(f.ib.h, 2u);
+   const unsigned want[6] = {0x0000, 0x8000, 0x001F, 0x0001, 0x7C00, 0x8000};
+   for (int i = 0; i < 6; i++)
+      EXPECT_EQ(TimTexel(f, i % 3, i / 3), want[i]) << i;
+}
+
+/* Saved as 4- or 8-bit, the colours themselves when they fit after the
+   transparent entry at index 0; more are quantised to 15 (or 255), index 0
+   still the transparent one and no other texel on it. */
+TEST_F(TimRead, PalettesKeepIndexZeroForTheTransparentTexels)
+{
+   std::vector<std::array<int, 3>> few = {{0, 0, 0}, {200, 16, 8}, {0, 0, 0}, {8, 8, 240}, {200, 16, 8}, {4, 0, 0}};
+   ASSERT_EQ(LoadTexture(TrueColourBmp("few.bmp", few, 6).c_str(), 6), 0);
+   TexturePage place = psxtex[6];
+   place.mode = 0;
+   TimFile f = ReadTim(SaveTimOf(6, &place));
+   EXPECT_EQ(f.flags, 8u);
+   ASSERT_EQ(f.clut.size(), 16u);
+   EXPECT_EQ(f.ib.w, 2u) << "six pixels take two units of four";
+   EXPECT_EQ(f.clut[0], 0u);
+   for (int x = 0; x < 6; x++)
+      EXPECT_EQ(TimTexel(f, x, 0), ConsoleColour(few[x][0], few[x][1], few[x][2])) << x;
+   EXPECT_EQ(TimIndex(f, 6, 0), 0) << "the padding is transparent";
+
+   // More colours than entries, and black: quantised, black alone on index 0.
+   for (int mode : {8, 9}) {
+      SCOPED_TRACE(mode);
+      int count = mode == 8 ? 40 : 300;
+      std::vector<std::array<int, 3>> many;
+      for (int i = 0; i < count; i++) {
+         many.push_back({(i * 37) % 256, (i * 8) % 256, 255 - (i * 53) % 256});
+         if (i % 5 == 0)
+            many.push_back({0, 0, 0});
+      }
+      ASSERT_EQ(LoadTexture(TrueColourBmp("many.bmp", many, 16).c_str(), 6), 0);
+      place = psxtex[6];
+      place.mode = mode;
+      TimFile q = ReadTim(SaveTimOf(6, &place));
+      ASSERT_EQ(q.clut.size(), mode == 8 ? 16u : 256u);
+      EXPECT_EQ(q.clut[0], 0u);
+      for (size_t k = 1; k < q.clut.size(); k++)
+         EXPECT_NE(q.clut[k], 0u) << "entry " << k;
+      int worst = 0;
+      for (size_t i = 0; i < many.size(); i++) {
+         int x = (int)i % 16, y = (int)i / 16;
+         bool black = many[i][0] == 0 && many[i][1] == 0 && many[i][2] == 0;
+         EXPECT_EQ(TimIndex(q, x, y) == 0, black) << i;
+         unsigned v = TimTexel(q, x, y), o = ConsoleColour(many[i][0], many[i][1], many[i][2]);
+         for (int c = 0; c < 15; c += 5)
+            worst = std::max(worst, abs((int)((v >> c) & 31) - (int)((o >> c) & 31)));
+      }
+      // In 5-bit steps: 255 colours come near 300, 15 less near 40.
+      EXPECT_LE(worst, mode == 9 ? 2 : 12);
+   }
+}
+
+// An 8-bit picture keeps its palette's order, and its indices where they fit.
+TEST_F(TimRead, PalettePicturesKeepTheirPalettesOrder)
+{
+   PALETTE pal;
+   for (int i = 0; i < 256; i++)
+      pal[i] = RGB{(unsigned char)(63 - i / 4), (unsigned char)(i % 64), (unsigned char)(i / 8), 0};
+   pal[9] = RGB{0, 0, 0, 0};
+   for (int top : {16, 256}) {
+      SCOPED_TRACE(top);
+      BITMAP *b = create_bitmap_ex(8, 20, 4);
+      for (int y = 0; y < 4; y++)
+         for (int x = 0; x < 20; x++)
+            putpixel(b, x, y, (x * 7 + y * 3) % top);
+      std::string path = TestTempPath("pal.pcx");
+      save_bitmap(path.c_str(), b, pal);
+      ASSERT_EQ(LoadTexture(path.c_str(), 8), 0);
+      TexturePage place = psxtex[8];
+      for (int mode : {9, 8}) {
+         place.mode = mode;
+         TimFile f = ReadTim(SaveTimOf(8, &place));
+         bool own = mode == 9 || top == 16;
+         for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 20; x++) {
+               int i = getpixel(b, x, y);
+               unsigned want = ConsoleColour(_rgb_scale_6[pal[i].r], _rgb_scale_6[pal[i].g], _rgb_scale_6[pal[i].b]);
+               if (own) {
+                  EXPECT_EQ(TimIndex(f, x, y), i) << "mode " << mode << " at " << x << ", " << y;
+                  EXPECT_EQ(TimTexel(f, x, y), want);
+               } else {
+                  EXPECT_EQ(TimIndex(f, x, y) == 0, want == 0) << "quantised, index 0 is the transparent one";
+               }
+            }
+         if (own) {
+            EXPECT_EQ(f.clut[9], 0u) << "black, where the palette had it";
+         }
+      }
+      destroy_bitmap(b);
+   }
+}
+
+// A TIM page saved in another mode than its own: the console's colours of its texels, STP bits and all.
+TEST_F(TimRead, ATimPageSavedInAnotherModeKeepsItsTexels)
+{
+   Tim t;
+   t.flags = 8;
+   t.clut = {0x0000, 0x8000, 0x801F, 0x001F, 0x7FFF, 0x03E0};
+   t.w = 2;
+   t.h = 1;
+   t.pixels = {(char)0x10, (char)0x32, (char)0x54, (char)0x01};
+   ASSERT_EQ(Load(Write("modes.tim", t.Bytes()), 1), 0);
+   for (int mode : {9, 2}) {
+      TexturePage place = psxtex[1];
+      place.mode = mode;
+      TimFile f = ReadTim(SaveTimOf(1, &place));
+      EXPECT_EQ(f.flags, (unsigned long)mode);
+      for (int x = 0; x < 8; x++)
+         EXPECT_EQ(TimTexel(f, x, 0), (unsigned)TexelValue(1, x, 0)) << "mode " << mode << " texel " << x;
+      EXPECT_EQ(TimTexel(f, 2, 0), 0x801Fu);
+   }
+   EXPECT_EQ(SaveTIM(TestTempPath("nofolder/x.TIM").c_str(), 1, NULL), 5);
+   EXPECT_EQ(SaveTIM(TestTempPath("x.TIM").c_str(), 16, NULL), 5);
 }
 
 }  // namespace

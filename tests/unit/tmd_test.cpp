@@ -81,6 +81,27 @@ struct TmdFixture {
    }
 };
 
+// A file of several objects: the table, then each object's packets, vertices and normals.
+std::string MultiObject(const std::vector<TmdFixture> &objects)
+{
+   std::string s, blocks;
+   Put32(s, 0x41);
+   Put32(s, 0);
+   Put32(s, objects.size());
+   unsigned long at = 28ul * objects.size();
+   for (const TmdFixture &o : objects) {
+      std::string one = o.Bytes();
+      std::string packets = o.packets, records = one.substr(40 + o.packets.size());
+      Put32(s, at + packets.size()); Put32(s, o.verts.size());
+      Put32(s, at + packets.size() + 8 * o.verts.size()); Put32(s, o.norms.size());
+      Put32(s, at); Put32(s, o.numprim);
+      Put32(s, o.scale);
+      blocks += packets + records;
+      at += packets.size() + records.size();
+   }
+   return s + blocks;
+}
+
 /* ---- An independent decoder, from the format's table of packet layouts ---- */
 
 const struct {
@@ -103,7 +124,81 @@ const struct {
                 "28: Norm2 Vert2; 32: Norm3 Vert3"},
    {0x3C00080C, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: Norm0 Vert0; 24: Norm1 Vert1; "
                 "28: Norm2 Vert2; 32: Norm3 Vert3"},
+   // Unlit: colours in place of normals.
+   {0x21010304, "4: R G B M; 8: Vert0 Vert1; 12: Vert2 pad"},
+   {0x25010607, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: R G B 0; 20: Vert0 Vert1; 24: Vert2 pad"},
+   {0x31010506, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: Vert0 Vert1; 20: Vert2 pad"},
+   {0x35010809, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: R0 G0 B0 0; 20: R1 G1 B1 0; 24: R2 G2 B2 0; "
+                "28: Vert0 Vert1; 32: Vert2 pad"},
+   {0x29010305, "4: R G B M; 8: Vert0 Vert1; 12: Vert2 Vert3"},
+   {0x2D010709, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: R G B 0; 24: Vert0 Vert1; "
+                "28: Vert2 Vert3"},
+   {0x39010608, "4: R0 G0 B0 M; 8: R1 G1 B1 0; 12: R2 G2 B2 0; 16: R3 G3 B3 0; 20: Vert0 Vert1; 24: Vert2 Vert3"},
+   {0x3D010A0C, "4: U0 V0 CBA; 8: U1 V1 TSB; 12: U2 V2 pad; 16: U3 V3 pad; 20: R0 G0 B0 0; 24: R1 G1 B1 0; "
+                "28: R2 G2 B2 0; 32: R3 G3 B3 0; 36: Vert0 Vert1; 40: Vert2 Vert3"},
+   // The sample files' untextured unlit triangle that says so by its mode alone.
+   {0x21000304, "4: R G B M; 8: Vert0 Vert1; 12: Vert2 pad"},
 };
+
+// The option bits, which change no data word: semi-transparent (mode), two-sided (flag).
+const unsigned long ABE = 0x02000000, FCE = 0x00020000;
+
+const char *LayoutOf(unsigned long word)
+{
+   for (const auto &l : layouts)
+      if (l.word == (word & ~(ABE | FCE)))
+         return l.layout;
+   return nullptr;
+}
+
+// The 16-bit fields of a layout; every other is a byte.
+int FieldSize(const std::string &name)
+{
+   return name == "pad" || name == "CBA" || name == "TSB" || name.rfind("Norm", 0) == 0 ||
+          name.rfind("Vert", 0) == 0 ? 2 : 1;
+}
+
+/* ForEachField: calls fn(name, byte offset in the packet, size) for every
+   field of a layout, "0" and "pad" included. */
+template <class F> void ForEachField(const std::string &layout, F fn)
+{
+   size_t pos = 0;
+   while (pos < layout.size()) {
+      size_t end = layout.find(';', pos);
+      if (end == std::string::npos)
+         end = layout.size();
+      std::string part = layout.substr(pos, end - pos);
+      size_t colon = part.find(':');
+      size_t byte = std::stoul(part.substr(0, colon));
+      size_t t = colon + 1;
+      while (t < part.size()) {
+         while (t < part.size() && part[t] == ' ')
+            t++;
+         size_t e = part.find(' ', t);
+         if (e == std::string::npos)
+            e = part.size();
+         std::string name = part.substr(t, e - t);
+         t = e;
+         if (name.empty())
+            continue;
+         fn(name, byte, FieldSize(name));
+         byte += FieldSize(name);
+      }
+      pos = end + 1;
+   }
+}
+
+// A packet's words made from a layout and the value of each named field; "M" is the mode byte.
+std::vector<unsigned long> Encode(unsigned long word, const std::map<std::string, unsigned> &values)
+{
+   std::vector<unsigned long> words(((word >> 8) & 0xFF), 0);
+   ForEachField(LayoutOf(word), [&](const std::string &name, size_t byte, int size) {
+      unsigned v = name == "M" ? (unsigned)(word >> 24) : values.count(name) ? values.at(name) : 0;
+      for (int b = 0; b < size; b++)
+         words[(byte - 4 + b) / 4] |= (unsigned long)((v >> (8 * b)) & 0xFF) << (8 * ((byte - 4 + b) % 4));
+   });
+   return words;
+}
 
 struct Packet {
    unsigned long word;
@@ -134,11 +229,12 @@ unsigned Get(const std::string &s, size_t at, int size)
 
 int Signed16(unsigned v) { return (short)(v & 0xFFFF); }
 
-DecodedTmd Decode(const std::string &s)
+// The file's header and the object of table entry object, with its records and packets.
+DecodedTmd Decode(const std::string &s, int object = 0)
 {
    DecodedTmd d;
    for (int i = 0; i < 10; i++)
-      d.head[i] = Get(s, 4 * i, 4);
+      d.head[i] = Get(s, i < 3 ? 4 * i : 4 * i + 28 * object, 4);
    auto records = [&](unsigned long top, unsigned long count, std::vector<Xyz> &out) {
       for (unsigned long i = 0; i < count; i++) {
          size_t at = 12 + top + 8 * i;
@@ -151,43 +247,16 @@ DecodedTmd Decode(const std::string &s)
    for (unsigned long i = 0; i < d.head[8]; i++) {
       Packet p;
       p.word = Get(s, at, 4);
-      p.known = false;
-      for (const auto &l : layouts) {
-         if (l.word != p.word)
-            continue;
-         p.known = true;
-         std::string layout = l.layout;
-         size_t pos = 0;
-         while (pos < layout.size()) {
-            size_t end = layout.find(';', pos);
-            if (end == std::string::npos)
-               end = layout.size();
-            std::string part = layout.substr(pos, end - pos);
-            size_t colon = part.find(':');
-            size_t byte = at + std::stoul(part.substr(0, colon));
-            size_t t = colon + 1;
-            while (t < part.size()) {
-               while (t < part.size() && part[t] == ' ')
-                  t++;
-               size_t e = part.find(' ', t);
-               if (e == std::string::npos)
-                  e = part.size();
-               std::string name = part.substr(t, e - t);
-               t = e;
-               if (name.empty())
-                  continue;
-               int size = name == "pad" || name == "CBA" || name == "TSB" || name.rfind("Norm", 0) == 0 ||
-                                name.rfind("Vert", 0) == 0 ? 2 : 1;
-               unsigned v = Get(s, byte, size);
-               byte += size;
-               if (name == "0" || name == "pad")
-                  p.zeros = p.zeros && v == 0;
-               else
-                  p.f[name] = v;
-            }
-            pos = end + 1;
-         }
-      }
+      const char *layout = LayoutOf(p.word);
+      p.known = layout != nullptr;
+      if (layout)
+         ForEachField(layout, [&](const std::string &name, size_t byte, int size) {
+            unsigned v = Get(s, at + byte, size);
+            if (name == "0" || name == "pad")
+               p.zeros = p.zeros && v == 0;
+            else
+               p.f[name] = v;
+         });
       d.packets.push_back(p);
       at += 4 + 4 * ((p.word >> 8) & 0xFF);
    }
@@ -394,8 +463,10 @@ TEST_F(TmdTest, OtherPacketsAreSkippedByTheirLengthAndCounted)
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
    t.norms = {{0, 0, 4096}};
    t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
-   t.Packet(0x21010304, {W(2, 2, 2, 0x21), H(0, 1), H(2, 0)});                  // unlit
-   t.Packet(0x32000406, {W(3, 3, 3, 0x32), H(0, 0), H(0, 1), H(0, 2)});         // semi-transparent
+   t.Packet(0x40010203, {W(2, 2, 2, 0x40), H(0, 1)});                           // a line
+   t.Packet(0x64000304, {H(0, 0x0005), W(0, 0, 0, 0), H(8, 8)});                // a free-size sprite
+   t.Packet(0x21050304, {W(3, 3, 3, 0x21), H(0, 1), H(2, 0)});                  // gradation on an unlit kind
+   t.Packet(0x20080304, {W(3, 3, 3, 0x20), H(0, 0), H(1, 2)});                  // a flag bit no kind has
    t.Packet(0x20000304, {W(4, 4, 4, 0x20), H(0, 3), H(1, 2)});                  // a vertex the object lacks
    t.Packet(0x20000304, {W(5, 5, 5, 0x20), H(1, 0), H(1, 2)});                  // a normal the object lacks
    t.Packet(0x20000303, {W(6, 6, 6, 0x20), H(0, 0), H(1, 2)});                  // a known layout, another olen
@@ -411,32 +482,40 @@ TEST_F(TmdTest, OtherPacketsAreSkippedByTheirLengthAndCounted)
    EXPECT_EQ(mymodel.poly[1].vidx[0], 0);
    EXPECT_EQ(mymodel.poly[2].numverts, 4);
 
-   EXPECT_EQ(tmdstats.packets, 9);
+   EXPECT_EQ(tmdstats.packets, 11);
    EXPECT_EQ(tmdstats.skipped, 4);
+   EXPECT_EQ(tmdstats.lines, 1);
+   EXPECT_EQ(tmdstats.sprites, 1);
    EXPECT_EQ(tmdstats.dropped, 2);
+   EXPECT_EQ(tmdstats.object[0].packets, 11);
+   EXPECT_EQ(tmdstats.object[0].polygons, 3);
+   EXPECT_EQ(tmdstats.object[0].lines, 1);
+   EXPECT_EQ(tmdstats.object[0].sprites, 1);
+   EXPECT_EQ(tmdstats.object[0].skipped, 4);
+   EXPECT_EQ(tmdstats.object[0].dropped, 2);
    EXPECT_EQ(tmdstats.kind[0], 2);
    EXPECT_EQ(tmdstats.kind[6], 1);
    EXPECT_STREQ(TmdKindName(6), "flat quad one colour");
-   EXPECT_NE(log.find("Prim 3 names a vertex or normal the object does not hold: dropped.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 1 is a line: passed over.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 2 is a sprite: passed over.\n"), std::string::npos);
+   EXPECT_NE(log.find("Prim 5 names a vertex or normal the object does not hold: dropped.\n"), std::string::npos);
 }
 
-TEST_F(TmdTest, ReaderIgnoresFurtherObjectsAndWhereRecordsLie)
+TEST_F(TmdTest, ReaderFindsRecordsWhereverTheyLie)
 {
    TmdFixture t;
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
    t.norms = {{0, 0, 4096}};
    t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(0, 0), H(1, 2)});
-   for (bool first : {false, true})
-      for (int objects : {1, 3}) {
-         SCOPED_TRACE(std::to_string(first) + " " + std::to_string(objects));
-         t.recordsfirst = first;
-         t.objects = objects;
-         ASSERT_EQ(LoadBytes(t.Bytes()), 0);
-         EXPECT_EQ(mymodel.numverts, 3);
-         EXPECT_EQ(mymodel.numpolys, 1);
-         EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1.0f);
-         EXPECT_EQ(tmdstats.objects, objects);
-      }
+   for (bool first : {false, true}) {
+      SCOPED_TRACE(first);
+      t.recordsfirst = first;
+      ASSERT_EQ(LoadBytes(t.Bytes()), 0);
+      EXPECT_EQ(mymodel.numverts, 3);
+      EXPECT_EQ(mymodel.numpolys, 1);
+      EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1.0f);
+      EXPECT_EQ(tmdstats.objects, 1);
+   }
 
    // Only byte 0 of the ID and byte 4 of the flags are tested, and each
    // object field is taken from its low three bytes.
@@ -529,7 +608,7 @@ TEST_F(TmdTest, ReaderTakesAsManyAsTheModelHolds)
          t.Packet(0x20000304, {W(i & 0xFF, 0, 0, 0x20), H(0, 0), H(1, 2)});
          // Skipped and dropped packets among them take no polygon slot.
          if (i < other) {
-            t.Packet(0x21010304, {W(2, 2, 2, 0x21), H(0, 1), H(2, 0)});
+            t.Packet(0x40010203, {W(2, 2, 2, 0x40), H(0, 1)});
             t.Packet(0x20000304, {W(2, 2, 2, 0x20), H(0, vertices), H(1, 2)});
          }
       }
@@ -570,7 +649,7 @@ TEST_F(TmdTest, NormalsPastTheModelsSlotsAreNotKeptAndNoneIsNamed)
    EXPECT_EQ(mymodel.poly[0].nidx[1], -1);
    EXPECT_EQ(mymodel.poly[0].nidx[0], -1);
    EXPECT_EQ(mymodel.poly[1].nidx[0], -1);
-   EXPECT_NE(log.find("2052 normals in the file: the first 2050 kept.\n"), std::string::npos);
+   EXPECT_NE(log.find("2052 normals in the object: the first 2050 kept.\n"), std::string::npos);
 
    // Saved again, every packet names a normal the file holds.
    std::string file = SaveBytes();
@@ -591,8 +670,8 @@ TEST_F(TmdTest, RealFilesLoadWithWhatTheyHold)
       {"allan.tmd", 8, 3, 3, 0, 3, 0, 0, 0},
       {"face_l.tmd", 4, 2, 2, 0, 3, 0, 2, 10},
       {"wall1.tmd", 4, 1, 1, 0, 4, 1, 2, 10},
-      // Semi-transparent gouraud triangles, a kind this reader passes over.
-      {"octagon.tmd", 16, 10, 0, 10, 0, 0, 0, 0},
+      // Semi-transparent gouraud triangles.
+      {"octagon.tmd", 16, 10, 10, 0, 3, 1, 0, 0},
       {"T_00.TMD", 4, 1, 1, 0, 4, 0, 2, 5},
    };
    for (const Case &c : cases) {
@@ -1013,4 +1092,346 @@ TEST_F(TmdTest, AFileOfMorePolygonsThanALoadTakesIsSavedAndSaidSo)
    EXPECT_STREQ(savenote, "");
    EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 0);
    EXPECT_EQ(mymodel.numpolys, MAXPOLYS);
+}
+
+/* ======================================================================
+   The console's own properties, kinds beyond the lit ones, and objects
+   ====================================================================== */
+
+namespace {
+
+// Packet vertex k's polygon slot, as the format's table gives it.
+int SlotOf(int numverts, int k)
+{
+   static const int tri[3] = {2, 1, 0}, quad[4] = {0, 3, 1, 2};
+   return numverts == 3 ? tri[k] : quad[k];
+}
+
+}  // namespace
+
+/* Each kind of the format's tables, alone and with each option bit: the
+   packet is made from the table's layout here, the polygon read from it is
+   checked field by field, and the file written from that polygon holds the
+   very same packet (the mode-only unlit triangle with its proper flag). */
+TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
+{
+   for (const auto &l : layouts) {
+      bool modeonly = l.word == 0x21000304;
+      for (unsigned long opt : {0ul, ABE, FCE, ABE | FCE}) {
+         if (modeonly && opt)
+            continue;
+         unsigned long word = l.word | opt;
+         SCOPED_TRACE(testing::Message() << std::hex << word);
+         std::map<std::string, unsigned> v;
+         for (int k = 0; k < 4; k++) {
+            std::string n = std::to_string(k);
+            v["Vert" + n] = 5 - k;
+            v["Norm" + n] = 3 - k;
+            v["U" + n] = 10 + 61 * k;
+            v["V" + n] = 250 - 17 * k;
+            v["R" + n] = 200 + k;
+            v["G" + n] = 7 * k;
+            v["B" + n] = 128 + 40 * k;
+         }
+         v["R"] = 0x80;
+         v["G"] = 0x41;
+         v["B"] = 0xFE;
+         v["CBA"] = 0x7A31;
+         v["TSB"] = 0x01CA;   // page 10, rate 2, 15-bit
+         TmdFixture t;
+         for (int i = 0; i < 6; i++)
+            t.verts.push_back({64 * i, 0, 0});
+         t.norms = {{0, 0, 4096}, {0, 4096, 0}, {4096, 0, 0}, {0, 0, -4096}};
+         std::vector<unsigned long> words = Encode(word, v);
+         t.Packet(word, words);
+         std::string log;
+         ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0) << log;
+         ASSERT_EQ(mymodel.numpolys, 1);
+         const Poly *p = &mymodel.poly[0];
+         const std::string layout = LayoutOf(word);
+         int nv = (word >> 24) & 0x08 ? 4 : 3;
+         bool unlit = ((word >> 16) & 0x01) || modeonly;
+         bool textured = (word >> 24) & 0x04;
+         EXPECT_EQ(p->numverts, nv);
+         EXPECT_EQ(p->unlit, unlit ? 1 : 0);
+         EXPECT_EQ(p->semitrans, opt & ABE ? 1 : 0);
+         EXPECT_EQ(p->twosided, opt & FCE ? 1 : 0);
+         EXPECT_EQ(p->gouraud, (word >> 24) & 0x10 ? 1 : 0);
+         EXPECT_EQ(p->filling, textured ? 2 : layout.find("R0") != std::string::npos ? 1 : 0);
+         EXPECT_EQ(p->object, 0);
+         for (int k = 0; k < nv; k++) {
+            std::string n = std::to_string(k);
+            int s = SlotOf(nv, k);
+            EXPECT_EQ(p->vidx[s], (int)v["Vert" + n]) << "packet vertex " << k;
+            if (layout.find("Norm1") != std::string::npos) {
+               EXPECT_EQ(p->nidx[s], (int)v["Norm" + n]);
+            }
+            if (layout.find("R0") != std::string::npos) {
+               EXPECT_FLOAT_EQ(p->vcolour[s][0], v["R" + n] / 255.0f);
+               EXPECT_FLOAT_EQ(p->vcolour[s][2], v["B" + n] / 255.0f);
+            }
+            if (textured) {
+               EXPECT_FLOAT_EQ(p->texvert[s][0], v["U" + n]);
+               EXPECT_FLOAT_EQ(p->texvert[s][1], v["V" + n]);
+            }
+         }
+         if (layout.find("Norm0") != std::string::npos && layout.find("Norm1") == std::string::npos) {
+            EXPECT_EQ(p->nidx[0], (int)v["Norm0"]);
+         }
+         if (layout.find("Norm") == std::string::npos) {
+            EXPECT_EQ(p->nidx[0], -1) << "an unlit polygon names no normal";
+         }
+         if (layout.find("R G B") != std::string::npos) {
+            EXPECT_FLOAT_EQ(p->colour[0], 0x80 / 255.0f);
+            EXPECT_FLOAT_EQ(p->colour[1], 0x41 / 255.0f);
+         }
+         EXPECT_EQ(p->texwords, textured ? 1 : 0);
+         if (textured) {
+            EXPECT_EQ(p->cba, 0x7A31);
+            EXPECT_EQ(p->tsb, 0x01CA);
+            EXPECT_EQ(p->texture, 10);
+         }
+
+         // Written back: the same packet, whatever the pages say.
+         std::string file = SaveBytes();
+         DecodedTmd d = Decode(file);
+         ExpectSound(file, d);
+         ASSERT_EQ(d.packets.size(), 1u);
+         std::string packet;
+         for (unsigned long w : words)
+            Put32(packet, w);
+         unsigned long written = modeonly ? 0x21010304 : word;
+         EXPECT_EQ(d.packets[0].word, written);
+         EXPECT_EQ(file.substr(40 + 4, packet.size()), packet);
+      }
+   }
+   EXPECT_EQ(tmdstats.modeunlit, 1) << "the last file read was the mode-only one";
+}
+
+/* A polygon made here takes the kind of its properties; for an unlit one its
+   colours choose: one colour the flat kind, gradation or gouraud the kind
+   with a colour per vertex, its one colour repeated where it has no more. */
+TEST_F(TmdTest, PolygonsTakeTheKindTheirPropertiesChoose)
+{
+   struct Case {
+      std::vector<int> corners;
+      int gouraud, filling, semitrans, unlit, twosided;
+      std::vector<unsigned long> words;   // the packets written, in order
+      bool repeated;                      // an unlit gouraud polygon of one colour
+   } cases[] = {
+      {{0, 1, 2}, 0, 0, 1, 0, 1, {0x22020304}, false},
+      {{0, 1, 2}, 0, 0, 0, 1, 0, {0x21010304}, false},
+      {{0, 1, 2}, 1, 0, 0, 1, 0, {0x31010506}, true},
+      {{0, 1, 2}, 0, 1, 1, 1, 0, {0x33010506}, false},
+      {{0, 1, 2, 3}, 1, 1, 0, 1, 1, {0x39030608}, false},
+      {{0, 1, 2}, 0, 2, 0, 1, 0, {0x25010607}, false},
+      {{0, 1, 2, 3}, 1, 2, 1, 1, 1, {0x3F030A0C}, false},
+      // Split, both parts keep the properties.
+      {{0, 1, 2, 3, 4}, 0, 0, 1, 1, 0, {0x2B010305, 0x23010304}, false},
+      {{0, 1, 2}, 2, 0, 0, 1, 0, {}, false},
+      {{0, 1, 2}, 0, 3, 0, 1, 0, {}, false},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(testing::Message() << "gouraud " << c.gouraud << " filling " << c.filling << " unlit " << c.unlit);
+      SetVerts({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {-1, 1, 0}});
+      AddNorm(0, 0, -1);
+      Poly *p = AddPoly(c.corners, c.gouraud, c.filling);
+      p->semitrans = (short)c.semitrans;
+      p->unlit = (short)c.unlit;
+      p->twosided = (short)c.twosided;
+      p->colour[0] = 1.0f;
+      for (int k = 0; k < MAXPOLYVERTS; k++)
+         p->vcolour[k][1] = k / 5.0f;
+      std::string file = SaveBytes();
+      DecodedTmd d = Decode(file);
+      ExpectSound(file, d);
+      ASSERT_EQ(d.packets.size(), c.words.size());
+      for (size_t i = 0; i < c.words.size(); i++)
+         EXPECT_EQ(d.packets[i].word, c.words[i]);
+      if (c.words.empty())
+         continue;
+      const Packet &k = d.packets[0];
+      if (c.repeated) {
+         for (const char *r : {"R0", "R1", "R2"})
+            EXPECT_EQ(k.at(r), 255u) << r;
+         EXPECT_EQ(k.at("G1"), 0u);
+      } else if (k.f.count("G1")) {
+         // Packet vertex 1 is slot 1 of a triangle and slot 3 of a quad.
+         EXPECT_EQ(k.at("G1"), (unsigned)(255 * ((c.corners.size() == 3 ? 1 : 3) / 5.0f)));
+      }
+      if (c.unlit) {
+         EXPECT_EQ(d.head[6], 1u) << "no normal is made for an unlit polygon";
+      }
+   }
+}
+
+TEST_F(TmdTest, EveryObjectLoadsAndWritesBackAsItWas)
+{
+   TmdFixture a, b, c;
+   a.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   a.norms = {{0, 0, 4096}};
+   a.Packet(0x20000304, {W(1, 2, 3, 0x20), H(0, 0), H(1, 2)});
+   b.verts = {{0, 0, 64}, {64, 0, 64}, {64, 64, 64}, {0, 64, 64}};
+   b.Packet(0x2B010305, {W(4, 5, 6, 0x2B), H(0, 1), H(2, 3)});
+   b.Packet(0x40010203, {W(9, 9, 9, 0x40), H(0, 3)});   // a line, passed over
+   c.verts = {{5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
+   c.norms = {{4096, 0, 0}, {0, 4096, 0}};
+   c.Packet(0x30020406, {W(7, 8, 9, 0x30), H(1, 0), H(0, 1), H(1, 2)});
+   c.Packet(0x26000507, {W(1, 2, 0x01, 0x78), W(3, 4, 0x05, 0x00), W(5, 6, 0, 0), H(1, 2), H(1, 0)});
+   const std::string original = MultiObject({a, b, c});
+   std::string log;
+   ASSERT_EQ(LoadBytes(original, &log), 0) << log;
+   EXPECT_NE(log.find("3 objects in this TMD.\n"), std::string::npos);
+   EXPECT_NE(log.find("3 objects read.\n"), std::string::npos);
+   ASSERT_EQ(mymodel.numverts, 10);
+   ASSERT_EQ(mymodel.numnorms, 3);
+   ASSERT_EQ(mymodel.numpolys, 4);
+   const int vertobject[10] = {0, 0, 0, 1, 1, 1, 1, 2, 2, 2};
+   for (int i = 0; i < 10; i++)
+      EXPECT_EQ(mymodel.vert[i].object, vertobject[i]) << "vertex " << i;
+   EXPECT_EQ(mymodel.norm[0].object, 0);
+   EXPECT_EQ(mymodel.norm[2].object, 2);
+   // Indices count from the object's own records.
+   EXPECT_EQ(mymodel.poly[1].object, 1);
+   TestExpectCorners(1, {3, 5, 6, 4});
+   EXPECT_EQ(mymodel.poly[1].unlit, 1);
+   EXPECT_EQ(mymodel.poly[1].semitrans, 1);
+   EXPECT_EQ(mymodel.poly[2].object, 2);
+   TestExpectCorners(2, {9, 8, 7});
+   EXPECT_EQ(mymodel.poly[2].nidx[0], 2);   // packet vertex 2 named the object's normal 1
+   EXPECT_EQ(mymodel.poly[2].twosided, 1);
+   EXPECT_EQ(mymodel.poly[3].nidx[0], 2);
+   EXPECT_EQ(tmdstats.read, 3);
+   EXPECT_EQ(tmdstats.lines, 1);
+   EXPECT_EQ(tmdstats.object[1].verts, 4);
+   EXPECT_EQ(tmdstats.object[1].polygons, 1);
+   EXPECT_EQ(tmdstats.object[1].lines, 1);
+   EXPECT_EQ(tmdstats.object[2].norms, 2);
+
+   // Saved again, each object as it was; only the line is gone.
+   b.packets.resize(b.packets.size() - 12);
+   b.numprim = 1;
+   EXPECT_EQ(SaveBytes(), MultiObject({a, b, c}));
+
+   // One object alone is the model's object 0, its indices its own.
+   tmdobject = 1;
+   int r = LoadBytes(original, &log);
+   tmdobject = -1;
+   ASSERT_EQ(r, 0);
+   EXPECT_EQ(mymodel.numverts, 4);
+   EXPECT_EQ(mymodel.numpolys, 1);
+   TestExpectCorners(0, {0, 2, 3, 1});
+   EXPECT_EQ(mymodel.poly[0].object, 0);
+   EXPECT_EQ(mymodel.vert[3].object, 0);
+   EXPECT_EQ(tmdstats.read, 1);
+   EXPECT_EQ(tmdstats.first, 1);
+   EXPECT_EQ(tmdstats.object[0].verts, 4);
+   EXPECT_NE(log.find("1 objects read.\n"), std::string::npos);
+   tmdobject = 3;
+   r = LoadBytes(original, &log);
+   tmdobject = -1;
+   EXPECT_EQ(r, 8);
+   EXPECT_NE(log.find("TMD has no object 3! Aborting load...\n"), std::string::npos);
+   EXPECT_EQ(mymodel.numverts, 0);
+
+   // Objects whose records together pass the model's slots are refused as one would be.
+   TmdFixture big;
+   for (int i = 0; i < 1100; i++)
+      big.verts.push_back({i, 0, 0});
+   EXPECT_EQ(LoadBytes(MultiObject({big, big})), 6);
+   EXPECT_EQ(mymodel.numverts, 0);
+   std::string many = original;
+   many[8] = 0x01;
+   many[9] = 0x04;   // 1025 objects
+   EXPECT_EQ(LoadBytes(many, &log), 8);
+   EXPECT_NE(log.find("TMD holds more objects than the editor reads (1024)!"), std::string::npos);
+}
+
+/* An edited model: a polygon of one object on another's vertex takes a copy
+   of it into its own records, and what no object of its own lists goes with
+   the first, so every index of the file names a record of its object. */
+TEST_F(TmdTest, ObjectsOfAnEditedModelNameOnlyTheirOwnRecords)
+{
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 5, 5}, {6, 5, 5}});
+   mymodel.vert[3].object = mymodel.vert[4].object = 4;
+   AddNorm(0, 0, -1);
+   AddNorm(1, 0, 0);
+   mymodel.norm[1].object = 9;   // an object with nothing else: its normal goes with the first
+   Poly *p = AddPoly({3, 4, 0});
+   p->object = 4;
+   p->nidx[0] = 0;
+   AddPoly({0, 1, 2})->nidx[0] = 1;
+   std::string file = SaveBytes();
+   EXPECT_EQ(Get(file, 8, 4), 2u);
+   DecodedTmd o0 = Decode(file, 0), o4 = Decode(file, 1);
+   ASSERT_EQ(o0.verts.size(), 3u);
+   ASSERT_EQ(o0.norms.size(), 2u);
+   EXPECT_EQ(o0.norms[1].x, 4096);
+   ASSERT_EQ(o0.packets.size(), 1u);
+   EXPECT_EQ(o0.packets[0].at("Norm0"), 1u);
+   ASSERT_EQ(o4.verts.size(), 3u);   // its two and a copy of vertex 0
+   EXPECT_EQ(o4.verts[0].x, 320);
+   EXPECT_EQ(o4.verts[2].x, 0);
+   ASSERT_EQ(o4.norms.size(), 1u);   // a copy of normal 0
+   EXPECT_EQ(o4.norms[0].z, -4096);
+   ASSERT_EQ(o4.packets.size(), 1u);
+   for (const char *f : {"Vert0", "Vert1", "Vert2"})
+      EXPECT_LT(o4.packets[0].at(f), 3u) << f;
+   EXPECT_EQ(o4.packets[0].at("Norm0"), 0u);
+   EXPECT_EQ(o0.walkend, 12 + (long)o0.head[3]);
+   EXPECT_EQ(o4.head[7], o0.head[5] + 8 * o0.head[6]) << "the second object follows the first";
+   EXPECT_EQ(file.size(), 12 + o4.head[5] + 8 * o4.head[6]);
+}
+
+/* Textured polygons write back the words the file gave them: several CLUTs
+   on one page stay several. Once the page is placed anew they take its
+   words, as polygons made here do. */
+TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
+{
+   TmdFixture t;
+   t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   t.norms = {{0, 0, 4096}};
+   t.Packet(0x24000507, {W(1, 2, 0x00, 0x78), W(3, 4, 0x05, 0x00), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   t.Packet(0x24000507, {W(1, 2, 0x01, 0x78), W(3, 4, 0x05, 0x00), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   t.Packet(0x26000507, {W(1, 2, 0x02, 0x79), W(3, 4, 0x66, 0x00), W(5, 6, 0, 0), H(0, 0), H(1, 2)});
+   ASSERT_EQ(LoadBytes(t.Bytes()), 0);
+   std::string file = SaveBytes();
+   DecodedTmd d = Decode(file);
+   ASSERT_EQ(d.packets.size(), 3u);
+   EXPECT_EQ(d.packets[0].at("CBA"), 0x7800u);
+   EXPECT_EQ(d.packets[1].at("CBA"), 0x7801u);
+   EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u);
+   EXPECT_EQ(d.packets[2].at("TSB"), 0x66u);
+
+   psxtex[5].clutx = 32;
+   ForgetTexWords(5);
+   d = Decode(SaveBytes());
+   EXPECT_EQ(d.packets[0].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
+   EXPECT_EQ(d.packets[1].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
+   EXPECT_EQ(d.packets[1].at("TSB"), (unsigned)PageTSB(&psxtex[5]));
+   EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u) << "a polygon on another page keeps its words";
+}
+
+/* Every sample file comes back as it was: the same header words, vertices,
+   normals, colours and texture words; only the object's scale, which the
+   editor does not keep, is its own. */
+TEST_F(TmdTest, SampleFilesLoadEveryPacketAndWriteTheSamePackets)
+{
+   for (const char *name : {"allan.tmd", "face_l.tmd", "octagon.tmd", "wall1.tmd", "T_00.TMD"}) {
+      SCOPED_TRACE(name);
+      std::string original = TestReadFile(samples + name);
+      ASSERT_EQ(RunOn(LoadModel, samples + name), 0);
+      int decoded = 0;
+      for (int k = 0; k < NUMTMDKINDS; k++)
+         decoded += tmdstats.kind[k];
+      EXPECT_EQ(decoded, tmdstats.packets);
+      EXPECT_EQ(mymodel.numpolys, tmdstats.packets);
+      std::string file = SaveBytes();
+      ASSERT_EQ(file.size(), original.size());
+      EXPECT_EQ(file.substr(0, 36), original.substr(0, 36));
+      EXPECT_EQ(file.substr(40), original.substr(40));
+   }
+   ASSERT_EQ(RunOn(LoadModel, samples + "octagon.tmd"), 0);
+   for (int i = 0; i < mymodel.numpolys; i++)
+      EXPECT_EQ(mymodel.poly[i].semitrans, 1) << i;
 }

@@ -24,7 +24,8 @@ static std::string Differs(const Model &a, const Model &b)
       const Poly &p = a.poly[i], &q = b.poly[i];
 #define SAME(f) (memcmp(&p.f, &q.f, sizeof p.f) == 0)
       if (!(SAME(numverts) && SAME(vidx) && SAME(nidx) && SAME(colour) && SAME(vcolour) && SAME(shade) &&
-            SAME(gouraud) && SAME(filling) && SAME(texture) && SAME(texvert)))
+            SAME(gouraud) && SAME(filling) && SAME(texture) && SAME(texvert) && SAME(semitrans) && SAME(unlit) &&
+            SAME(twosided) && SAME(object) && SAME(texwords) && SAME(cba) && SAME(tsb)))
          return "polygon " + std::to_string(i);
 #undef SAME
    }
@@ -199,6 +200,24 @@ TEST_F(UndoRedo, EveryCommandUndoesToTheModelBeforeAndRedoesToTheOneAfter)
       {"Shade to all", [](LoopState *ls, ScriptedUi *) { polyselected = 0; Click(ls, 58); }, 0},
       {"Gouraud to all", [](LoopState *ls, ScriptedUi *) { polyselected = 1; Click(ls, 59); }, 0},
       {"Filling to all", [](LoopState *ls, ScriptedUi *) { polyselected = 1; Click(ls, 60); }, 0},
+      {"Semi-transparent", [](LoopState *ls, ScriptedUi *) { polyselected = 0; Click(ls, 61); }, 0},
+      {"Unlit", [](LoopState *ls, ScriptedUi *) { polyselected = 1; Click(ls, 62); }, 0},
+      {"Two-sided", [](LoopState *ls, ScriptedUi *) { polyselected = 1; Click(ls, 63); }, 0},
+      {"Semi-transparent to all", [](LoopState *ls, ScriptedUi *) {
+          mymodel.poly[1].semitrans = 1;
+          polyselected = 1;
+          Click(ls, 64);
+       }, 0},
+      {"Unlit to all", [](LoopState *ls, ScriptedUi *) {
+          mymodel.poly[0].unlit = 1;
+          polyselected = 0;
+          Click(ls, 65);
+       }, 0},
+      {"Two-sided to all", [](LoopState *ls, ScriptedUi *) {
+          mymodel.poly[0].twosided = 1;
+          polyselected = 0;
+          Click(ls, 66);
+       }, 0},
       {"Swatch colour", [](LoopState *ls, ScriptedUi *) {
           polyselected = 1;
           editcol[0] = 0.875f;

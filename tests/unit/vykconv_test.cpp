@@ -187,17 +187,25 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
    EXPECT_EQ(allan.status, 0) << allan.err;
    EXPECT_EQ(allan.out.substr(0, allan.out.find("objects")),
              "vertices 8\nnormals 3\npolygons 3\nsolid 3\ncolour grad 0\ntexture 0\nother 0\n");
-   EXPECT_NE(allan.out.find("objects 1\nfile normals 3\npackets 3\nflat triangle one colour 2\n"), std::string::npos)
+   EXPECT_NE(allan.out.find("objects 1\nobjects read 1\nfile normals 3\npackets 3\nflat triangle one colour 2\n"),
+             std::string::npos)
       << allan.out;
    EXPECT_NE(allan.out.find("flat quad one colour 1\n"), std::string::npos);
-   EXPECT_NE(allan.out.find("gouraud quad textured 0\nskipped 0\ndropped 0\n"), std::string::npos);
+   EXPECT_NE(allan.out.find("unlit gouraud quad textured 0\nsemi-transparent packets 0\ntwo-sided packets 0\n"
+                            "unlit by the mode alone 0\nlines 0\nsprites 0\nskipped 0\ndropped 0\n"
+                            "object 0: vertices 8 normals 3 packets 3 polygons 3 lines 0 sprites 0 skipped 0 dropped 0\n"),
+             std::string::npos)
+      << allan.out;
+   EXPECT_EQ(allan.out.find("semi-transparent 0"), std::string::npos) << "no property lines for a model without them";
 
-   // A kind the editor does not read is skipped, and said so.
+   // Every packet semi-transparent: all read, and said so.
    ConvRun octagon = Vykconv("-q info '" + tmd + "octagon.tmd'");
    EXPECT_EQ(octagon.status, 0);
-   EXPECT_NE(octagon.out.find("polygons 0\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("polygons 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("semi-transparent 10\nunlit 0\ntwo-sided 0\n"), std::string::npos) << octagon.out;
    EXPECT_NE(octagon.out.find("packets 10\n"), std::string::npos);
-   EXPECT_NE(octagon.out.find("skipped 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("semi-transparent packets 10\n"), std::string::npos);
+   EXPECT_NE(octagon.out.find("skipped 0\n"), std::string::npos);
 
    // Another format has no packets to tally.
    ConvRun text = Vykconv("-q info '" + fixtures + "gradtex.3DO'");
@@ -237,6 +245,8 @@ TEST(Vykconv, TextureWritesThePageAsTheEditorLoadsIt)
       {tims + "TIM8.tim", ConvTmp("tim8.bmp"), ""},
       {tims + "HUT_trailpad.TIM", ConvTmp("hut.PCX"), "--page 3"},
       {ConvTmp("tim8.bmp"), ConvTmp("again.pcx"), "--page 15"},
+      // A TIM out, in the page's mode and placement: the very file.
+      {tims + "TIM16.tim", ConvTmp("tim16.TIM"), ""},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.in + " " + c.options);
@@ -247,7 +257,73 @@ TEST(Vykconv, TextureWritesThePageAsTheEditorLoadsIt)
       ASSERT_EQ(LoadTexture(c.out.c_str(), 1), 0);
       EXPECT_TRUE(SamePages(0, 1));
    }
+   EXPECT_EQ(Slurp(ConvTmp("tim16.TIM")), Slurp(tims + "TIM16.tim"));
+   // A picture goes out in the start-up 4-bit mode of its page, at the page's place.
+   std::string made = ConvTmp("frombmp.tim");
+   ConvRun r = Vykconv("-q --page 2 texture '" + ConvTmp("tim8.bmp") + "' '" + made + "'");
+   ASSERT_EQ(r.status, 0) << r.err;
+   std::string t = Slurp(made);
+   ASSERT_GT(t.size(), 60u);
+   EXPECT_EQ(t.substr(0, 8), std::string("\x10\0\0\0\x08\0\0\0", 8));
+   EXPECT_EQ(t.substr(12, 4), std::string("\0\0\xE0\x01", 4)) << "the CLUT at (0, 480)";
+   EXPECT_EQ(t.substr(20, 2), std::string("\0\0", 2)) << "entry 0 transparent";
+   EXPECT_EQ(t.substr(52 + 4, 4), std::string("\x80\0\0\0", 4)) << "the image at (128, 0)";
+   EXPECT_EQ(LoadTexture(made.c_str(), 4), 0);
    TestRestoreUi();
+}
+
+// Every object of a TMD listed with its counts; --object reads one alone.
+TEST(Vykconv, TmdObjectsAreListedAndOneCanBeReadAlone)
+{
+   // Two objects: a triangle and an unlit quad that names its own vertices from 0.
+   std::string s;
+   auto put32 = [&](unsigned long v) {
+      for (int i = 0; i < 4; i++)
+         s += (char)((v >> (8 * i)) & 0xFF);
+   };
+   for (unsigned long v : {0x41ul, 0ul, 2ul}) put32(v);
+   // Object 0: packet at 56 (16 bytes), vertices at 72, a normal at 96.
+   for (unsigned long v : {72ul, 3ul, 96ul, 1ul, 56ul, 1ul, 7ul}) put32(v);
+   // Object 1: packet at 104 (16 bytes), vertices at 120.
+   for (unsigned long v : {120ul, 4ul, 152ul, 0ul, 104ul, 1ul, 7ul}) put32(v);
+   for (unsigned long v : {0x20000304ul, 0x20010203ul, 0x00000000ul, 0x00020001ul}) put32(v);
+   for (int i = 0; i < 3; i++) { put32(64ul * i); put32(0); }
+   put32(0); put32(0x1000);
+   for (unsigned long v : {0x29010305ul, 0x29030201ul, 0x00010000ul, 0x00030002ul}) put32(v);
+   for (int i = 0; i < 4; i++) { put32(64ul * i); put32(64); }
+   std::string path = ConvTmp("two.TMD");
+   FILE *f = fopen(path.c_str(), "wb");
+   fwrite(s.data(), 1, s.size(), f);
+   fclose(f);
+
+   ConvRun all = Vykconv("-q info '" + path + "'");
+   ASSERT_EQ(all.status, 0) << all.err;
+   EXPECT_NE(all.out.find("vertices 7\n"), std::string::npos) << all.out;
+   EXPECT_NE(all.out.find("polygons 2\n"), std::string::npos);
+   EXPECT_NE(all.out.find("unlit 1\n"), std::string::npos);
+   EXPECT_NE(all.out.find("objects 2\nobjects read 2\n"), std::string::npos);
+   EXPECT_NE(all.out.find("object 0: vertices 3 normals 1 packets 1 polygons 1 lines 0 sprites 0 skipped 0 dropped 0\n"
+                          "object 1: vertices 4 normals 0 packets 1 polygons 1 lines 0 sprites 0 skipped 0 dropped 0\n"),
+             std::string::npos);
+   ConvRun one = Vykconv("-q --object 1 info '" + path + "'");
+   ASSERT_EQ(one.status, 0) << one.err;
+   EXPECT_NE(one.out.find("vertices 4\n"), std::string::npos) << one.out;
+   EXPECT_NE(one.out.find("polygons 1\n"), std::string::npos);
+   EXPECT_NE(one.out.find("objects 2\nobjects read 1\n"), std::string::npos);
+   EXPECT_NE(one.out.find("\nobject 1: vertices 4 "), std::string::npos);
+   EXPECT_EQ(one.out.find("object 0:"), std::string::npos);
+   ConvRun none = Vykconv("--object 2 info '" + path + "'");
+   EXPECT_EQ(none.status, 8);
+   EXPECT_NE(none.err.find("TMD has no object 2!"), std::string::npos);
+   EXPECT_EQ(Vykconv("--object -1 info '" + path + "'").status, 64);
+   EXPECT_EQ(Vykconv("--object info '" + path + "'").status, 64);
+   // Converted, both objects stay two.
+   std::string again = ConvTmp("two-again.TMD");
+   ASSERT_EQ(Vykconv("-q convert '" + path + "' '" + again + "'").status, 0);
+   std::string back = Slurp(again);
+   EXPECT_EQ(back.substr(0, 36), s.substr(0, 36));
+   EXPECT_EQ(back.substr(40, 28), s.substr(40, 28));
+   EXPECT_EQ(back.substr(72), s.substr(72));
 }
 
 TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)

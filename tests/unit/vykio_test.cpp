@@ -712,3 +712,91 @@ TEST(ModelExamples, CottageLoadsAndFitsTheEditWindows)
       EXPECT_NEAR(mymodel.norm[i].z, loaded.norm[i].z, 0.001f) << "polygon " << i;
    }
 }
+
+/* What a PlayStation file gives beyond the format's commands rides in
+   "!psx" comment lines under its vertex or polygon, only where it is not
+   the default, and reads back. */
+TEST(Save3do, ConsolePropertiesGoInCommentLinesThatReadBack)
+{
+   MakeExampleTriangle();
+   Poly *p = &mymodel.poly[0];
+   p->semitrans = 1;
+   p->twosided = 1;
+   p->object = 3;
+   p->texwords = 1;
+   p->cba = 0x7801;
+   p->tsb = 0x01CA;
+   mymodel.vert[1].object = 3;
+   std::string path = TmpPath("psx.3DO");
+   ASSERT_EQ(RunLogged(Save3DO, path), 0);
+   std::string file = ReadBytes(path);
+   EXPECT_NE(file.find("vert 1.000 0.000 0.000\r\n!psx object 3\r\nvert 0.000 1.000 0.000\r\n"), std::string::npos)
+      << file;
+   EXPECT_NE(file.find("colour 0 1.000 0.500 0.000\r\n!psx semitrans\r\n!psx twosided\r\n!psx object 3\r\n"
+                       "!psx cba 30721 tsb 458\r\n! must end"),
+             std::string::npos)
+      << file;
+   EXPECT_EQ(file.find("!psx unlit"), std::string::npos);
+
+   ResetModel();
+   ASSERT_EQ(RunLogged(Load3DO, path), 0);
+   p = &mymodel.poly[0];
+   EXPECT_EQ(p->semitrans, 1);
+   EXPECT_EQ(p->unlit, 0);
+   EXPECT_EQ(p->twosided, 1);
+   EXPECT_EQ(p->object, 3);
+   EXPECT_EQ(p->texwords, 1);
+   EXPECT_EQ(p->cba, 0x7801);
+   EXPECT_EQ(p->tsb, 0x01CA);
+   EXPECT_EQ(mymodel.vert[0].object, 0);
+   EXPECT_EQ(mymodel.vert[1].object, 3);
+   EXPECT_EQ(mymodel.norm[0].object, 3) << "the format's normal is its polygon's";
+   ASSERT_EQ(RunLogged(Save3DO, path), 0);
+   EXPECT_EQ(ReadBytes(path), file);
+
+   // A line this reader does not know, or a value out of range, is the comment it is to every other reader.
+   std::string log;
+   EXPECT_EQ(LoadText(tripoly + "!psx glow 7\n!psx object -1\n!psx object 40000\n!psx object 2 more\n"
+                                "!psx cba 65536 tsb 1\n!psx\n!psx unlit\nend\n", &log),
+             0);
+   EXPECT_EQ(mymodel.numpolys, 1);
+   EXPECT_EQ(mymodel.poly[0].object, 0);
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_EQ(mymodel.poly[0].unlit, 1);
+   EXPECT_NE(log.find("Unknown !psx line passed over.\n"), std::string::npos);
+   // Before any vertex or polygon there is nothing for a line to apply to.
+   EXPECT_EQ(LoadText("!psx semitrans\n!psx object 2\n" + tripoly + "end\n"), 0);
+   EXPECT_EQ(mymodel.poly[0].semitrans, 0);
+   EXPECT_EQ(mymodel.vert[0].object, 0);
+}
+
+/* Files saved before the console's properties were kept load and save as
+   they always did: no "!psx" line appears, and a saved file saves the same
+   again; the example saved by the editor comes back byte for byte. */
+TEST(Save3do, FilesWithoutConsolePropertiesSaveAsBefore)
+{
+   const std::string root = std::string(VYK_SOURCE_DIR) + "/";
+   for (const char *name : {"examples/cottage.3DO", "examples/crate.3DO", "tests/data/3do/gradtex.3DO",
+                            "tests/data/3do/gradtex_lf.3do", "tests/data/loadsave/quad.3DO",
+                            "tests/data/loadsave/tri.3DO", "tests/data/persp/box.3DO",
+                            "tests/data/texture/textured.3DO"}) {
+      SCOPED_TRACE(name);
+      std::string in = root + name;
+      ASSERT_EQ(RunLogged(Load3DO, in), 0);
+      std::string once = TmpPath("once.3DO"), twice = TmpPath("twice.3DO");
+      ASSERT_EQ(RunLogged(Save3DO, once), 0);
+      std::string first = ReadBytes(once);
+      EXPECT_EQ(first.find("!psx"), std::string::npos);
+      ASSERT_EQ(RunLogged(Load3DO, once), 0);
+      ASSERT_EQ(RunLogged(Save3DO, twice), 0);
+      std::string second = ReadBytes(twice);
+      EXPECT_EQ(second.substr(second.find('\n')), first.substr(first.find('\n')));
+   }
+   std::string example = root + "examples/cottage.3DO";
+   std::string cottage = ReadBytes(example);
+   ASSERT_EQ(RunLogged(Load3DO, example), 0);
+   std::string saved = TmpPath("cottage.3DO");
+   ASSERT_EQ(RunLogged(Save3DO, saved), 0);
+   std::string again = ReadBytes(saved);
+   EXPECT_EQ(again.substr(again.find('\n')), cottage.substr(cottage.find('\n')));
+}
