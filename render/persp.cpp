@@ -169,7 +169,9 @@ static float ScreenArea(V3D_f *const *list, int n)
    it; vertcol holds each vertex's unlit colour. Returns 1 (drawn). */
 static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
 {
-   float light = 0.3f + 0.7f * (facing > 0.0f ? facing : 0.0f);
+   // An unlit polygon is drawn in its own colours, as the console draws it
+   // with the light calculation off.
+   float light = p->unlit ? 1.0f : 0.3f + 0.7f * (facing > 0.0f ? facing : 0.0f);
    if (light > 1.0f)
       light = 1.0f;
 
@@ -213,7 +215,8 @@ static int DrawInside(Poly *p, float *centre, int filling, const Viewport *vp)
    }
    centre[0] = sumx / n;
    centre[1] = sumy / n;
-   if (!(area < 0.0f))
+   int back = !(area < 0.0f);
+   if (back && !p->twosided)
       return 0;
 
    const V3D_f *cam[MAXPOLYVERTS];
@@ -229,7 +232,8 @@ static int DrawInside(Poly *p, float *centre, int filling, const Viewport *vp)
          c->v = p->texvert[k][1];
       }
    }
-   return Fill(p, filling, Facing((V3D_f *const *)cam, n, vp->axisscale), cornerptr, n);
+   float facing = Facing((V3D_f *const *)cam, n, vp->axisscale);
+   return Fill(p, filling, back ? -facing : facing, cornerptr, n);
 }
 
 /* DrawPoly: clips, projects, lights and fills polygon i into bmp_target and
@@ -325,9 +329,11 @@ static int DrawPoly(int i, const Viewport *vp)
    // Back faces go by the winding on the screen, as the console culls them:
    // a polygon off the view's axis can face the eye while its normal is
    // square to the axis, and must still be drawn.
-   if (!(ScreenArea(list, n) < 0.0f))
+   // A two-sided polygon is drawn from behind too, lit by its reversed normal.
+   int back = !(ScreenArea(list, n) < 0.0f);
+   if (back && !p->twosided)
       return 0;
-   return Fill(p, filling, facing, list, n);
+   return Fill(p, filling, back ? -facing : facing, list, n);
 }
 
 /* DrawPerspView: one frame of the view, windowed into bmp3D or full screen

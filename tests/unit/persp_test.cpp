@@ -243,6 +243,53 @@ TEST_F(PerspView, FacingAndLightBySolidGradientAndTexture)
    }
 }
 
+// The console's own properties: a two-sided polygon is drawn from behind
+// too, lit by its reversed normal; an unlit one is drawn in its own colours
+// at any angle. Through the clipper as well as without it.
+TEST_F(PerspView, TwoSidedAndUnlitPolygons)
+{
+   const float a60 = (float)M_PI / 3, yaxis[3] = {0, 1, 0};
+   const float colour[3] = {1.0f, 0.5f, 0.25f}, e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0};
+   float t1[3], t2[3];
+   Turn(e1, yaxis, a60, t1);
+   Turn(e2, yaxis, a60, t2);
+   struct Case {
+      const char *name;
+      bool turned, reversed;
+      int twosided, unlit;
+      float light;   // 0 = not drawn
+   } cases[] = {
+      {"one-sided from behind", false, true, 0, 0, 0.0f},
+      {"two-sided from behind", false, true, 1, 0, 1.0f},
+      {"two-sided, turned, from behind", true, true, 1, 0, 0.65f},
+      {"two-sided from the front", true, false, 1, 0, 0.65f},
+      {"unlit, turned", true, false, 0, 1, 1.0f},
+      {"unlit, turned, from behind", true, true, 0, 1, 0.0f},
+      {"unlit two-sided, turned, from behind", true, true, 1, 1, 1.0f},
+   };
+   for (const Case &c : cases) {
+      for (float zoom : {10.0f, 2.5f}) {   // at 2.5 the quad reaches past the view: through the clipper
+         SCOPED_TRACE(std::string(c.name) + (zoom < 5 ? ", clipped" : ""));
+         ResetModel();
+         perspzoom = zoom;
+         const float centre[3] = {0, 0, 0};
+         Poly *p = ModelQuad(centre, c.turned ? t1 : e1, c.turned ? t2 : e2, c.reversed, 0, colour);
+         p->twosided = (short)c.twosided;
+         p->unlit = (short)c.unlit;
+         DrawPerspView();
+         int got = getpixel(bmp3D, 103, 102);
+         if (c.light == 0.0f) {
+            EXPECT_EQ(got, 0);
+            continue;
+         }
+         int want = Lit(colour, c.light);
+         EXPECT_NEAR(getr(got), getr(want), 8) << std::hex << got << " " << want;
+         EXPECT_NEAR(getg(got), getg(want), 4);
+         EXPECT_NEAR(getb(got), getb(want), 8);
+      }
+   }
+}
+
 // Square pixels: a square draws as a square in both views, whatever their
 // shapes, as the viewport's own aspect gives the camera.
 TEST_F(PerspView, ASquareDrawsSquareWindowedAndFullScreen)
