@@ -54,6 +54,8 @@ extern int gridcol;               // 16-bit colour of the grid dots
 void ResetModel(void);
 void NewModel(void);
 void CalculateNormals(void);
+// NULL when the model holds what every draw, edit and save relies on, else what is wrong (check.cpp).
+const char *ModelFault(void);
 
 // Vertex editing. round lives in a namespace of its own: halves go upwards,
 // unlike the C library's round, which it would otherwise hide.

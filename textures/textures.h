@@ -27,6 +27,7 @@ extern char str_vramx[12], str_clutx[12], str_cluty[12];
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
 void InitTexturePages(void);       // start-up placement numbers of the 16 pages
+const char *TexturePagesFault(void);   // NULL when the pages are sound, else what is wrong
 
 // Placement rules, shared by the TIM reader and the TMD writer.
 int VramPageNumber(int x, int y);           // the texture page (0..31 inside VRAM) of a VRAM position

@@ -45,16 +45,13 @@ static const char usage[] =
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
    "(the reason is printed on standard error), 64 for a usage error.\n";
 
-// Words for the result codes of the readers and writers.
+// Words for the result codes of the writers and the image loaders; a failed
+// model load says what the editor's status line says.
 static const char *ResultText(int code)
 {
    switch (code) {
    case 1: return "Unrecognised file extension!";
-   case 2: return "Unrecognised command in .3DO file!";
-   case 3: return "End of file before the end marker.";
    case 5: return "File cannot be opened or created.";
-   case 6: return "Too many vertices!";
-   case 7: return "Too many polygons!";
    case 8: return "Not a file of that format.";
    }
    return "Unknown failure.";
@@ -103,6 +100,13 @@ static int Fail(const char *what, const char *path, int code)
    return code;
 }
 
+static int FailLoad(const char *path, int code)
+{
+   const char *text = LoadResultText(code);
+   fprintf(stderr, "vykconv: %s: %s\n", path, text ? text : "Cannot load 3D model!");
+   return code;
+}
+
 // The image loaders share the codes but for 6.
 static int FailTexture(const char *what, const char *path, int code)
 {
@@ -144,7 +148,7 @@ static int Info(const char *path)
    tmdstats.walked = 0;
    int r = Load(path);
    if (r != 0)
-      return Fail("cannot load", path, r);
+      return FailLoad(path, r);
    int solid = 0, grad = 0, texture = 0, other = 0;
    for (int i = 0; i < mymodel.numpolys; i++) {
       switch (mymodel.poly[i].filling) {
@@ -170,7 +174,7 @@ static int Convert(const char *in, const char *out)
 {
    int r = Load(in);
    if (r != 0)
-      return Fail("cannot load", in, r);
+      return FailLoad(in, r);
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
