@@ -116,12 +116,12 @@ static int FailTexture(const char *what, const char *path, int code)
    return code;
 }
 
-// The readers and writers take a path buffer of their own, as the editor's.
+// The readers and writers take a path buffer of their own, as the editor's
+// (main has refused a path that does not fit).
 static int RunOnCopy(int (*fn)(char *), const char *path)
 {
    char name[PATH_MAX];
-   if (snprintf(name, sizeof(name), "%s", path) >= (int)sizeof(name))
-      return 5;   // no such file can be opened or created
+   snprintf(name, sizeof(name), "%s", path);
    MuteLog();
    int r = fn(name);
    RestoreLog();
@@ -255,6 +255,12 @@ int main(int argc, char **argv)
       else
          return Usage();
    }
+   // The readers and writers take paths of up to PATH_MAX - 1 characters, as the editor does.
+   for (int i = 1; i < numargs; i++)
+      if (strlen(args[i]) >= PATH_MAX) {
+         fprintf(stderr, "vykconv: %.40s...: File name too long! (%d characters at most)\n", args[i], PATH_MAX - 1);
+         return 5;
+      }
    ui.alert = AnswerAlert;
    // Textured .TMD packets take their page and CLUT words from the pages as the editor starts with them.
    InitTexturePages();

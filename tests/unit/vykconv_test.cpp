@@ -98,6 +98,10 @@ TEST(Vykconv, FailuresExitWithTheResultCodeAndSayWhy)
       {"info '" + ConvTmp("missing.3DO") + "'", 5, "Cannot load 3D model - File cannot be opened!"},
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("no/such/dir.3DO") + "'", 5,
        "File cannot be opened or created."},
+      // A name the path buffers cannot hold is refused before anything is read or made.
+      {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp(std::string(PATH_MAX, 'a') + ".3DO") + "'", 5,
+       "File name too long!"},
+      {"info '" + std::string(PATH_MAX, 'a') + ".3DO'", 5, "File name too long!"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.args);
