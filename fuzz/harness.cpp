@@ -1,5 +1,4 @@
 // The fuzz harnesses' shared part: scratch files, the state before a load, and the invariants checked after it.
-#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -56,13 +55,7 @@ void FuzzStart(void)
    if (!mkdtemp(scratch))
       FuzzFail("harness", "cannot make its scratch folder");
 
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
-   screen = create_bitmap_ex(16, 800, 600);
-   CreateBitmaps();
+   StartHeadless();
    InitTexturePages();
    edwin[1] = EditWindow{1, 1.0f, 0.0f, 0.0f};
    edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};

@@ -1,5 +1,4 @@
 // vykconv: shows what a model file holds, converts models between formats, and loads textures into a page, without a display.
-#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -10,6 +9,7 @@
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
+#include "shell/shell.h"
 #include "shell/ui.h"
 #include "textures/textures.h"
 
@@ -188,11 +188,7 @@ static int Convert(const char *in, const char *out)
    bits), a page to load into and the page written out. */
 static int Texture(const char *in, const char *out)
 {
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
+   StartHeadlessLibrary();
    InitTexturePages();
    for (int i = 0; i < NUMTEXPAGES; i++) {
       tim[i] = create_bitmap(256, 256);

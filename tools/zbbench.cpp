@@ -1,5 +1,4 @@
 // Benchmark of the z-buffered rasteriser against the library's own z-buffered polygons and against bare depth-test loops.
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,6 +8,7 @@
 #include <emmintrin.h>
 #include <allegro.h>
 #include "render/zbpoly3d.h"
+#include "shell/shell.h"
 
 // The library's own z-buffer calls, named apart from the editor's namespace.
 typedef ZBUFFER LibZbuffer;
@@ -305,11 +305,7 @@ static long covered_pixels(Bench *b, const Workload *w)
 
 int main(void)
 {
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
+   StartHeadlessLibrary();
 
    Bench b;
    b.bmp = create_bitmap_ex(16, SCREENW, SCREENH);
