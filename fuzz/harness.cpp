@@ -1,4 +1,5 @@
 // The fuzz harnesses' shared part: scratch files, the state before a load, and the invariants checked after it.
+#include <dirent.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -34,6 +35,21 @@ static int NoFile(const char *message, char *path, const char *ext, int size) { 
 static void NoVsync(void) {}
 static void NoRest(unsigned int ms) {}
 
+// The scratch folder goes when the fuzzer ends (a crash leaves it, with the input that crashed).
+static void RemoveScratch(void)
+{
+   if (DIR *d = opendir(scratch)) {
+      while (dirent *e = readdir(d))
+         if (e->d_name[0] != '.') {
+            char path[PATH_MAX];
+            snprintf(path, sizeof(path), "%s/%s", scratch, e->d_name);
+            unlink(path);
+         }
+      closedir(d);
+   }
+   rmdir(scratch);
+}
+
 void FuzzStart(void)
 {
    static int started = 0;
@@ -54,6 +70,7 @@ void FuzzStart(void)
    snprintf(scratch, sizeof(scratch), "%s/vykfuzz-XXXXXX", base);
    if (!mkdtemp(scratch))
       FuzzFail("harness", "cannot make its scratch folder");
+   atexit(RemoveScratch);
 
    StartHeadless();
    InitTexturePages();

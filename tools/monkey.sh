@@ -44,6 +44,9 @@ models=()
 for f in "$WORK"/models/*; do
    case ${f##*.} in 3DO | 3do | asc | ASC | COB | cob | tmd | TMD | 3ds | 3DS) models+=("$f") ;; esac
 done
+# The program and its datafile beside the models, so a user who cannot reach the build folder can run it.
+cp "$VYK" "$WORK/vyk"
+cp "$BUILD/vyk.dat" "$WORK/vyk.dat"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
@@ -82,7 +85,7 @@ start() {
    [ -f "$WORK/editor.log" ] && cat "$WORK/editor.log" >>"$WORK/previous.log"
    runs=$((runs + 1))
    event "start ${args[*]##*/}"
-   (cd "$WORK" && exec "${as_user[@]}" "$VYK" "${args[@]}") >"$WORK/editor.out" 2>"$WORK/editor.log" &
+   (cd "$WORK" && exec "${as_user[@]}" "$WORK/vyk" "${args[@]}") >"$WORK/editor.out" 2>"$WORK/editor.log" &
    EPID=$!
    for _ in $(seq 150); do
       grep -q "No of zones" "$WORK/editor.log" 2>/dev/null && { sleep 0.5; return 0; }
