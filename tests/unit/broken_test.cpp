@@ -2,6 +2,7 @@
 // or page set, leaves sound state behind, and a broken model that loads still saves and loads again.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <math.h>
 #include <string.h>
 #include <strings.h>
 #include <map>
@@ -130,6 +131,58 @@ TEST_F(Broken, EveryBrokenFileLeavesSoundStateAndWhatLoadsSavesAgain)
       }
       if (known != results.end()) {
          EXPECT_EQ(r, known->second);
+      }
+   }
+}
+
+// The invariant the fuzzers hold every reader to: each way a model can break is named.
+TEST(ModelInvariant, NamesEachWayAModelCanBreak)
+{
+   struct Case {
+      const char *fault;               // the start of what ModelFault says, nullptr for none
+      void (*breakit)(void);
+   } cases[] = {
+      {nullptr, [] {}},
+      {"numverts -1", [] { mymodel.numverts = -1; }},
+      {"numpolys 2051", [] { mymodel.numpolys = MAXPOLYS + 1; }},
+      {"numnorms -3", [] { mymodel.numnorms = -3; }},
+      {"polygon 1 has 7 corners", [] { mymodel.poly[1].numverts = 7; }},
+      {"polygon 0 has 0 corners", [] { mymodel.poly[0].numverts = 0; }},
+      {"polygon 1 corner 2 names vertex 4 of 4", [] { mymodel.poly[1].vidx[2] = 4; }},
+      {"polygon 0 corner 0 names vertex -1", [] { mymodel.poly[0].vidx[0] = -1; }},
+      // Two corners: the third slot, which a normal is made from, must still name a slot.
+      {nullptr, [] { mymodel.poly[0].numverts = 2; mymodel.poly[0].vidx[2] = MAXVERTS - 1; }},
+      {"polygon 0 unused slot 2", [] { mymodel.poly[0].numverts = 2; mymodel.poly[0].vidx[2] = MAXVERTS; }},
+      {"polygon 1 corner 3 names normal -2", [] { mymodel.poly[1].nidx[3] = -2; }},
+      {nullptr, [] { mymodel.poly[1].nidx[3] = -1; }},
+      {"polygon 1 has texture page 16", [] { mymodel.poly[1].texture = 16; }},
+      {"vertex 2 is not finite", [] { mymodel.vert[2].y = NAN; }},
+      {"normal 0 is not finite", [] { mymodel.norm[0].z = INFINITY; }},
+      {"polygon 1 has a colour", [] { mymodel.poly[1].vcolour[3][1] = NAN; }},
+      // Beyond the counts nothing is looked at.
+      {nullptr, [] { mymodel.vert[4].x = NAN; mymodel.poly[2].numverts = 99; mymodel.norm[1].x = NAN; }},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.fault ? c.fault : "sound");
+      ResetModel();
+      for (int i = 0; i < 4; i++)
+         mymodel.vert[i] = Vertex{(float)i, 1.0f, 2.0f, 0.5f, 0.5f, 0.5f};
+      mymodel.numverts = 4;
+      mymodel.norm[0] = Normal{0.0f, 0.0f, -1.0f};
+      mymodel.numnorms = 1;
+      TestSetCorners(0, {0, 1, 2});
+      TestSetCorners(1, {0, 1, 2, 3});
+      for (int k = 0; k < MAXPOLYVERTS; k++)
+         mymodel.poly[0].nidx[k] = mymodel.poly[1].nidx[k] = 0;
+      mymodel.poly[0].texture = mymodel.poly[1].texture = 15;
+      mymodel.numpolys = 2;
+      c.breakit();
+      const char *fault = ModelFault();
+      if (c.fault == nullptr) {
+         EXPECT_EQ(fault, nullptr) << fault;
+      } else {
+         ASSERT_NE(fault, nullptr);
+         EXPECT_EQ(std::string(fault).substr(0, strlen(c.fault)), c.fault);
       }
    }
 }
