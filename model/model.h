@@ -54,6 +54,7 @@ extern int gridcol;               // 16-bit colour of the grid dots
 void ResetModel(void);
 void NewModel(void);
 void CalculateNormals(void);
+void PolyNormal(const Poly *p, float n[3]);   // unit normal of the first three corners, or zero
 // NULL when the model holds what every draw, edit and save relies on, else what is wrong (check.cpp).
 const char *ModelFault(void);
 

@@ -21,6 +21,7 @@ const std::string data = std::string(VYK_SOURCE_DIR) + "/tests/data/";
 // What each file is known to give; a file not listed only has to leave sound state.
 const std::map<std::string, int> results = {
    {"3do/broken/bangcmd.3DO", 2},
+   {"3do/broken/hugenormal.3DO", 0},
    {"3do/broken/noend.3DO", 3},
    {"cob/broken/hugecolour.COB", 0},
 };
