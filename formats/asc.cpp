@@ -288,6 +288,14 @@ static int AscFaceCount(const Poly *p)
    return p->numverts >= 3 && p->numverts <= MAXPOLYVERTS ? p->numverts - 2 : 0;
 }
 
+/* MaterialByte: a colour component as 0..255, truncated. A file may give
+   any colour (a trueSpace material of 9000000); it is held at the ends of
+   the range, as the views draw it, and never converted out of an int's. */
+static int MaterialByte(float c)
+{
+   return c <= 0.0f ? 0 : c >= 1.0f ? 255 : (int)(c * 255);
+}
+
 /* Save3DS: writes mymodel as one 3D Studio ASCII object of triangles, with CR
    LF line ends. y is negated and every face's corners reversed, as the
    reader undoes them, so a saved model loads again the same way round.
@@ -319,7 +327,7 @@ int Save3DS(char *path)
       const Poly *p = &mymodel.poly[i];
       int rgb[3];
       for (int c = 0; c < 3; c++)
-         rgb[c] = (int)(p->colour[c] * 255);
+         rgb[c] = MaterialByte(p->colour[c]);
       // The fan (0, 1, 2), (2, 3, 0), (3, 4, 0), (4, 5, 0), each written C, B, A.
       for (int t = 0; t < AscFaceCount(p); t++) {
          int a = t == 0 ? 0 : t + 1, b = t == 0 ? 1 : t + 2, c = t == 0 ? 2 : 0;

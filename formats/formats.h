@@ -15,6 +15,11 @@
 int LoadModel(char *path);
 int SaveModel(char *path);
 
+/* LoadResultText: the status line of a failed load, by its result code;
+   NULL for 0 and for codes no reader returns. The editor and the converter
+   say the same. */
+const char *LoadResultText(int code);
+
 // The .3DO text format (vykio.cpp).
 int Load3DO(char *path);
 int Save3DO(char *path);

@@ -531,21 +531,6 @@ static unsigned ColourByte(float c) { return FileBits(c * 255.0) & 0xFF; }
 // Clamped to 0 .. limit, whatever a reader or an edit left in a count.
 static int Held(int count, int limit) { return count < 0 ? 0 : count > limit ? limit : count; }
 
-/* FaceNormal: the unit normal of a polygon's first three corners, the way
-   CalculateNormals makes it; corners on one line give the zero vector. */
-static void FaceNormal(const Poly *p, float n[3])
-{
-   const Vertex &v0 = mymodel.vert[p->vidx[0]], &v1 = mymodel.vert[p->vidx[1]], &v2 = mymodel.vert[p->vidx[2]];
-   float a[3] = {v1.x - v0.x, v1.y - v0.y, v1.z - v0.z};
-   float b[3] = {v1.x - v2.x, v1.y - v2.y, v1.z - v2.z};
-   n[0] = a[1] * b[2] - a[2] * b[1];
-   n[1] = a[2] * b[0] - a[0] * b[2];
-   n[2] = a[0] * b[1] - a[1] * b[0];
-   float len = sqrtf(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-   for (int c = 0; c < 3; c++)
-      n[c] = len > 0.0f ? n[c] / len : 0.0f;
-}
-
 static int AddFileNormal(TmdSave *w, int nummodel, const float n[3])
 {
    memcpy(w->extra[w->numextra], n, sizeof(w->extra[0]));
@@ -638,7 +623,7 @@ static void ChooseNormals(TmdSave *w, int numpolys, int numverts, int numnorms)
          w->polyvec[i][1] = mymodel.norm[own].y;
          w->polyvec[i][2] = mymodel.norm[own].z;
       } else
-         FaceNormal(p, w->polyvec[i]);
+         PolyNormal(p, w->polyvec[i]);
       for (int k = 0; k < p->numverts; k++)
          for (int c = 0; c < 3; c++)
             w->vertsum[p->vidx[k]][c] += w->polyvec[i][c];

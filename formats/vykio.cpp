@@ -128,6 +128,20 @@ int LoadModel(char *path)
    return fmt->load(path);
 }
 
+const char *LoadResultText(int code)
+{
+   switch (code) {
+   case 1: return "Unrecognised file extension!";
+   case 2: return "Unrecognised command in .3DO file!";
+   case 3: return "Cannot load 3D model - File ends before its end marker!";
+   case 5: return "Cannot load 3D model - File cannot be opened!";
+   case 6: return "Cannot load 3D model - Too many vertices!";
+   case 7: return "Cannot load 3D model - Too many polygons!";
+   case 8: return "Cannot load 3D model - Damaged or not of its format!";
+   }
+   return NULL;
+}
+
 /* SaveModel: writes the file by its extension, first offering fresh normals
    when the model has shaded polygons. Returns the writer's result, or 1 (and
    asks nothing, writes nothing) when no writer takes the extension. */

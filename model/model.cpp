@@ -78,9 +78,34 @@ void NewModel(void)
    DrawButton(30, 0);
 }
 
-/* CalculateNormals: a fresh unit normal per polygon from its first three corners.
-   Corners on one line give a zero-length cross product; that polygon gets the
-   zero vector rather than a division by zero. */
+/* PolyNormal: the unit normal of a polygon's first three corners,
+   (V1 - V0) x (V1 - V2). Corners on one line give a zero-length cross
+   product, and corners outside the vertex array (a broken file) no
+   direction either: the zero vector, rather than a division by zero. Worked
+   in double, since corners near the float range would overflow the products
+   to infinity and the normal to NaN, which a saved .3DO could not read back. */
+void PolyNormal(const Poly *p, float n[3])
+{
+   n[0] = n[1] = n[2] = 0.0f;
+   if ((unsigned)p->vidx[0] >= MAXVERTS || (unsigned)p->vidx[1] >= MAXVERTS || (unsigned)p->vidx[2] >= MAXVERTS)
+      return;
+   const Vertex &v0 = mymodel.vert[p->vidx[0]];
+   const Vertex &v1 = mymodel.vert[p->vidx[1]];
+   const Vertex &v2 = mymodel.vert[p->vidx[2]];
+   double ax = (double)v1.x - v0.x, ay = (double)v1.y - v0.y, az = (double)v1.z - v0.z;
+   double bx = (double)v1.x - v2.x, by = (double)v1.y - v2.y, bz = (double)v1.z - v2.z;
+   double nx = ay * bz - az * by;
+   double ny = az * bx - ax * bz;
+   double nz = ax * by - ay * bx;
+   double len = sqrt(nx * nx + ny * ny + nz * nz);
+   if (len > 0.0 && isfinite(len)) {
+      n[0] = (float)(nx / len);
+      n[1] = (float)(ny / len);
+      n[2] = (float)(nz / len);
+   }
+}
+
+/* CalculateNormals: a fresh unit normal per polygon from its first three corners. */
 void CalculateNormals(void)
 {
    fprintf(stderr, "Calculating normals...\n");
@@ -89,30 +114,7 @@ void CalculateNormals(void)
       Poly *p = &mymodel.poly[i];
       p->nidx[0] = i;
       mymodel.norm[i].object = p->object;
-      // A corner outside the vertex array (a broken file) gives no direction either.
-      if ((unsigned)p->vidx[0] >= MAXVERTS || (unsigned)p->vidx[1] >= MAXVERTS || (unsigned)p->vidx[2] >= MAXVERTS) {
-         mymodel.norm[i].x = mymodel.norm[i].y = mymodel.norm[i].z = 0.0f;
-         continue;
-      }
-      const Vertex &v0 = mymodel.vert[p->vidx[0]];
-      const Vertex &v1 = mymodel.vert[p->vidx[1]];
-      const Vertex &v2 = mymodel.vert[p->vidx[2]];
-      float ax = v1.x - v0.x, ay = v1.y - v0.y, az = v1.z - v0.z;
-      float bx = v1.x - v2.x, by = v1.y - v2.y, bz = v1.z - v2.z;
-      float nx = ay * bz - az * by;
-      float ny = az * bx - ax * bz;
-      float nz = ax * by - ay * bx;
-      float len = sqrtf(nx * nx + ny * ny + nz * nz);
-      if (len > 0.0f) {
-         nx /= len;
-         ny /= len;
-         nz /= len;
-      } else {
-         nx = ny = nz = 0.0f;
-      }
-      mymodel.norm[i].x = nx;
-      mymodel.norm[i].y = ny;
-      mymodel.norm[i].z = nz;
+      PolyNormal(p, &mymodel.norm[i].x);
    }
    mymodel.numnorms = n;
    fprintf(stderr, "%d normals calculated.\n", n);

@@ -66,6 +66,9 @@ void ResetModel(void);
 void PlainPoly(Poly *p);          // none of the console's own properties: opaque, lit, one-sided, object 0, page words
 void NewModel(void);
 void CalculateNormals(void);
+void PolyNormal(const Poly *p, float n[3]);   // unit normal of the first three corners, or zero
+// NULL when the model holds what every draw, edit and save relies on, else what is wrong (check.cpp).
+const char *ModelFault(void);
 
 // Vertex editing. round lives in a namespace of its own: halves go upwards,
 // unlike the C library's round, which it would otherwise hide.

@@ -14,18 +14,6 @@
 // at the file last chosen; the selector must know the buffer's real size.
 #define PATHSIZE ((int)sizeof(LoopState::path))
 
-// The status line for a failed model load, or NULL for codes that have none.
-static const char *LoadErrorText(int r)
-{
-   switch (r) {
-   case 1: return "Unrecognised file extension!";
-   case 2: return "Unrecognised command in .3DO file!";
-   case 6: return "Cannot load 3D model - Too many vertices!";
-   case 7: return "Cannot load 3D model - Too many polygons!";
-   }
-   return NULL;
-}
-
 // Page page scaled into its 24 x 24 place in the thumbnail strip.
 static void DrawThumb(int page)
 {
@@ -75,11 +63,10 @@ int LoadModelFile(char *path)
    if (r == 0) {
       UndoSaved();
    } else {
-      const char *msg = LoadErrorText(r);
-      if (msg) {
-         snprintf(line, sizeof(line), "%s%s", msg, loadnote);
-         Status(line);
-      }
+      // Every code has words of its own: the alert sends the user to them.
+      const char *msg = LoadResultText(r);
+      snprintf(line, sizeof(line), "%s%s", msg ? msg : "Cannot load 3D model!", loadnote);
+      Status(line);
       if (ui.alert("Error loading 3D Model file!", "See Status Bar for details.", "Quit and restart to be safe.",
                    "&Quit", "&Resume", 'q', 'r') == 1)
          exit(1);

@@ -17,6 +17,10 @@ extern char mystring[80];    // shared buffer for status messages with numbers
 // Start-up: the bitmaps and the depth buffer (exits with status 1 when memory
 // runs out), and "vyk.dat" from the working directory or beside the program.
 void CreateBitmaps(void);
+// Without a display (headless.cpp): the library in 16-bit RGB565 colour; with an 800 x 600
+// memory bitmap as the screen and the editor's own bitmaps, what the tests and fuzzers run on.
+void StartHeadlessLibrary(void);
+void StartHeadless(void);
 DATAFILE *LoadDatafile(void);   // NULL when none is found or the one found is damaged
 int DatafileLooksWhole(const unsigned char *bytes, long size);   // the file's structure, before the library reads it
 

@@ -149,3 +149,39 @@ int FullPath(const char *path, char *out, int size)
    }
    return 0;
 }
+
+/* TexturePagesFault: NULL when the pages hold what the views, the writers
+   and the dialog rely on: a current page 0..15, every page a 256 x 256
+   bitmap named by a terminated, non-empty name, a known colour mode, a
+   semi-transparency mode 0..3 and CLUT colours 0..248. Else what is wrong. */
+const char *TexturePagesFault(void)
+{
+   static char fault[96];
+   if (currtex < 0 || currtex >= NUMTEXPAGES) {
+      snprintf(fault, sizeof(fault), "current page %d", currtex);
+      return fault;
+   }
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      const TexturePage *t = &psxtex[i];
+      const char *why = NULL;
+      if (!tim[i] || tim[i]->w != 256 || tim[i]->h != 256)
+         why = "bitmap is not 256 x 256";
+      else if (memchr(t->name, '\0', sizeof(t->name)) == NULL || t->name[0] == '\0')
+         why = "name is empty or not terminated";
+      else if (t->mode != 0 && t->mode != 2 && t->mode != 8 && t->mode != 9)
+         why = "colour mode unknown";
+      else if (t->abr < 0 || t->abr > 3)
+         why = "semi-transparency mode outside 0..3";
+      if (why) {
+         snprintf(fault, sizeof(fault), "page %d: %s", i, why);
+         return fault;
+      }
+   }
+   for (int i = 0; i < 256; i++)
+      for (int c = 0; c < 3; c++)
+         if (clut[i][c] < 0 || clut[i][c] > 248) {
+            snprintf(fault, sizeof(fault), "CLUT entry %d colour %d", i, clut[i][c]);
+            return fault;
+         }
+   return NULL;
+}

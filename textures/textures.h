@@ -27,6 +27,7 @@ extern char str_vramx[12], str_clutx[12], str_cluty[12];
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
 void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
+const char *TexturePagesFault(void);   // NULL when the pages are sound, else what is wrong
 
 /* The console's own view of every texel, beside the page bitmap, whose
    16-bit screen format cannot hold it: per texel of each page (row-major,

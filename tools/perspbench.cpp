@@ -1,5 +1,4 @@
 // Benchmark of the perspective view: milliseconds and heap allocations per frame of a 2049-polygon model, windowed and full screen.
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -150,13 +149,7 @@ int main(int argc, char **argv)
 {
    if (argc > 1)
       savedir = argv[1];
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
-   screen = create_bitmap_ex(16, 800, 600);
-   CreateBitmaps();
+   StartHeadless();
    ui.vsync = NoVsync;
    for (int p = 0; p < NUMTEXPAGES; p++)
       for (int y = 0; y < 256; y++)

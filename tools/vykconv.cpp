@@ -1,5 +1,4 @@
 // vykconv: shows what a model file holds, converts models between formats, and loads textures into a page, without a display.
-#include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
@@ -11,6 +10,7 @@
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
+#include "shell/shell.h"
 #include "shell/ui.h"
 #include "textures/textures.h"
 
@@ -57,16 +57,13 @@ static const char usage[] =
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
    "(the reason is printed on standard error), 64 for a usage error.\n";
 
-// Words for the result codes of the readers and writers.
+// Words for the result codes of the writers and the image loaders; a failed
+// model load says what the editor's status line says.
 static const char *ResultText(int code)
 {
    switch (code) {
    case 1: return "Unrecognised file extension!";
-   case 2: return "Unrecognised command in .3DO file!";
-   case 3: return "End of file before the end marker.";
    case 5: return "File cannot be opened or created.";
-   case 6: return "Too many vertices!";
-   case 7: return "Too many polygons!";
    case 8: return "Not a file of that format.";
    }
    return "Unknown failure.";
@@ -115,6 +112,14 @@ static int Fail(const char *what, const char *path, int code)
    return code;
 }
 
+// A load that failed, in the editor's words, with what the reader added.
+static int FailLoad(const char *path, int code)
+{
+   const char *text = LoadResultText(code);
+   fprintf(stderr, "vykconv: %s: %s%s\n", path, text ? text : "Cannot load 3D model!", loadnote);
+   return code;
+}
+
 // The image loaders share the codes but for 6.
 static int FailTexture(const char *what, const char *path, int code)
 {
@@ -124,12 +129,12 @@ static int FailTexture(const char *what, const char *path, int code)
    return code;
 }
 
-// The readers and writers take a path buffer of their own, as the editor's.
+// The readers and writers take a path buffer of their own, as the editor's
+// (main has refused a path that does not fit).
 static int RunOnCopy(int (*fn)(char *), const char *path)
 {
    char name[PATH_MAX];
-   if (snprintf(name, sizeof(name), "%s", path) >= (int)sizeof(name))
-      return 5;   // no such file can be opened or created
+   snprintf(name, sizeof(name), "%s", path);
    MuteLog();
    int r = fn(name);
    RestoreLog();
@@ -187,7 +192,7 @@ static int Info(const char *path)
    importstats.walked = 0;
    int r = Load(path);
    if (r != 0)
-      return Fail("cannot load", path, r);
+      return FailLoad(path, r);
    int solid = 0, grad = 0, texture = 0, other = 0, semitrans = 0, unlit = 0, twosided = 0;
    for (int i = 0; i < mymodel.numpolys; i++) {
       semitrans += mymodel.poly[i].semitrans != 0;
@@ -224,7 +229,7 @@ static int Convert(const char *in, const char *out)
 {
    int r = Load(in);
    if (r != 0)
-      return Fail("cannot load", in, r);
+      return FailLoad(in, r);
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
@@ -304,17 +309,19 @@ int main(int argc, char **argv)
       else
          return Usage();
    }
+   // The readers and writers take paths of up to PATH_MAX - 1 characters, as the editor does.
+   for (int i = 1; i < numargs; i++)
+      if (strlen(args[i]) >= PATH_MAX) {
+         fprintf(stderr, "vykconv: %.40s...: File name too long! (%d characters at most)\n", args[i], PATH_MAX - 1);
+         return 5;
+      }
    ui.alert = AnswerAlert;
    // Pages in memory, without a screen, in the 16-bit colour of the editor's
    // screen (red in the top five bits): images load into them as the editor
    // loads them, a model's textures land there and the .OBJ and .GLTF
    // writers save them beside the model. Textured .TMD packets take their
    // page and CLUT words from the pages as the editor starts with them.
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
+   StartHeadlessLibrary();
    InitTexturePages();
    for (int i = 0; i < NUMTEXPAGES; i++) {
       tim[i] = create_bitmap_ex(16, 256, 256);

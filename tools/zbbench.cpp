@@ -1,5 +1,4 @@
 // Benchmark of the z-buffered rasteriser against the library's own z-buffered polygons and against bare depth-test loops.
-#include <errno.h>
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -10,6 +9,7 @@
 #include <emmintrin.h>
 #include <allegro.h>
 #include "render/zbpoly3d.h"
+#include "shell/shell.h"
 
 // The library's own z-buffer calls, named apart from the editor's namespace.
 typedef ZBUFFER LibZbuffer;
@@ -507,11 +507,7 @@ int main(int argc, char **argv)
       }
    }
 
-   install_allegro(SYSTEM_NONE, &errno, atexit);
-   _rgb_r_shift_16 = 11;
-   _rgb_g_shift_16 = 5;
-   _rgb_b_shift_16 = 0;
-   set_color_depth(16);
+   StartHeadlessLibrary();
    set_trans_blender(40, 80, 120, 0);   // the light colour of the lit types, for both sides
 
    Bench b;

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Paths as a user gives them: a model from the command line says what it loaded as "Load" does; a
 # lower-case extension is saved and saved again under the one name; folders deeper than 80 characters
-# load and save through the file selector.
+# load and save through the file selector; a path longer than the path buffer on the command line
+# is refused on the status line, and nothing is opened.
 source "$(dirname "$0")/lib.sh"
 start_x
 cp "$SRC/tests/data/loadsave/tri.3DO" "$WORK/tri.3do"
@@ -70,5 +71,21 @@ for _ in $(seq 25); do [ -f "$deep/saved.3DO" ] && break; sleep 0.2; done
 [ -f "$deep/saved.3DO" ] || fail "nothing saved in the deep folder"
 grep -q '^poly 4 ' "$deep/saved.3DO" || fail "the saved file in the deep folder lacks the quad"
 pass "a folder ${#deep} characters deep loads and saves"
+quit_editor
 
+# The same status line as a path too long for "Load": what "Ready." would have been is replaced.
+EDITOR_CWD=$WORK start_editor
+move 560 470
+shot ready
+crop ready 0 588 600 12 status_ready
+quit_editor
+long=$WORK/$(head -c 5000 /dev/zero | tr '\0' a).3DO
+EDITOR_CWD=$WORK start_editor "$long"
+move 560 470
+shot toolong
+crop toolong 0 588 600 12 status_toolong
+same status_ready status_toolong && fail "the status line does not say the path is too long"
+grep -q "Opening model file" "$WORK/editor.log" && fail "a path too long for the buffer was opened"
+wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after the long path"
+pass "a command-line path longer than the path buffer is refused"
 quit_editor

@@ -212,9 +212,9 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
       {Write("bad.3DO", "vert 0 0 0\nbogus 1\nend\n"), "Unrecognised command in .3DO file!"},
       {Write("verts.3DO", verts + "end\n"), "Cannot load 3D model - Too many vertices!"},
       {Write("polys.3DO", polys + "end\n"), "Cannot load 3D model - Too many polygons!"},
-      // No message of their own: the status line keeps what it had.
-      {Write("noend.3DO", "vert 0 0 0\n"), nullptr},
-      {dir + "/missing.3DO", nullptr},
+      {Write("noend.3DO", "vert 0 0 0\n"), "Cannot load 3D model - File ends before its end marker!"},
+      {dir + "/missing.3DO", "Cannot load 3D model - File cannot be opened!"},
+      {Write("notmd.TMD", std::string("\x40\0\0\0", 4)), "Cannot load 3D model - Damaged or not of its format!"},
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.path);
@@ -228,7 +228,7 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
       testing::internal::CaptureStderr();
       LoadModelCmd(ls.path);
       std::string log = testing::internal::GetCapturedStderr();
-      EXPECT_TRUE(StatusShows(c.status ? c.status : "before"));
+      EXPECT_TRUE(StatusShows(c.status));
       ASSERT_EQ(alertcalls.size(), 1u);
       ExpectLoadAlert(alertcalls[0]);
       char line[64];

@@ -12,14 +12,8 @@ static UiSeam saved;
 void TestInitAllegro(void)
 {
    if (!started) {
-      install_allegro(SYSTEM_NONE, &errno, atexit);
-      _rgb_r_shift_16 = 11;
-      _rgb_g_shift_16 = 5;
-      _rgb_b_shift_16 = 0;
-      set_color_depth(16);
-      screen = create_bitmap_ex(16, 800, 600);
       // The editor's own bitmaps and, when the build has made it, its datafile.
-      CreateBitmaps();
+      StartHeadless();
       datafile = LoadDatafile();
       saved = ui;
       started = true;

@@ -94,10 +94,14 @@ TEST(Vykconv, FailuresExitWithTheResultCodeAndSayWhy)
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("out.3ds") + "'", 1, "Unrecognised file extension!"},
       {"info '" + noext + "'", 1, "Unrecognised file extension!"},
       {"info '" + fixtures + "broken/bangcmd.3DO'", 2, "Unrecognised command in .3DO file!"},
-      {"info '" + fixtures + "broken/noend.3DO'", 3, "End of file before the end marker."},
-      {"info '" + ConvTmp("missing.3DO") + "'", 5, "File cannot be opened or created."},
+      {"info '" + fixtures + "broken/noend.3DO'", 3, "Cannot load 3D model - File ends before its end marker!"},
+      {"info '" + ConvTmp("missing.3DO") + "'", 5, "Cannot load 3D model - File cannot be opened!"},
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("no/such/dir.3DO") + "'", 5,
        "File cannot be opened or created."},
+      // A name the path buffers cannot hold is refused before anything is read or made.
+      {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp(std::string(PATH_MAX, 'a') + ".3DO") + "'", 5,
+       "File name too long!"},
+      {"info '" + std::string(PATH_MAX, 'a') + ".3DO'", 5, "File name too long!"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.args);
@@ -157,7 +161,7 @@ TEST(Vykconv, ConvertsBetweenTheStudioAndTrueSpaceFormats)
    fclose(f);
    ConvRun r = Vykconv("-q info '" + notbin + "'");
    EXPECT_EQ(r.status, 8);
-   EXPECT_NE(r.err.find("Not a file of that format."), std::string::npos) << r.err;
+   EXPECT_NE(r.err.find("Cannot load 3D model - Damaged or not of its format!"), std::string::npos) << r.err;
 }
 
 // A model of 1100 quads is 2200 triangles as .ASC: more than a load takes.
