@@ -118,6 +118,7 @@ ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BIT
    info->texture = NULL;
    info->umask = info->vmask = info->vshift = 0;
    info->seg = bmp->seg;
+   info->texmask = NULL;
    bool textured = (*flags & (ZF_AFFINE | ZF_PERSP)) != 0;
    if (texture && textured && texture->w > 0 && texture->h > 0) {
       // Rows of 2^vshift texels from the first row. A width or height that is
@@ -565,6 +566,7 @@ static void scan_polygon(const Target &target, const EdgeList &el, const PolySpa
    info.vmask = tex->vmask;
    info.vshift = tex->vshift;
    info.seg = tex->seg;
+   info.texmask = tex->texmask;
    info.col = col;   // for a flat polygon; the other kinds set theirs per span
    PolyEdge *inactive = el.inactive;
    int ybottom = el.ybottom;
@@ -738,7 +740,9 @@ typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex
 // The scanline loops by target depth and polygon type, each with its filler
 // kinds inlined; the flags of each must agree with the flag tables above
 // (ZF_SPLIT only matters to the edges), and the kinds with the filler tables.
-#define ZB_SCANNERS(D, GCOLFLAGS, GCOLKIND) { \
+// TRANS: the lit kinds with the library's translucency blender worked out in
+// line, for when it is the blender set.
+#define ZB_SCANNERS(D, GCOLFLAGS, GCOLKIND, TRANS) { \
    scan_polygon<ZF_FLAT | ZF_DEPTH, scan::Flat<D>, scan::Flat<D>, D>, \
    scan_polygon<GCOLFLAGS, GCOLKIND, GCOLKIND, D>, \
    scan_polygon<ZF_GRGB | ZF_DEPTH, scan::Grgb<D>, scan::Grgb<D>, D>, \
@@ -746,29 +750,96 @@ typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex
    scan_polygon<ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexPlain<D>, scan::AtexPlain<D>, D>, \
    scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexMask<D>, scan::AtexMask<D>, D>, \
    scan_polygon<ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMask<D>, scan::AtexMask<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexLit<D>, scan::AtexLit<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexLit<D>, scan::AtexLit<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexMaskLit<D>, scan::AtexMaskLit<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMaskLit<D>, scan::AtexMaskLit<D>, D> }
+   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexLit<D, TRANS>, scan::AtexLit<D, TRANS>, D>, \
+   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexLit<D, TRANS>, scan::AtexLit<D, TRANS>, D>, \
+   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexMaskLit<D, TRANS>, scan::AtexMaskLit<D, TRANS>, D>, \
+   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMaskLit<D, TRANS>, scan::AtexMaskLit<D, TRANS>, D> }
 
-static const Scanner scanners[5][ZB_NUM_POLYTYPES] = {
-   ZB_SCANNERS(scan::Depth8, ZF_GCOL | ZF_DEPTH, scan::Gcol<scan::Depth8>),
-   ZB_SCANNERS(scan::Depth15, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth15>),
-   ZB_SCANNERS(scan::Depth16, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth16>),
-   ZB_SCANNERS(scan::Depth24, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth24>),
-   ZB_SCANNERS(scan::Depth32, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth32>)
+static const Scanner scanners[2][5][ZB_NUM_POLYTYPES] = {
+   { ZB_SCANNERS(scan::Depth8, ZF_GCOL | ZF_DEPTH, scan::Gcol<scan::Depth8>, false),
+     ZB_SCANNERS(scan::Depth15, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth15>, false),
+     ZB_SCANNERS(scan::Depth16, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth16>, false),
+     ZB_SCANNERS(scan::Depth24, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth24>, false),
+     ZB_SCANNERS(scan::Depth32, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth32>, false) },
+   { ZB_SCANNERS(scan::Depth8, ZF_GCOL | ZF_DEPTH, scan::Gcol<scan::Depth8>, false),
+     ZB_SCANNERS(scan::Depth15, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth15>, true),
+     ZB_SCANNERS(scan::Depth16, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth16>, true),
+     ZB_SCANNERS(scan::Depth24, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth24>, true),
+     ZB_SCANNERS(scan::Depth32, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth32>, true) }
 };
 
+// Whether the blender the lit types use on a depth (by depth_index) is the
+// library's translucency blender, which the TRANS kinds work out in line.
+static bool trans_blender(int di)
+{
+   switch (di) {
+      case 1: return _blender_func15 == _blender_trans15;
+      case 2: return _blender_func16 == _blender_trans16;
+      case 3: case 4: return _blender_func24 == _blender_trans24;
+      default: return false;
+   }
+}
+
+// The console's drawing by target depth, type (flat, gcol, grgb, atex),
+// whether a texel mask is given and the rate + 1 (0 opaque): the opaque
+// entries of the colour types and of atex without a mask are the plain
+// types' own; a mask means nothing to the colour types.
+#define ZB_BLENDS(FLAGS, S, D) \
+   scan_polygon<FLAGS, scan::Blend<S, D, 0>, scan::Blend<S, D, 0>, D>, \
+   scan_polygon<FLAGS, scan::Blend<S, D, 1>, scan::Blend<S, D, 1>, D>, \
+   scan_polygon<FLAGS, scan::Blend<S, D, 2>, scan::Blend<S, D, 2>, D>, \
+   scan_polygon<FLAGS, scan::Blend<S, D, 3>, scan::Blend<S, D, 3>, D>
+#define ZB_COLOUR_BLENDS(FLAGS, S, D) { \
+   { scan_polygon<FLAGS, S, S, D>, ZB_BLENDS(FLAGS, S, D) }, \
+   { scan_polygon<FLAGS, S, S, D>, ZB_BLENDS(FLAGS, S, D) } }
+#define ZB_PSX_ATEX(D, R, M) scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexPsx<D, R, M>, scan::AtexPsx<D, R, M>, D>
+#define ZB_PSX_SCANNERS(D, GCOLFLAGS, GCOLKIND) { \
+   ZB_COLOUR_BLENDS(ZF_FLAT | ZF_DEPTH, scan::Flat<D>, D), \
+   ZB_COLOUR_BLENDS(GCOLFLAGS, GCOLKIND, D), \
+   ZB_COLOUR_BLENDS(ZF_GRGB | ZF_DEPTH, scan::Grgb<D>, D), \
+   { { scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexPlain<D>, scan::AtexPlain<D>, D>, \
+       ZB_PSX_ATEX(D, 0, false), ZB_PSX_ATEX(D, 0, false), ZB_PSX_ATEX(D, 0, false), ZB_PSX_ATEX(D, 0, false) }, \
+     { ZB_PSX_ATEX(D, -1, true), ZB_PSX_ATEX(D, 0, true), ZB_PSX_ATEX(D, 1, true), ZB_PSX_ATEX(D, 2, true), \
+       ZB_PSX_ATEX(D, 3, true) } } }
+
+#define ZB_NUM_PSXTYPES 4   // flat, gcol, grgb, atex
+
+static const Scanner psx_scanners[5][ZB_NUM_PSXTYPES][2][5] = {
+   ZB_PSX_SCANNERS(scan::Depth8, ZF_GCOL | ZF_DEPTH, scan::Gcol<scan::Depth8>),
+   ZB_PSX_SCANNERS(scan::Depth15, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth15>),
+   ZB_PSX_SCANNERS(scan::Depth16, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth16>),
+   ZB_PSX_SCANNERS(scan::Depth24, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth24>),
+   ZB_PSX_SCANNERS(scan::Depth32, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth32>)
+};
+
+// psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
-static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V *vtx[])
+static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, bool psx, const unsigned char *texmask, int blend,
+                         int vc, V *vtx[])
 {
    if (vc < 3 || !zbuf || !bmp || !vtx)
+      return;
+   if (psx && (type < 0 || type >= ZB_NUM_PSXTYPES))
       return;
    PolySpan info;   // the texture fields, for the scanline loop
    int flags;
    if (!_zb_get_scanline_filler(type, &flags, &info, texture, bmp))
       return;
    type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   int depth = bitmap_color_depth(bmp);
+   int di = depth_index(depth);
+   Scanner scanner;
+   if (psx) {
+      if (blend < ZB_BLEND_HALF || blend > ZB_BLEND_QUARTER)
+         blend = ZB_OPAQUE;
+      bool masked = texmask && type == POLYTYPE_ATEX;
+      if (blend != ZB_OPAQUE && !di && !rgb_map)
+         return;   // an 8-bit blend maps its colours back through the table
+      info.texmask = masked ? texmask : NULL;
+      scanner = psx_scanners[di][type][masked][blend + 1];
+   }
+   else
+      scanner = scanners[trans_blender(di)][di][type];
 
    // Clip to the target's rectangle, and to the depth buffer so that a buffer
    // smaller than the target cannot be written past.
@@ -779,7 +850,6 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, i
    t.ct = MAX(bmp->ct, 0);
    t.cr = MIN(MIN(bmp->cr, bmp->w), zbuf->w);
    t.cb = MIN(MIN(bmp->cb, bmp->h), zbuf->h);
-   int depth = bitmap_color_depth(bmp);
    t.memory = is_memory_bitmap(bmp);
    t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
 
@@ -810,19 +880,31 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, i
    if (!t.memory) {
       bmp_select(bmp);
    }
-   scanners[depth_index(depth)][type](t, el, &info, vtx[0]->c);
+   scanner(t, el, &info, vtx[0]->c);
    if (!t.memory)
       bmp_unwrite_line(bmp);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])
 {
-   draw_polygon(zbuf, bmp, type, texture, vc, vtx);
+   draw_polygon(zbuf, bmp, type, texture, false, NULL, ZB_OPAQUE, vc, vtx);
 }
 
 void zb_polygon3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D *vtx[])
 {
-   draw_polygon(zbuf, bmp, type, texture, vc, vtx);
+   draw_polygon(zbuf, bmp, type, texture, false, NULL, ZB_OPAQUE, vc, vtx);
+}
+
+void zb_polygon3d_ex_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                       V3D_f *vtx[])
+{
+   draw_polygon(zbuf, bmp, type, texture, true, texmask, blend, vc, vtx);
+}
+
+void zb_polygon3d_ex(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                     V3D *vtx[])
+{
+   draw_polygon(zbuf, bmp, type, texture, true, texmask, blend, vc, vtx);
 }
 
 void zb_triangle3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3)

@@ -33,6 +33,7 @@ struct PolySpan {
    unsigned char *texture;      // first texel of the texture, NULL without one
    int umask, vmask, vshift;    // texture width - 1, height - 1, log2 of the row pitch
    int seg;                     // the target's memory segment
+   const unsigned char *texmask;   // texel mask beside the texture (zb_polygon3d_ex_f), NULL without one
 };
 
 // One polygon edge.
@@ -73,6 +74,33 @@ extern int zb_span_room;                               // pixels from the span s
 extern ScanlineFiller _zb_optim_alternative_drawer;    // alternative filler of the polygon being drawn
 extern BITMAP *zbuffer;                                // the editor's 800 x 600 depth buffer
 
+// ---- The console's semi-transparency and texel masks. ----
+// Blend rates of a semi-transparent polygon, the console's four (B the
+// pixel already there, F the polygon's): each channel is held to its range,
+// 0 and the top of its field (255 in 8-bit terms): on 16-bit targets red and
+// blue are held to 0..31 in their 5 bits and green to 0..63 in its 6, and
+// the half and the quarter round down in the field's own bits, which is what
+// the console does with its 5-bit channels, with green keeping the sixth
+// bit the target has; 15-bit targets are the console's own 5/5/5; 24- and
+// 32-bit targets work on the 8-bit channels (the top byte of a 32-bit pixel
+// is kept); 8-bit targets blend the palette's channels and map the result
+// back through the library's rgb_map, which they need.
+enum {
+   ZB_OPAQUE = -1,         // not blended: depth tested and stored
+   ZB_BLEND_HALF = 0,      // 0.5 B + 0.5 F
+   ZB_BLEND_ADD = 1,       // B + F
+   ZB_BLEND_SUB = 2,       // B - F
+   ZB_BLEND_QUARTER = 3    // B + 0.25 F
+};
+
+// Bits of a texel mask byte. The console marks a texel's semi-transparency
+// (STP) in the texel itself and makes texel 0x0000 transparent; the target's
+// 16-bit texels cannot hold either, so a mask beside the texture does.
+enum {
+   ZB_TEXEL_STP = 1,     // the texel blends in a semi-transparent polygon
+   ZB_TEXEL_CLEAR = 2    // never drawn (the console's texel 0x0000)
+};
+
 BITMAP *create_zbuffer(int w, int h);   // a 32-bit bitmap of floats, or NULL
 void destroy_zbuffer(BITMAP *zbuf);
 
@@ -84,6 +112,24 @@ void zb_triangle3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1
 void zb_triangle3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3);
 void zb_quad3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3, V3D *v4);
 void zb_quad3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3, V3D_f *v4);
+
+// The same with the console's drawing rules, for types flat, gcol, grgb and
+// atex (any other type draws nothing). blend: ZB_OPAQUE, or a rate
+// ZB_BLEND_HALF .. ZB_BLEND_QUARTER for a semi-transparent polygon, which
+// tests depth but never stores it (draw such polygons after the opaque ones).
+// texmask (atex only, NULL for none): one byte of ZB_TEXEL_* bits per texel,
+// addressed as the texture is: byte (y << s) + x for texel (x, y), where 2^s
+// is the texture's width (the largest power of two within a width that is
+// not one); the texture's width x height bytes. With a mask, texels marked
+// clear are never drawn, so neither their pixel nor their depth is written;
+// in a semi-transparent polygon the texels marked STP blend at the rate and
+// the others are drawn as they are; in an opaque one every texel not clear
+// is drawn as it is. Without a mask every texel is drawn as it is, blended
+// or not. With ZB_OPAQUE and no mask this is zb_polygon3d_f.
+void zb_polygon3d_ex_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                       V3D_f *vtx[]);
+void zb_polygon3d_ex(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                     V3D *vtx[]);
 
 // For callers that draw spans themselves: the filler of a type for bmp's
 // depth (NULL when the type cannot be drawn: a texture type without a usable
