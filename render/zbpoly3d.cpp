@@ -103,47 +103,50 @@ static inline int depth_index(int depth)
 
 static const PolyTypeInfo *const filler_tables[5] = { polytype_info8, polytype_info15, polytype_info16, polytype_info24, polytype_info32 };
 
-ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BITMAP *texture, BITMAP *bmp)
+// What every polygon of a type on a target depth (by depth_index) needs: its
+// flags and the texture fields of info; false when it cannot be drawn (a
+// texture type without a usable texture, a lit or 8-bit colour type without
+// the library's colour tables). type is 0..10.
+static inline bool type_setup(int type, int di, int depth, BITMAP *texture, BITMAP *bmp, int *flags, PolySpan *info)
 {
-   int depth = bitmap_color_depth(bmp);
-   int di = depth_index(depth);
-   if (type < 0)
-      type = 0;
-   if (type > ZB_NUM_POLYTYPES - 1)
-      type = ZB_NUM_POLYTYPES - 1;
-   *flags = di ? zb_flags_truecolor[type] : zb_flags8[type];
-   const PolyTypeInfo *t = &filler_tables[di][type];
-   _zb_optim_alternative_drawer = t->alternative;
-
+   int f = di ? zb_flags_truecolor[type] : zb_flags8[type];
+   *flags = f;
    info->texture = NULL;
    info->umask = info->vmask = info->vshift = 0;
    info->seg = bmp->seg;
    info->texmask = NULL;
-   bool textured = (*flags & (ZF_AFFINE | ZF_PERSP)) != 0;
-   if (texture && textured && texture->w > 0 && texture->h > 0) {
-      // Rows of 2^vshift texels from the first row. A width or height that is
-      // not a power of two is treated as the largest power of two below it, so
-      // that the masks can never address past the texture.
-      int s = MIN(31 - __builtin_clz((unsigned)texture->w), 16);
-      int vs = MIN(31 - __builtin_clz((unsigned)texture->h), 16);
-      info->texture = texture->line[0];
-      info->umask = (1 << s) - 1;
-      info->vmask = (1 << vs) - 1;
-      info->vshift = s;
+   bool textured = (f & (ZF_AFFINE | ZF_PERSP)) != 0;
+   if (!textured)
+      return di || !(f & ZF_GRGB) || rgb_map;
+   if (!texture || texture->w < 1 || texture->h < 1 || bitmap_color_depth(texture) != (di ? depth : 8))
+      return false;   // a texel of another size would read past the texture
+   // Rows of 2^vshift texels from the first row. A width or height that is
+   // not a power of two is treated as the largest power of two below it, so
+   // that the masks can never address past the texture.
+   int s = MIN(31 - __builtin_clz((unsigned)texture->w), 16);
+   int vs = MIN(31 - __builtin_clz((unsigned)texture->h), 16);
+   info->texture = texture->line[0];
+   info->umask = (1 << s) - 1;
+   info->vmask = (1 << vs) - 1;
+   info->vshift = s;
+   if (!(f & ZF_GCOL))
+      return true;
+   switch (di) {   // lit
+      case 0: return color_map != NULL;
+      case 1: return _blender_func15 != NULL;
+      case 2: return _blender_func16 != NULL;
+      default: return _blender_func24 != NULL;
    }
-   if (textured && (!texture || texture->w < 1 || texture->h < 1 || bitmap_color_depth(texture) != (di ? depth : 8)))
-      return NULL;   // a texel of another size would read past the texture
+}
 
-   bool lit = (*flags & ZF_GCOL) && textured;
-   bool rgb = (*flags & ZF_GRGB) != 0;
-   bool ready;
-   switch (di) {
-      case 0: ready = (!rgb || rgb_map) && (!lit || color_map); break;
-      case 1: ready = !lit || _blender_func15; break;
-      case 2: ready = !lit || _blender_func16; break;
-      default: ready = !lit || _blender_func24; break;
-   }
-   return ready ? t->filler : NULL;
+ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BITMAP *texture, BITMAP *bmp)
+{
+   int depth = bitmap_color_depth(bmp);
+   int di = depth_index(depth);
+   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   const PolyTypeInfo *t = &filler_tables[di][type];
+   _zb_optim_alternative_drawer = t->alternative;
+   return type_setup(type, di, depth, texture, bmp, flags, info) ? t->filler : NULL;
 }
 
 static ZB_INLINE void clip_segment(PolySpan *info, int gap, int flags)
@@ -226,6 +229,9 @@ struct VertexData {
 #define ROWLIMIT 536870912.0
 static inline int vertex_row(const V3D_f *v)
 {
+   // Below 2^22 the sum is exact in single precision too.
+   if (fabsf(v->y) < 4194304.0f)
+      return ftrunc(v->y + 0.5f);
    double y = 0.5 + (double)v->y;
    if (!(y > -ROWLIMIT))
       y = -ROWLIMIT;
@@ -305,9 +311,10 @@ static inline void edge_uv(PolySpan *d, const V3D *p, const V3D *q, int h)
 // edge's x stays between its ends' (its step is rounded toward zero), and
 // the column of x is within half a pixel of it. Far enough from 8192 that
 // x in 14.18 cannot wrap; false for a NaN.
-static inline bool in_columns(const V3D_f *v, int cl, int cr) { return v->x >= cl && v->x + 1.0f <= cr && v->x < 8000.0f; }
-static inline bool in_columns(const V3D *v, int cl, int cr)
+static inline bool in_columns(const V3D_f *v, float cl, float cr) { return v->x >= cl && v->x + 1.0f <= cr && v->x < 8000.0f; }
+static inline bool in_columns(const V3D *v, float fcl, float fcr)
 {
+   int cl = (int)fcl, cr = (int)fcr;
    return v->x >= cl * 65536LL && v->x + 65536LL <= cr * 65536LL && v->x < 8000 * 65536;
 }
 
@@ -358,6 +365,7 @@ static ZB_INLINE void fill_edge(PolyEdge *e, const V *a, const V *b, const Verte
 struct Target {
    BITMAP *bmp, *zbuf;
    int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
+   float fcl, fcr;        // cl and cr, exactly
    bool memory;           // rows through line[] rather than the bank switcher
    int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
 };
@@ -651,9 +659,11 @@ static inline bool two_chains(const VertexData *vd, int vc)
 
 // The edges of polygon vtx[0] .. vtx[vc - 1] for one flag set, clipped to the
 // target's rows; false when there is nothing to draw.
-template <int FLAGS, class V>
+template <int FLAGS, int N, class V>
 static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *el)
 {
+   if (N)
+      vc = N;   // triangles and quads: every loop below unrolled
    // The edge records live in the library's scratch block, grown in whole
    // kilobytes and never shrunk, so that steady drawing allocates nothing.
    size_t need = (size_t)vc * sizeof(PolyEdge);
@@ -674,12 +684,12 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    // Per-vertex values in a small local table; a polygon of more vertices
    // than it holds works them out per edge instead.
    VertexData vd[16], vda, vdb;
-   bool pervertex = vc <= 16;
+   bool pervertex = N || vc <= 16;
    bool inside = true, number = true;
    if (pervertex)
       for (int i = 0; i < vc; i++) {
          vertex_data(&vd[i], vtx[i], FLAGS, depth);
-         inside &= in_columns(vtx[i], t.cl, t.cr);
+         inside &= in_columns(vtx[i], t.fcl, t.fcr);
          number &= vtx[i]->y == vtx[i]->y;
       }
    el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
@@ -823,11 +833,12 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
       return;
    PolySpan info;   // the texture fields, for the scanline loop
    int flags;
-   if (!_zb_get_scanline_filler(type, &flags, &info, texture, bmp))
-      return;
-   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
    int depth = bitmap_color_depth(bmp);
    int di = depth_index(depth);
+   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   _zb_optim_alternative_drawer = filler_tables[di][type].alternative;
+   if (!type_setup(type, di, depth, texture, bmp, &flags, &info))
+      return;
    Scanner scanner;
    if (psx) {
       if (blend < ZB_BLEND_HALF || blend > ZB_BLEND_QUARTER)
@@ -850,6 +861,8 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    t.ct = MAX(bmp->ct, 0);
    t.cr = MIN(MIN(bmp->cr, bmp->w), zbuf->w);
    t.cb = MIN(MIN(bmp->cb, bmp->h), zbuf->h);
+   t.fcl = (float)t.cl;
+   t.fcr = (float)t.cr;
    t.memory = is_memory_bitmap(bmp);
    t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
 
@@ -857,7 +870,7 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    bool any;
    // One instantiation per flag set of the two flag tables.
    switch (flags) {
-#define ZB_CASE(f) case f: any = build_edges<f>(t, vc, vtx, depth, &el); break;
+#define ZB_CASE(f) case f: any = vc == 3 ? build_edges<f, 3>(t, vc, vtx, depth, &el) : vc == 4 ? build_edges<f, 4>(t, vc, vtx, depth, &el) : build_edges<f, 0>(t, vc, vtx, depth, &el); break;
       ZB_CASE(ZF_FLAT | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH)
       ZB_CASE(ZF_GRGB | ZF_DEPTH)

@@ -363,6 +363,7 @@ struct Flat {
    inline bool shade1(int &out, float z, uintptr_t a) { out = c; return true; }
    inline void step1() {}
    inline void start4() {}
+   inline void steps4() {}
    inline __m128i shade4(__m128i &m, __m128 z, uintptr_t a) { return c4; }
    inline void step4() {}
    inline void sync() {}
@@ -378,7 +379,8 @@ struct Gcol {
    inline void begin(const PolySpan *s) { c = s->col; dc = s->dcol; }
    inline bool shade1(int &out, float z, uintptr_t a) { out = c >> 16; return true; }
    inline void step1() { c = wadd(c, dc); }
-   inline void start4() { c4 = ramp4(c, dc); dc4 = quad4(dc); }
+   inline void start4() { c4 = ramp4(c, dc); }
+   inline void steps4() { dc4 = quad4(dc); }
    inline __m128i shade4(__m128i &m, __m128 z, uintptr_t a) { return D::pack4(_mm_srai_epi32(c4, 16)); }
    inline void step4() { c4 = _mm_add_epi32(c4, dc4); }
    inline void sync() { c = _mm_cvtsi128_si32(c4); }
@@ -393,10 +395,8 @@ struct Grgb {
    inline void begin(const PolySpan *s) { r = s->r; g = s->g; b = s->b; dr = s->dr; dg = s->dg; db = s->db; }
    inline bool shade1(int &out, float z, uintptr_t a) { out = D::rgb(r, g, b); return true; }
    inline void step1() { r = wadd(r, dr); g = wadd(g, dg); b = wadd(b, db); }
-   inline void start4() {
-      r4 = ramp4(r, dr); g4 = ramp4(g, dg); b4 = ramp4(b, db);
-      dr4 = quad4(dr); dg4 = quad4(dg); db4 = quad4(db);
-   }
+   inline void start4() { r4 = ramp4(r, dr); g4 = ramp4(g, dg); b4 = ramp4(b, db); }
+   inline void steps4() { dr4 = quad4(dr); dg4 = quad4(dg); db4 = quad4(db); }
    inline __m128i shade4(__m128i &m, __m128 z, uintptr_t a) { return D::pack4(D::rgb4(r4, g4, b4)); }
    inline void step4() { r4 = _mm_add_epi32(r4, dr4); g4 = _mm_add_epi32(g4, dg4); b4 = _mm_add_epi32(b4, db4); }
    inline void sync() { r = _mm_cvtsi128_si32(r4); g = _mm_cvtsi128_si32(g4); b = _mm_cvtsi128_si32(b4); }
@@ -427,7 +427,8 @@ struct Lighting {
    Lighting() : y(TRANS ? D::trans_colour() : 0), y4(_mm_set1_epi32((int)y)), levelmask(_mm_set1_epi32(255)) {}
    inline void begin(const PolySpan *s) { if (LIT) { c = s->col; dc = s->dcol; } }
    inline void step1() { if (LIT) c = wadd(c, dc); }
-   inline void start4() { if (LIT) { c4 = ramp4(c, dc); dc4 = quad4(dc); } }
+   inline void start4() { if (LIT) c4 = ramp4(c, dc); }
+   inline void steps4() { if (LIT) dc4 = quad4(dc); }
    inline void step4() { if (LIT) c4 = _mm_add_epi32(c4, dc4); }
    inline void sync() { if (LIT) c = _mm_cvtsi128_si32(c4); }
    inline int apply1(int texel) const {
@@ -462,7 +463,8 @@ struct Atex {
       return true;
    }
    inline void step1() { u = wadd(u, du); v = wadd(v, dv); light.step1(); }
-   inline void start4() { u4 = ramp4(u, du); v4 = ramp4(v, dv); du4 = quad4(du); dv4 = quad4(dv); light.start4(); }
+   inline void start4() { u4 = ramp4(u, du); v4 = ramp4(v, dv); light.start4(); }
+   inline void steps4() { du4 = quad4(du); dv4 = quad4(dv); light.steps4(); }
    inline __m128i shade4(__m128i &m, __m128 z, uintptr_t a) {
       _mm_store_si128((__m128i *)ix, t.index4(u4, v4));
       __m128i texel = D::texels4(t.tex, ix);
@@ -505,6 +507,7 @@ struct Ptex {
       step = _mm_setr_ps(dz, dfu, dfv, 0.0f);
       light.start4();
    }
+   inline void steps4() { light.steps4(); }
    inline __m128 next4z() {
       __m128 p0 = acc, p1 = _mm_add_ps(p0, step), p2 = _mm_add_ps(p1, step), p3 = _mm_add_ps(p2, step);
       acc = _mm_add_ps(p3, step);
@@ -624,7 +627,6 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
       else {
          float z1 = z + dz, z2 = z1 + dz, z3 = z2 + dz;
          zv = _mm_setr_ps(z, z1, z2, z3);
-         dz4 = _mm_set1_ps(dz * 4.0f);
          k.start4();
       }
       auto group = [&](__m128 lanes) __attribute__((always_inline)) {
@@ -642,6 +644,15 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
             }
             D::store4(a, pix, m);
          }
+      };
+      // The steps of four pixels, worked out only for spans of more than one group.
+      auto steps = [&]() __attribute__((always_inline)) {
+         if constexpr (!K::OWNZ)
+            dz4 = _mm_set1_ps(dz * 4.0f);
+         k.steps4();
+      };
+      auto next = [&]() __attribute__((always_inline)) {
+         i += 4;
          if constexpr (!K::OWNZ)
             zv = _mm_add_ps(zv, dz4);
          k.step4();
@@ -652,12 +663,18 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
          // Whole groups, then the last as one masked group: its lanes past
          // the span read and write back what is there, so no data-dependent
          // branch.
-         for (; i < last; i += 4)
-            group(all);
+         if (last) {
+            steps();
+            do {
+               group(all);
+               next();
+            } while (i < last);
+         }
          group(_mm_load_ps((const float *)&lastlanes[(w - 1) & 3]));
          return;
       }
-      for (; i + 4 <= w; i += 4)
+      steps();
+      for (; i + 4 <= w; next())
          group(all);
       if constexpr (K::OWNZ)
          z = k.zsync();
