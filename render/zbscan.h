@@ -8,10 +8,47 @@
 #include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
 
-namespace zb {
-namespace scan {
-
 #define ZB_ALWAYS inline __attribute__((always_inline))
+
+// The fillers of one target depth, each a thin entry into the one loop below.
+#define ZB_DEFINE_FILLER(name, depth, kind, D) \
+   void _zb_poly_scanline_##name##depth(uintptr_t addr, int w, PolySpan *info) { scan::filler<kind, D>(addr, w, info); }
+#define ZB_DEFINE_LIT_FILLER(name, depth, kind, D) \
+   void _zb_poly_scanline_##name##depth(uintptr_t addr, int w, PolySpan *info) { scan::lit_filler<kind<D, true>, kind<D, false>, D>(addr, w, info); }
+
+#define ZB_DEFINE_FILLERS(depth, D) \
+   ZB_DEFINE_FILLER(flat, depth, scan::Flat<D>, D) \
+   ZB_DEFINE_FILLER(grgb, depth, scan::Grgb<D>, D) \
+   ZB_DEFINE_FILLER(atex, depth, scan::AtexPlain<D>, D) \
+   ZB_DEFINE_FILLER(ptex, depth, scan::PtexPlain<D>, D) \
+   ZB_DEFINE_FILLER(atex_mask, depth, scan::AtexMask<D>, D) \
+   ZB_DEFINE_FILLER(ptex_mask, depth, scan::PtexMask<D>, D) \
+   ZB_DEFINE_LIT_FILLER(atex_lit, depth, scan::AtexLit, D) \
+   ZB_DEFINE_LIT_FILLER(ptex_lit, depth, scan::PtexLit, D) \
+   ZB_DEFINE_LIT_FILLER(atex_mask_lit, depth, scan::AtexMaskLit, D) \
+   ZB_DEFINE_LIT_FILLER(ptex_mask_lit, depth, scan::PtexMaskLit, D)
+
+#endif
+
+// The filler kinds and the span loop, in namespace ZB_SCAN: scan unless the
+// includer names another, as zbpoly3d.cpp does to build them once more for
+// another instruction set.
+#ifndef ZB_SCAN
+#ifndef VYK_ZBSCAN_KINDS
+#define VYK_ZBSCAN_KINDS
+#define ZB_SCAN scan
+#define ZB_SCAN_BODY
+#define ZB_SCAN_DEFAULT
+#endif
+#else
+#define ZB_SCAN_BODY
+#endif
+
+#ifdef ZB_SCAN_BODY
+#undef ZB_SCAN_BODY
+
+namespace zb {
+namespace ZB_SCAN {
 
 // Truncating float to int with the processor's defined out-of-range result
 // (INT_MIN), so a wild texture coordinate wraps instead of being undefined.
@@ -351,11 +388,12 @@ typedef Depth1516<16> Depth16;
 // lane against a branch a pixel on the depth test, and on the mask colour).
 // ZWRITE: a passing pixel stores its depth. OWNZ: the kind accumulates the
 // depth of its four lanes itself, one pixel after another (start4z, next4z,
-// zsync) instead of stepping them by four.
+// zsync) instead of stepping them by four. NARROW: shade4 may narrow the
+// pass mask.
 
 template <class D>
 struct Flat {
-   enum { SIMD = 1, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0 };
+   enum { SIMD = 1, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
    int c;
    __m128i c4;
    Flat(const PolySpan *s) : c(s->col), c4(D::pack4(_mm_set1_epi32(c))) {}
@@ -372,7 +410,7 @@ struct Flat {
 // 8-bit only: col >> 16 is a palette index.
 template <class D>
 struct Gcol {
-   enum { SIMD = 1, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0 };
+   enum { SIMD = 1, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
    int c, dc;
    __m128i c4, dc4;
    Gcol(const PolySpan *s) {}
@@ -388,7 +426,7 @@ struct Gcol {
 
 template <class D>
 struct Grgb {
-   enum { SIMD = D::RGB_SIMD, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0 };
+   enum { SIMD = D::RGB_SIMD, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
    int r, g, b, dr, dg, db;
    __m128i r4, g4, b4, dr4, dg4, db4;
    Grgb(const PolySpan *s) {}
@@ -444,7 +482,7 @@ struct Lighting {
 // Affine texture; MASK skips the mask colour, LIT lights by col >> 16.
 template <class D, bool MASK, bool LIT, bool TRANS>
 struct Atex {
-   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, GROUP = MASK ? 2 : 3, ZWRITE = 1, OWNZ = 0 };
+   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, GROUP = MASK ? 2 : 3, ZWRITE = 1, OWNZ = 0, NARROW = MASK };
    TexAddr t;
    Lighting<D, LIT, TRANS> light;
    int u, v, du, dv;
@@ -483,7 +521,7 @@ struct Atex {
 // one-by-one loop would fetch.
 template <class D, bool MASK, bool LIT, bool TRANS>
 struct Ptex {
-   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, GROUP = 2, ZWRITE = 1, OWNZ = 1 };
+   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, GROUP = 2, ZWRITE = 1, OWNZ = 1, NARROW = MASK };
    TexAddr t;
    Lighting<D, LIT, TRANS> light;
    float fu, fv, dfu, dfv;
@@ -553,7 +591,7 @@ template <class D, bool TRANS> using PtexMaskLit = Ptex<D, true, true, TRANS>;
 // depth but not storing it.
 template <class S, class D, int RATE>
 struct Blend : S {
-   enum { SIMD = S::SIMD && D::BLEND_SIMD, SKIP = 1, GROUP = 2, ZWRITE = 0, OWNZ = 0 };
+   enum { SIMD = S::SIMD && D::BLEND_SIMD, SKIP = 1, GROUP = 2, ZWRITE = 0, OWNZ = 0, NARROW = 0 };
    Blend(const PolySpan *s) : S(s) {}
    inline bool shade1(int &out, float z, uintptr_t a) {
       S::shade1(out, z, a);
@@ -572,7 +610,7 @@ struct Blend : S {
 template <class D, int RATE, bool MASKED>
 struct AtexPsx : Atex<D, false, false, false> {
    typedef Atex<D, false, false, false> S;
-   enum { SIMD = D::BLEND_SIMD || (RATE < 0 && D::SIMD), SKIP = 1, GROUP = 2, ZWRITE = RATE < 0, OWNZ = 0 };
+   enum { SIMD = D::SIMD && (RATE < 0 || !MASKED || D::BLEND_SIMD), SKIP = 1, GROUP = 2, ZWRITE = RATE < 0, OWNZ = 0, NARROW = MASKED };
    const unsigned char *tm;
    __m128i clear4, stp4;
    AtexPsx(const PolySpan *s) : S(s), tm(s->texmask), clear4(_mm_set1_epi32(ZB_TEXEL_CLEAR)), stp4(_mm_set1_epi32(ZB_TEXEL_STP)) {}
@@ -629,18 +667,22 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
          zv = _mm_setr_ps(z, z1, z2, z3);
          k.start4();
       }
-      auto group = [&](__m128 lanes) __attribute__((always_inline)) {
+      // lanes: the group's lanes within the span, or null for all four.
+      auto group = [&](const float *lanes) __attribute__((always_inline)) {
          if constexpr (K::OWNZ)
             zv = k.next4z();
          __m128 d = _mm_loadu_ps(zl + i);
-         __m128 pass = _mm_and_ps(_mm_cmpgt_ps(zv, d), lanes);
+         __m128 pass = _mm_cmpgt_ps(zv, d);
+         if (lanes)
+            pass = _mm_and_ps(pass, _mm_load_ps(lanes));
          if (!K::SKIP || _mm_movemask_ps(pass)) {
             __m128i m = _mm_castps_si128(pass);
             uintptr_t a = addr + i * D::BYTES;
             __m128i pix = k.shade4(m, zv, a);
             if (K::ZWRITE) {
+               // Where every lane may store, the passing depths are the greater ones.
                __m128 mf = _mm_castsi128_ps(m);
-               _mm_storeu_ps(zl + i, _mm_or_ps(_mm_and_ps(mf, zv), _mm_andnot_ps(mf, d)));
+               _mm_storeu_ps(zl + i, !lanes && !K::NARROW ? _mm_max_ps(zv, d) : _mm_or_ps(_mm_and_ps(mf, zv), _mm_andnot_ps(mf, d)));
             }
             D::store4(a, pix, m);
          }
@@ -657,7 +699,6 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
             zv = _mm_add_ps(zv, dz4);
          k.step4();
       };
-      const __m128 all = _mm_castsi128_ps(_mm_set1_epi32(-1));
       int last = (w - 1) & ~3;   // the start of the last group
       if (room >= last + 4) {
          // Whole groups, then the last as one masked group: its lanes past
@@ -666,16 +707,16 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
          if (last) {
             steps();
             do {
-               group(all);
+               group(NULL);
                next();
             } while (i < last);
          }
-         group(_mm_load_ps((const float *)&lastlanes[(w - 1) & 3]));
+         group((const float *)&lastlanes[(w - 1) & 3]);
          return;
       }
       steps();
       for (; i + 4 <= w; next())
-         group(all);
+         group(NULL);
       if constexpr (K::OWNZ)
          z = k.zsync();
       else
@@ -723,22 +764,8 @@ static void lit_filler(uintptr_t addr, int w, PolySpan *info)
 }
 }
 
-// The fillers of one target depth, each a thin entry into the one loop above.
-#define ZB_DEFINE_FILLER(name, depth, kind, D) \
-   void _zb_poly_scanline_##name##depth(uintptr_t addr, int w, PolySpan *info) { scan::filler<kind, D>(addr, w, info); }
-#define ZB_DEFINE_LIT_FILLER(name, depth, kind, D) \
-   void _zb_poly_scanline_##name##depth(uintptr_t addr, int w, PolySpan *info) { scan::lit_filler<kind<D, true>, kind<D, false>, D>(addr, w, info); }
-
-#define ZB_DEFINE_FILLERS(depth, D) \
-   ZB_DEFINE_FILLER(flat, depth, scan::Flat<D>, D) \
-   ZB_DEFINE_FILLER(grgb, depth, scan::Grgb<D>, D) \
-   ZB_DEFINE_FILLER(atex, depth, scan::AtexPlain<D>, D) \
-   ZB_DEFINE_FILLER(ptex, depth, scan::PtexPlain<D>, D) \
-   ZB_DEFINE_FILLER(atex_mask, depth, scan::AtexMask<D>, D) \
-   ZB_DEFINE_FILLER(ptex_mask, depth, scan::PtexMask<D>, D) \
-   ZB_DEFINE_LIT_FILLER(atex_lit, depth, scan::AtexLit, D) \
-   ZB_DEFINE_LIT_FILLER(ptex_lit, depth, scan::PtexLit, D) \
-   ZB_DEFINE_LIT_FILLER(atex_mask_lit, depth, scan::AtexMaskLit, D) \
-   ZB_DEFINE_LIT_FILLER(ptex_mask_lit, depth, scan::PtexMaskLit, D)
-
+#ifdef ZB_SCAN_DEFAULT
+#undef ZB_SCAN_DEFAULT
+#undef ZB_SCAN
+#endif
 #endif

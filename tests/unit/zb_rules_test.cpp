@@ -478,6 +478,96 @@ TEST_F(Zb, PerspectiveTexelsAreTheSameFourWideAsOneByOne)
    zb::destroy_zbuffer(z32);
 }
 
+// The polygon code built for AVX and the plain x86-64 build draw the same
+// pixels and depths, to the bit: every type and the console's drawing, on
+// every depth, over polygons of 3 to 6 corners partly outside the target.
+TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
+{
+   if (!__builtin_cpu_supports("avx"))
+      GTEST_SKIP() << "no AVX here";
+   set_trans_blender(40, 80, 120, 0);
+   PALETTE pal;
+   for (int i = 0; i < 256; i++)
+      pal[i].r = pal[i].g = pal[i].b = i / 4;
+   select_palette(pal);
+   RGB_MAP table;
+   create_rgb_table(&table, pal, NULL);
+   COLOR_MAP light;
+   create_light_table(&light, pal, 0, 0, 0, NULL);
+   RGB_MAP *savedrgb = rgb_map;
+   COLOR_MAP *savedlight = color_map;
+   rgb_map = &table;
+   color_map = &light;
+   unsigned char mask[32 * 16];
+   for (int i = 0; i < 32 * 16; i++)
+      mask[i] = (i * 7) % 5 == 0 ? zb::ZB_TEXEL_CLEAR : i % 3 == 0 ? zb::ZB_TEXEL_STP : 0;
+   unsigned seed = 77;
+   auto next = [&seed](float lo, float hi) {
+      seed = seed * 1103515245u + 12345u;
+      return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65536.0f;
+   };
+   for (int d : { 8, 15, 16, 24, 32 }) {
+      BITMAP *tex = create_bitmap_ex(d, 32, 16), *out[2], *outz[2];
+      for (int y = 0; y < 16; y++)
+         for (int x = 0; x < 32; x++)
+            putpixel(tex, x, y, (x + 2 * y) % 9 ? makecol_depth(d, x * 8, y * 16, (x * y) & 255) : zb::scan::Depth16::MASKCOL);
+      for (int k = 0; k < 2; k++) {
+         out[k] = create_bitmap_ex(d, 64, 48);
+         outz[k] = zb::create_zbuffer(64, 48);
+      }
+      // Every plain type, then each console type at every rate, masked and not.
+      struct Mode { int type, blend; bool masked; };
+      std::vector<Mode> modes;
+      for (int type = 0; type < ZB_NUM_POLYTYPES; type++)
+         modes.push_back({ type, -2, false });
+      for (int type : { POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_GRGB, POLYTYPE_ATEX })
+         for (int blend = zb::ZB_OPAQUE; blend <= zb::ZB_BLEND_QUARTER; blend++)
+            for (bool masked : { false, true })
+               modes.push_back({ type, blend, masked });
+      for (int i = 0; i < 12; i++) {
+         int n = 3 + i % 4;
+         V3D_f p[6];
+         V3D_f *v[6];
+         float cx = next(-10, 74), cy = next(-10, 58);
+         for (int k = 0; k < n; k++) {
+            float ang = (k + next(0, 0.6f)) * 2 * (float)M_PI / n, r = next(6, 40);
+            p[k] = vert(cx + r * cosf(ang), cy + r * sinf(ang), next(1.5f, 12), 0, next(-20, 60), next(-20, 40));
+            p[k].c = d == 8 ? (int)next(0, 255) : makecol_depth(d, (int)next(0, 255), (int)next(0, 255), (int)next(0, 255));
+            v[k] = &p[k];
+         }
+         for (const Mode &m : modes) {
+            if (m.type >= POLYTYPE_ATEX_LIT)
+               for (int k = 0; k < n; k++)
+                  p[k].c = (int)next(0, 255);   // light levels
+            for (int k = 0; k < 2; k++) {
+               zb::zb_use_avx = k;
+               clear_to_color(out[k], makecol_depth(d, 30, 60, 90));
+               clear_bitmap(outz[k]);
+               if (m.blend == -2)
+                  zb::zb_polygon3d_f(outz[k], out[k], m.type, tex, n, v);
+               else
+                  zb::zb_polygon3d_ex_f(outz[k], out[k], m.type, tex, m.masked ? mask : NULL, m.blend, n, v);
+            }
+            for (int y = 0; y < 48; y++)
+               for (int x = 0; x < 64; x++) {
+                  ASSERT_EQ(getpixel(out[0], x, y), getpixel(out[1], x, y))
+                     << "depth " << d << " type " << m.type << " blend " << m.blend << " polygon " << i << " at " << x << "," << y;
+                  ASSERT_EQ(((float *)outz[0]->line[y])[x], ((float *)outz[1]->line[y])[x]) << "depth " << d << " type " << m.type;
+               }
+         }
+      }
+      destroy_bitmap(tex);
+      for (int k = 0; k < 2; k++) {
+         destroy_bitmap(out[k]);
+         zb::destroy_zbuffer(outz[k]);
+      }
+   }
+   zb::zb_use_avx = -1;
+   rgb_map = savedrgb;
+   color_map = savedlight;
+   unselect_palette();
+}
+
 // Each target depth fills a flat polygon with its pixel value, and gets its
 // filler table, flags and bytes per pixel right.
 TEST_F(Zb, EveryDepthFillsFlatPolygonWithItsPixelValue)
