@@ -191,11 +191,13 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 #pragma GCC push_options
 #pragma GCC target("avx")
 #define ZB_SCAN scanavx
+#define ZB_SCAN_SSE41   // AVX brings SSE4.1's multiplies and blends
 #include "zbscan.h"
 #define ZB_POLY polyavx
 #include "zbscanpoly.h"
 #undef ZB_POLY
 #undef ZB_SCAN
+#undef ZB_SCAN_SSE41
 #pragma GCC pop_options
 
 namespace zb {

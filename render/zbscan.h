@@ -4,6 +4,7 @@
 
 #include <string.h>
 #include <emmintrin.h>
+#include <smmintrin.h>
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
@@ -61,6 +62,9 @@ static inline int wadd(int a, int b) { return (int)((unsigned)a + (unsigned)b); 
 // Built in vector registers: lane k gets d masked in for bit 0 of k and 2d for bit 1.
 static inline __m128i ramp4(int a, int d)
 {
+#ifdef ZB_SCAN_SSE41
+   return _mm_add_epi32(_mm_set1_epi32(a), _mm_mullo_epi32(_mm_set1_epi32(d), _mm_setr_epi32(0, 1, 2, 3)));
+#endif
    __m128i dv = _mm_set1_epi32(d);
    __m128i odd = _mm_and_si128(dv, _mm_setr_epi32(0, -1, 0, -1));
    __m128i high = _mm_and_si128(_mm_add_epi32(dv, dv), _mm_setr_epi32(0, 0, -1, -1));
@@ -71,9 +75,28 @@ static inline __m128i quad4(int d) { return _mm_set1_epi32((int)(4u * (unsigned)
 // Keep the low 16 bits of each 32-bit lane, packed into the low 8 bytes.
 static inline __m128i pack16(__m128i x) { x = _mm_srai_epi32(_mm_slli_epi32(x, 16), 16); return _mm_packs_epi32(x, x); }
 
+// Bytes of a where the mask m is set (each byte all ones or all zeros), of b elsewhere.
+static inline __m128i select(__m128i m, __m128i a, __m128i b)
+{
+#ifdef ZB_SCAN_SSE41
+   return _mm_blendv_epi8(b, a, m);
+#endif
+   return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+static inline __m128 select(__m128 m, __m128 a, __m128 b)
+{
+#ifdef ZB_SCAN_SSE41
+   return _mm_blendv_ps(b, a, m);
+#endif
+   return _mm_or_ps(_mm_and_ps(m, a), _mm_andnot_ps(m, b));
+}
+
 // The low 32 bits of each lane's product, which SSE2 has no one instruction for.
 static inline __m128i mullo32(__m128i a, __m128i b)
 {
+#ifdef ZB_SCAN_SSE41
+   return _mm_mullo_epi32(a, b);
+#endif
    __m128i even = _mm_mul_epu32(a, b);
    __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)), _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
@@ -176,7 +199,7 @@ struct Depth8 {
       int o;
       memcpy(&o, (void *)a, 4);
       __m128i old = _mm_cvtsi32_si128(o);
-      o = _mm_cvtsi128_si32(_mm_or_si128(_mm_and_si128(m, pix), _mm_andnot_si128(m, old)));
+      o = _mm_cvtsi128_si32(select(m, pix, old));
       memcpy((void *)a, &o, 4);
    }
 };
@@ -258,8 +281,7 @@ struct Depth1516 {
    }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {
       __m128i old = _mm_loadl_epi64((const __m128i *)a);
-      m = lanes4(m);
-      _mm_storel_epi64((__m128i *)a, _mm_or_si128(_mm_and_si128(m, pix), _mm_andnot_si128(m, old)));
+      _mm_storel_epi64((__m128i *)a, select(lanes4(m), pix, old));
    }
 };
 
@@ -356,7 +378,7 @@ struct Depth32 {
          case ZB_BLEND_SUB: r = _mm_subs_epu8(b, fc); break;
          default: r = _mm_adds_epu8(b, _mm_and_si128(_mm_srli_epi16(fc, 2), _mm_set1_epi8(0x3F))); break;
       }
-      return _mm_or_si128(_mm_and_si128(r, colour), _mm_andnot_si128(colour, b));
+      return select(colour, r, b);
    }
    static inline __m128i load4(uintptr_t a) { return _mm_loadu_si128((const __m128i *)a); }
    static inline bool tables_ready(bool needs_rgb, bool needs_light) { return !needs_light || _blender_func24 != NULL; }
@@ -369,7 +391,7 @@ struct Depth32 {
    static inline __m128i is_mask4(__m128i p) { return _mm_cmpeq_epi32(p, _mm_set1_epi32(MASKCOL)); }
    static inline void store4(uintptr_t a, __m128i pix, __m128i m) {
       __m128i old = _mm_loadu_si128((const __m128i *)a);
-      _mm_storeu_si128((__m128i *)a, _mm_or_si128(_mm_and_si128(m, pix), _mm_andnot_si128(m, old)));
+      _mm_storeu_si128((__m128i *)a, select(m, pix, old));
    }
 };
 
@@ -634,7 +656,7 @@ struct AtexPsx : Atex<D, false, false, false> {
          return texel;
       __m128i stp = D::lanes4(_mm_cmpeq_epi32(_mm_and_si128(bits, stp4), stp4));
       __m128i mixed = D::template blend4<RATE < 0 ? 0 : RATE>(D::load4(a), texel);
-      return _mm_or_si128(_mm_and_si128(stp, mixed), _mm_andnot_si128(stp, texel));
+      return select(stp, mixed, texel);
    }
 };
 
@@ -682,7 +704,7 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
             if (K::ZWRITE) {
                // Where every lane may store, the passing depths are the greater ones.
                __m128 mf = _mm_castsi128_ps(m);
-               _mm_storeu_ps(zl + i, !lanes && !K::NARROW ? _mm_max_ps(zv, d) : _mm_or_ps(_mm_and_ps(mf, zv), _mm_andnot_ps(mf, d)));
+               _mm_storeu_ps(zl + i, !lanes && !K::NARROW ? _mm_max_ps(zv, d) : select(mf, zv, d));
             }
             D::store4(a, pix, m);
          }
