@@ -1,4 +1,4 @@
-// Polygon and edge set-up of the z-buffered rasteriser: filler choice, edge lists, the scanline loop.
+// The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbscanpoly.h) built for the processor.
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -177,11 +177,12 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 
 #define ZB_NUM_PSXTYPES 4   // flat, gcol, grgb, atex
 
-// The polygon code twice: for any x86-64 processor, and with the same
-// instructions encoded for processors with AVX, which run it a few per cent
-// faster (fewer register copies). AVX brings no fused multiply-add, so both
-// round every operation alike and draw the same pixels and depths.
 }
+
+// The polygon code twice: for any x86-64 processor, and for processors with
+// AVX, encoded for it and with SSE4.1's multiplies and blends, which runs
+// several per cent faster. AVX brings no fused multiply-add, so both round
+// every operation alike and draw the same pixels and depths.
 #define ZB_POLY poly
 #define ZB_SCAN scan
 #include "zbscanpoly.h"

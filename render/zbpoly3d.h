@@ -115,19 +115,25 @@ void zb_triangle3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f
 void zb_quad3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3, V3D *v4);
 void zb_quad3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3, V3D_f *v4);
 
-// The same with the console's drawing rules, for types flat, gcol, grgb and
-// atex (any other type draws nothing). blend: ZB_OPAQUE, or a rate
-// ZB_BLEND_HALF .. ZB_BLEND_QUARTER for a semi-transparent polygon, which
-// tests depth but never stores it (draw such polygons after the opaque ones).
-// texmask (atex only, NULL for none): one byte of ZB_TEXEL_* bits per texel,
-// addressed as the texture is: byte (y << s) + x for texel (x, y), where 2^s
-// is the texture's width (the largest power of two within a width that is
-// not one); the texture's width x height bytes. With a mask, texels marked
-// clear are never drawn, so neither their pixel nor their depth is written;
-// in a semi-transparent polygon the texels marked STP blend at the rate and
-// the others are drawn as they are; in an opaque one every texel not clear
-// is drawn as it is. Without a mask every texel is drawn as it is, blended
-// or not. With ZB_OPAQUE and no mask this is zb_polygon3d_f.
+// The same with the console's drawing, for types flat, gcol, grgb and atex
+// (any other type draws nothing):
+// - blend: ZB_BLEND_HALF .. ZB_BLEND_QUARTER draws a semi-transparent
+//   polygon, which tests depth but never stores it (draw such polygons
+//   after the opaque ones); ZB_OPAQUE, or any value outside 0..3, draws an
+//   opaque one, which stores depth as zb_polygon3d_f does.
+// - texmask (atex only, NULL for none): one byte of ZB_TEXEL_* bits per
+//   texel, laid out as the texels are: texel (x, y) at byte (y << s) + x,
+//   2^s the texture's width (a width that is not a power of two counts as
+//   the largest power of two below it), so at least width x height bytes.
+//   Texels marked clear are never drawn: neither pixel nor depth is
+//   written. In a semi-transparent polygon the texels marked STP blend at
+//   the rate and the others are drawn as they are; in an opaque one every
+//   texel not clear is drawn as it is.
+// - Without a mask every texel is drawn as it is: a semi-transparent
+//   textured polygon then blends nothing, though it still stores no depth.
+// A flat polygon's colour is vtx[0]->c as for zb_polygon3d_f. With ZB_OPAQUE
+// and no mask this is zb_polygon3d_f. These have no fillers for callers
+// that draw spans themselves.
 void zb_polygon3d_ex_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
                        V3D_f *vtx[]);
 void zb_polygon3d_ex(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
