@@ -1,4 +1,4 @@
-// Polygon and edge set-up of the z-buffered rasteriser: filler choice, edge lists, the scanline loop.
+// The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbscanpoly.h) built for the processor.
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -103,46 +103,50 @@ static inline int depth_index(int depth)
 
 static const PolyTypeInfo *const filler_tables[5] = { polytype_info8, polytype_info15, polytype_info16, polytype_info24, polytype_info32 };
 
+// What every polygon of a type on a target depth (by depth_index) needs: its
+// flags and the texture fields of info; false when it cannot be drawn (a
+// texture type without a usable texture, a lit or 8-bit colour type without
+// the library's colour tables). type is 0..10.
+static inline bool type_setup(int type, int di, int depth, BITMAP *texture, BITMAP *bmp, int *flags, PolySpan *info)
+{
+   int f = di ? zb_flags_truecolor[type] : zb_flags8[type];
+   *flags = f;
+   info->texture = NULL;
+   info->umask = info->vmask = info->vshift = 0;
+   info->seg = bmp->seg;
+   info->texmask = NULL;
+   bool textured = (f & (ZF_AFFINE | ZF_PERSP)) != 0;
+   if (!textured)
+      return di || !(f & ZF_GRGB) || rgb_map;
+   if (!texture || texture->w < 1 || texture->h < 1 || bitmap_color_depth(texture) != (di ? depth : 8))
+      return false;   // a texel of another size would read past the texture
+   // Rows of 2^vshift texels from the first row. A width or height that is
+   // not a power of two is treated as the largest power of two below it, so
+   // that the masks can never address past the texture.
+   int s = MIN(31 - __builtin_clz((unsigned)texture->w), 16);
+   int vs = MIN(31 - __builtin_clz((unsigned)texture->h), 16);
+   info->texture = texture->line[0];
+   info->umask = (1 << s) - 1;
+   info->vmask = (1 << vs) - 1;
+   info->vshift = s;
+   if (!(f & ZF_GCOL))
+      return true;
+   switch (di) {   // lit
+      case 0: return color_map != NULL;
+      case 1: return _blender_func15 != NULL;
+      case 2: return _blender_func16 != NULL;
+      default: return _blender_func24 != NULL;
+   }
+}
+
 ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BITMAP *texture, BITMAP *bmp)
 {
    int depth = bitmap_color_depth(bmp);
    int di = depth_index(depth);
-   if (type < 0)
-      type = 0;
-   if (type > ZB_NUM_POLYTYPES - 1)
-      type = ZB_NUM_POLYTYPES - 1;
-   *flags = di ? zb_flags_truecolor[type] : zb_flags8[type];
+   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
    const PolyTypeInfo *t = &filler_tables[di][type];
    _zb_optim_alternative_drawer = t->alternative;
-
-   info->texture = NULL;
-   info->umask = info->vmask = info->vshift = 0;
-   info->seg = bmp->seg;
-   bool textured = (*flags & (ZF_AFFINE | ZF_PERSP)) != 0;
-   if (texture && textured && texture->w > 0 && texture->h > 0) {
-      // Rows of 2^vshift texels from the first row. A width or height that is
-      // not a power of two is treated as the largest power of two below it, so
-      // that the masks can never address past the texture.
-      int s = MIN(31 - __builtin_clz((unsigned)texture->w), 16);
-      int vs = MIN(31 - __builtin_clz((unsigned)texture->h), 16);
-      info->texture = texture->line[0];
-      info->umask = (1 << s) - 1;
-      info->vmask = (1 << vs) - 1;
-      info->vshift = s;
-   }
-   if (textured && (!texture || texture->w < 1 || texture->h < 1 || bitmap_color_depth(texture) != (di ? depth : 8)))
-      return NULL;   // a texel of another size would read past the texture
-
-   bool lit = (*flags & ZF_GCOL) && textured;
-   bool rgb = (*flags & ZF_GRGB) != 0;
-   bool ready;
-   switch (di) {
-      case 0: ready = (!rgb || rgb_map) && (!lit || color_map); break;
-      case 1: ready = !lit || _blender_func15; break;
-      case 2: ready = !lit || _blender_func16; break;
-      default: ready = !lit || _blender_func24; break;
-   }
-   return ready ? t->filler : NULL;
+   return type_setup(type, di, depth, texture, bmp, flags, info) ? t->filler : NULL;
 }
 
 static ZB_INLINE void clip_segment(PolySpan *info, int gap, int flags)
@@ -171,658 +175,103 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
    clip_segment(info, gap, flags);
 }
 
-// One scanline step of an edge's interpolants.
-static ZB_INLINE void step_edge(PolySpan *d, int flags)
+#define ZB_NUM_PSXTYPES 4   // flat, gcol, grgb, atex
+
+}
+
+// The polygon code twice: for any x86-64 processor, and for processors with
+// AVX, encoded for it and with SSE4.1's multiplies and blends, which runs
+// several per cent faster. AVX brings no fused multiply-add, so both round
+// every operation alike and draw the same pixels and depths.
+#define ZB_POLY poly
+#define ZB_SCAN scan
+#include "zbscanpoly.h"
+#undef ZB_POLY
+#undef ZB_SCAN
+
+#pragma GCC push_options
+#pragma GCC target("avx")
+#define ZB_SCAN scanavx
+#define ZB_SCAN_SSE41   // AVX brings SSE4.1's multiplies and blends
+#include "zbscan.h"
+#define ZB_POLY polyavx
+#include "zbscanpoly.h"
+#undef ZB_POLY
+#undef ZB_SCAN
+#undef ZB_SCAN_SSE41
+#pragma GCC pop_options
+
+namespace zb {
+
+int zb_use_avx = -1;   // the AVX-encoded polygon code: 1 in use, 0 not, -1 not yet asked of the processor
+
+// Whether the blender the lit types use on a depth (by depth_index) is the
+// library's translucency blender, which the TRANS kinds work out in line.
+static bool trans_blender(int di)
 {
-   if (flags & ZF_GCOL)
-      d->col = wadd(d->col, d->dcol);
-   if (flags & ZF_GRGB) {
-      d->r = wadd(d->r, d->dr);
-      d->g = wadd(d->g, d->dg);
-      d->b = wadd(d->b, d->db);
-   }
-   if (flags & ZF_AFFINE) {
-      d->u = wadd(d->u, d->du);
-      d->v = wadd(d->v, d->dv);
-   }
-   if (flags & ZF_DEPTH)
-      d->z += d->dz;
-   if (flags & ZF_PERSP) {
-      d->fu += d->dfu;
-      d->fv += d->dfv;
+   switch (di) {
+      case 1: return _blender_func15 == _blender_trans15;
+      case 2: return _blender_func16 == _blender_trans16;
+      case 3: case 4: return _blender_func24 == _blender_trans24;
+      default: return false;
    }
 }
 
-// Channels of a vertex colour: the library's split for the target depth, or
-// bits 16-23, 8-15 and 0-7.
-static inline void split_colour(int c, int flags, int depth, int *r, int *g, int *b)
-{
-   if (flags & ZF_SPLIT) {
-      switch (depth) {
-         case 15: *r = getr15(c); *g = getg15(c); *b = getb15(c); return;
-         case 16: *r = getr16(c); *g = getg16(c); *b = getb16(c); return;
-         case 24: *r = getr24(c); *g = getg24(c); *b = getb24(c); return;
-         case 32: *r = getr32(c); *g = getg32(c); *b = getb32(c); return;
-         default: *r = getr_depth(depth, c); *g = getg_depth(depth, c); *b = getb_depth(depth, c); return;
-      }
-   }
-   *r = (c >> 16) & 0xFF;
-   *g = (c >> 8) & 0xFF;
-   *b = c & 0xFF;
-}
-
-// What an edge needs of one vertex, worked out once per vertex rather than
-// once for each of its two edges (the values are the same either way).
-struct VertexData {
-   int row;              // scanline: nearest integer, halves going down
-   int r, g, b;          // colour channels for ZF_GRGB
-   float z, fu, fv;      // 1/z, and u/z, v/z scaled by 65536
-};
-
-// Scanline of a vertex: trunc(y + 0.5), toward zero as the conversions of
-// the fixed-point x are. Rows far outside any bitmap (and NaN) are held at
-// +-2^29, where the edge arithmetic on them cannot overflow.
-#define ROWLIMIT 536870912.0
-static inline int vertex_row(const V3D_f *v)
-{
-   double y = 0.5 + (double)v->y;
-   if (!(y > -ROWLIMIT))
-      y = -ROWLIMIT;
-   else if (y > ROWLIMIT)
-      y = ROWLIMIT;
-   return dtrunc(y);
-}
-static inline int vertex_row(const V3D *v) { return (v->y >> 16) + ((v->y >> 15) & 1); }
-
-static inline float vertex_u(const V3D_f *v) { return v->u + 0.5f; }
-static inline float vertex_v(const V3D_f *v) { return v->v + 0.5f; }
-static inline float vertex_u(const V3D *v) { return (float)fixtof(wadd(v->u, 0x8000)); }
-static inline float vertex_v(const V3D *v) { return (float)fixtof(wadd(v->v, 0x8000)); }
-static inline float vertex_z(const V3D_f *v) { return v->z; }
-static inline float vertex_z(const V3D *v) { return (float)fixtof(v->z); }
-
+// psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
-static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int depth)
-{
-   d->row = vertex_row(v);
-   if (flags & ZF_GRGB)
-      split_colour(v->c, flags, depth, &d->r, &d->g, &d->b);
-   if (flags & ZF_DEPTH) {
-      d->z = 1.0f / vertex_z(v);
-      if (flags & ZF_PERSP) {
-         d->fu = d->z * vertex_u(v) * 65536.0f;
-         d->fv = d->z * vertex_v(v) * 65536.0f;
-      }
-   }
-}
-
-// x of the upper vertex and the step of x per scanline, 14.18. The float
-// forms work in double: differences of screen coordinates are then exact, as
-// they were in the extended precision this algorithm was designed for.
-static inline void edge_x(PolyEdge *e, const V3D_f *p, const V3D_f *q, int h)
-{
-   e->dx = dtrunc(((double)q->x - (double)p->x) * 262144.0 / h);
-   e->x = dtrunc((double)p->x * 262144.0 + 131072.0 - 1);
-}
-
-static inline void edge_x(PolyEdge *e, const V3D *p, const V3D *q, int h)
-{
-   e->dx = wmul(wsub(q->x, p->x), 4) / h;
-   e->x = wadd(wmul(p->x, 4), (1 << 17) - 1);
-}
-
-// The library's float-to-fixed conversion (to nearest, saturating beyond
-// +-32767), without its error-number side effect.
-static inline fixed to_fixed(double x)
-{
-   if (x > 32767.0)
-      return 0x7FFFFFFF;
-   if (x < -32767.0)
-      return -0x7FFFFFFF;
-   // The half takes the sign of x without a branch, as the signs of u and
-   // v differences are a coin toss; +-0 round to 0 either way.
-   return (fixed)(x * 65536.0 + copysign(0.5, x));
-}
-
-static inline void edge_uv(PolySpan *d, const V3D_f *p, const V3D_f *q, int h)
-{
-   d->u = to_fixed(p->u);
-   d->v = to_fixed(p->v);
-   d->du = to_fixed(q->u - p->u) / h;
-   d->dv = to_fixed(q->v - p->v) / h;
-}
-
-static inline void edge_uv(PolySpan *d, const V3D *p, const V3D *q, int h)
-{
-   d->u = p->u;
-   d->v = p->v;
-   d->du = wsub(q->u, p->u) / h;
-   d->dv = wsub(q->v, p->v) / h;
-}
-
-// Whether the edges from a vertex can only reach columns cl .. cr - 1: an
-// edge's x stays between its ends' (its step is rounded toward zero), and
-// the column of x is within half a pixel of it. Far enough from 8192 that
-// x in 14.18 cannot wrap; false for a NaN.
-static inline bool in_columns(const V3D_f *v, int cl, int cr) { return v->x >= cl && v->x + 1.0f <= cr && v->x < 8000.0f; }
-static inline bool in_columns(const V3D *v, int cl, int cr)
-{
-   return v->x >= cl * 65536LL && v->x + 65536LL <= cr * 65536LL && v->x < 8000 * 65536;
-}
-
-// Edge from vertex a to vertex b, P the upper and Q the lower (a is P
-// unless b lies strictly higher).
-template <class V>
-static ZB_INLINE void fill_edge(PolyEdge *e, const V *a, const V *b, const VertexData *da, const VertexData *db, int flags)
-{
-   const V *p = a, *q = b;
-   const VertexData *dp = da, *dq = db;
-   if (b->y < a->y) {
-      p = b; q = a;
-      dp = db; dq = da;
-   }
-   e->top = dp->row;
-   e->bottom = dq->row - 1;
-   int h = e->bottom - e->top + 1;
-   edge_x(e, p, q, h);
-   e->w = 0;
-   PolySpan *d = &e->dat;
-   if (flags & ZF_GCOL) {
-      d->col = wmul(p->c, 65536);
-      d->dcol = wmul(wsub(q->c, p->c), 65536) / h;
-   }
-   if (flags & ZF_GRGB) {
-      d->r = dp->r << 16;
-      d->g = dp->g << 16;
-      d->b = dp->b << 16;
-      d->dr = ((dq->r - dp->r) * 65536) / h;
-      d->dg = ((dq->g - dp->g) * 65536) / h;
-      d->db = ((dq->b - dp->b) * 65536) / h;
-   }
-   if (flags & ZF_AFFINE)
-      edge_uv(d, p, q, h);
-   if (flags & ZF_DEPTH) {
-      d->z = dp->z;
-      d->dz = (dq->z - dp->z) / h;
-      if (flags & ZF_PERSP) {
-         d->fu = dp->fu;
-         d->fv = dp->fv;
-         d->dfu = (dq->fu - dp->fu) / h;
-         d->dfv = (dq->fv - dp->fv) / h;
-      }
-   }
-}
-
-// Everything the scanline loop needs of one polygon.
-struct Target {
-   BITMAP *bmp, *zbuf;
-   int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
-   bool memory;           // rows through line[] rather than the bank switcher
-   int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
-};
-
-// The edges of one polygon, ready for the scanline loop.
-struct EdgeList {
-   PolyEdge *inactive;   // ordered by top; of equal tops the later built first
-   int ytop, ybottom;    // rows to draw
-   bool twochains;       // exactly two edges cover every row from ytop to ybottom
-   bool inside;          // every edge stays within the clip columns: no span needs clipping
-};
-
-// One interpolant, and with steps its step, from one span record to another.
-template <class T>
-static ZB_INLINE void take(T *v, T *d, T fromv, T fromd, bool steps)
-{
-   *v = fromv;
-   if (steps)
-      *d = fromd;
-}
-
-// The interpolants that flags name from one span record to another.
-static ZB_INLINE void copy_interpolants(PolySpan *to, const PolySpan *from, int flags, bool steps)
-{
-   if (flags & ZF_GCOL)
-      take(&to->col, &to->dcol, from->col, from->dcol, steps);
-   if (flags & ZF_GRGB) {
-      take(&to->r, &to->dr, from->r, from->dr, steps);
-      take(&to->g, &to->dg, from->g, from->dg, steps);
-      take(&to->b, &to->db, from->b, from->db, steps);
-   }
-   if (flags & ZF_AFFINE) {
-      take(&to->u, &to->du, from->u, from->du, steps);
-      take(&to->v, &to->dv, from->v, from->dv, steps);
-   }
-   if (flags & ZF_DEPTH)
-      take(&to->z, &to->dz, from->z, from->dz, steps);
-   if (flags & ZF_PERSP) {
-      take(&to->fu, &to->dfu, from->fu, from->dfu, steps);
-      take(&to->fv, &to->dfv, from->fv, from->dfv, steps);
-   }
-}
-
-// An active edge's x and interpolants while rows are drawn, held apart from
-// its record so that they stay in registers; only what FLAGS names is used.
-template <int FLAGS>
-struct Walk {
-   int x, dx;
-   PolySpan d;
-   ZB_INLINE void load(const PolyEdge *e)
-   {
-      x = e->x;
-      dx = e->dx;
-      copy_interpolants(&d, &e->dat, FLAGS, true);
-   }
-   // Back into the record: the values that stepping changes.
-   ZB_INLINE void save(PolyEdge *e) const
-   {
-      e->x = x;
-      copy_interpolants(&e->dat, &d, FLAGS, false);
-   }
-   ZB_INLINE void step()
-   {
-      x = wadd(x, dx);
-      step_edge(&d, FLAGS);
-   }
-};
-
-// Span set-up and drawing between left edge e1 and right edge e2 on row y,
-// with the filler kind K inlined (A for a span of constant depth of a
-// perspective type). CLIP: spans may reach past the clip columns; ANYBMP:
-// the target may be a bitmap whose rows go through the bank switcher.
-template <int FLAGS, class K, class A, class D, bool CLIP, bool ANYBMP>
-static ZB_INLINE void draw_span(const Target &t, int y, const Walk<FLAGS> &e1, const Walk<FLAGS> &e2, PolySpan *info, K &k, A &alt)
-{
-   int x1 = e1.x >> 18;
-   int x2 = e2.x >> 18;
-   int w = x2 - x1;
-   if (w <= 0 || (CLIP && (x2 <= t.cl || x1 >= t.cr)))
-      return;
-   if (!(FLAGS & ZF_FLAT) && (FLAGS & ZF_GCOL)) {
-      info->col = e1.d.col;
-      info->dcol = wsub(e2.d.col, e1.d.col) / w;
-   }
-   if (FLAGS & ZF_GRGB) {
-      info->r = e1.d.r;
-      info->g = e1.d.g;
-      info->b = e1.d.b;
-      info->dr = wsub(e2.d.r, e1.d.r) / w;
-      info->dg = wsub(e2.d.g, e1.d.g) / w;
-      info->db = wsub(e2.d.b, e1.d.b) / w;
-   }
-   if (FLAGS & ZF_AFFINE) {
-      // + 0x8000: sample texel centres
-      info->u = wadd(e1.d.u, 0x8000);
-      info->v = wadd(e1.d.v, 0x8000);
-      info->du = wsub(e2.d.u, e1.d.u) / w;
-      info->dv = wsub(e2.d.v, e1.d.v) / w;
-   }
-   if (FLAGS & ZF_DEPTH) {
-      info->z = e1.d.z;
-      info->dz = (e2.d.z - e1.d.z) / w;
-      if (FLAGS & ZF_PERSP) {
-         info->fu = e1.d.fu;
-         info->fv = e1.d.fv;
-         info->dfu = (e2.d.fu - e1.d.fu) / w;
-         info->dfv = (e2.d.fv - e1.d.fv) / w;
-      }
-   }
-   if (CLIP && x1 < t.cl) {
-      int gap = t.cl - x1;
-      x1 = t.cl;
-      w -= gap;
-      clip_segment(info, gap, FLAGS);
-   }
-   if (CLIP && x1 + w > t.cr)
-      w = t.cr - x1;
-   float *zl = (float *)t.zbuf->line[y] + x1;
-   uintptr_t addr = (!ANYBMP || t.memory ? (uintptr_t)t.bmp->line[y] : bmp_write_line(t.bmp, y)) + (uintptr_t)(x1 * D::BYTES);
-   int room = t.roomright - x1;
-   if ((FLAGS & ZF_ALT) && info->dz == 0.0f) {
-      // Constant depth: u/z is linear, so the affine filler does the same work
-      // without a division per pixel.
-      float z = info->z;
-      info->u = ftrunc(info->fu / z);
-      info->v = ftrunc(info->fv / z);
-      info->du = ftrunc(info->dfu / z);
-      info->dv = ftrunc(info->dfv / z);
-      scan::span<A, D>(alt, zl, room, addr, w, info);
-   }
-   else
-      scan::span<K, D>(k, zl, room, addr, w, info);
-}
-
-// The same, out of line, for the edge-list loop that few polygons take.
-template <int FLAGS, class K, class A, class D>
-static __attribute__((noinline)) void draw_span_between(const Target &t, int y, const PolyEdge *e1, const PolyEdge *e2,
-                                                       PolySpan *info)
-{
-   Walk<FLAGS> a, b;
-   a.load(e1);
-   b.load(e2);
-   K k(info);
-   A alt(info);
-   draw_span<FLAGS, K, A, D, true, true>(t, y, a, b, info, k, alt);
-}
-
-// The key that orders edges as they join the active list: x at mid-scanline.
-static inline int edge_key(const PolyEdge *e) { return wadd(e->x, wadd(e->dx, e->w) / 2); }
-
-// Rows of a polygon of which exactly two edges cover every row (every
-// triangle, every polygon whose rows go down one side and up the other), on
-// a memory bitmap. The same edges take part in the same order as in the
-// edge list loop of scan_polygon: where edges end, the next ones in the
-// inactive order take their place, before an edge of equal key. But the
-// rows from one such change to the next run with both edges in locals, and
-// which edge is left is chosen without a branch, as that is a coin toss.
-template <int FLAGS, class K, class A, class D, bool CLIP>
-static ZB_INLINE void walk_pairs(const Target &t, PolyEdge *inactive, int y, int ybottom, PolySpan *info, K &k, A &alt)
-{
-   PolyEdge *n1 = inactive, *n2 = n1->next;
-   inactive = n2->next;
-   bool first2 = edge_key(n2) <= edge_key(n1);
-   PolyEdge *le = first2 ? n2 : n1, *re = first2 ? n1 : n2;
-   for (;;) {
-      int yend = MIN(MIN(le->bottom, re->bottom), ybottom);
-      Walk<FLAGS> l, r;
-      l.load(le);
-      r.load(re);
-      for (; y <= yend; y++) {
-         draw_span<FLAGS, K, A, D, CLIP, false>(t, y, l, r, info, k, alt);
-         l.step();
-         r.step();
-      }
-      if (y > ybottom)
-         return;
-      l.save(le);
-      r.save(re);
-      bool lend = le->bottom < y, rend = re->bottom < y;
-      if (lend && rend) {
-         n1 = inactive;
-         n2 = n1->next;
-         inactive = n2->next;
-         first2 = edge_key(n2) <= edge_key(n1);
-         le = first2 ? n2 : n1;
-         re = first2 ? n1 : n2;
-      }
-      else {
-         PolyEdge *stay = lend ? re : le, *n = inactive;
-         inactive = n->next;
-         bool newfirst = edge_key(n) <= edge_key(stay);
-         le = newfirst ? n : stay;
-         re = newfirst ? stay : n;
-      }
-   }
-}
-
-// The scanline loop of one polygon with filler kind K (A for constant-depth
-// spans of the perspective types) on target depth D.
-template <int FLAGS, class K, class A, class D>
-static void scan_polygon(const Target &target, const EdgeList &el, const PolySpan *tex, int col)
-{
-   PolySpan info;   // the filler reads only the fields its flags name
-   info.texture = tex->texture;
-   info.umask = tex->umask;
-   info.vmask = tex->vmask;
-   info.vshift = tex->vshift;
-   info.seg = tex->seg;
-   info.col = col;   // for a flat polygon; the other kinds set theirs per span
-   PolyEdge *inactive = el.inactive;
-   int ybottom = el.ybottom;
-
-   if (el.twochains && target.memory) {
-      // Copies whose addresses go nowhere, so that stores to the bitmaps and
-      // the span info cannot be taken to change them.
-      const Target t = target;
-      K k(&info);
-      A alt(&info);
-      if (el.inside)
-         walk_pairs<FLAGS, K, A, D, false>(t, inactive, el.ytop, ybottom, &info, k, alt);
-      else
-         walk_pairs<FLAGS, K, A, D, true>(t, inactive, el.ytop, ybottom, &info, k, alt);
-      return;
-   }
-
-   const Target &t = target;
-   PolySpan shared = info;
-   PolyEdge *active = NULL;
-   for (int y = el.ytop; y <= ybottom; y++) {
-      while (inactive && inactive->top == y) {
-         PolyEdge *e = inactive;
-         inactive = e->next;
-         // Ordered by x at mid-scanline; before existing edges of equal key.
-         int key = edge_key(e);
-         PolyEdge *prev = NULL, *q = active;
-         while (q && edge_key(q) < key) {
-            prev = q;
-            q = q->next;
-         }
-         e->prev = prev;
-         e->next = q;
-         if (q)
-            q->prev = e;
-         if (prev)
-            prev->next = e;
-         else
-            active = e;
-      }
-      if (active && active->next)
-         draw_span_between<FLAGS, K, A, D>(t, y, active, active->next, &shared);
-      for (PolyEdge *e = active; e; ) {
-         PolyEdge *next = e->next;
-         if (e->bottom <= y) {
-            if (e->prev)
-               e->prev->next = next;
-            else
-               active = next;
-            if (next)
-               next->prev = e->prev;
-         }
-         else {
-            e->x = wadd(e->x, e->dx);
-            step_edge(&e->dat, FLAGS);
-         }
-         e = next;
-      }
-   }
-}
-
-// Rows of a polygon's corners go down one side and up the other when the
-// signs of their steps, round the polygon, change at most twice. Then exactly
-// two edges cover each of its rows, unless a corner's y is not a number:
-// its row is held at the top, but an edge down to it is dropped.
-static inline bool two_chains(const VertexData *vd, int vc)
-{
-   int changes = 0, first = 0, last = 0;
-   for (int i = 0; i < vc; i++) {
-      int d = vd[i].row - vd[i ? i - 1 : vc - 1].row;
-      int s = (d > 0) - (d < 0);
-      if (!s)
-         continue;
-      if (!first)
-         first = s;
-      else if (s != last)
-         changes++;
-      last = s;
-   }
-   return changes + (first != last) <= 2;
-}
-
-// The edges of polygon vtx[0] .. vtx[vc - 1] for one flag set, clipped to the
-// target's rows; false when there is nothing to draw.
-template <int FLAGS, class V>
-static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *el)
-{
-   // The edge records live in the library's scratch block, grown in whole
-   // kilobytes and never shrunk, so that steady drawing allocates nothing.
-   size_t need = (size_t)vc * sizeof(PolyEdge);
-   if ((size_t)_scratch_mem_size < need) {
-      size_t size = (need + 1023) & ~(size_t)1023;
-      if (size > INT_MAX)
-         return false;
-      void *p = realloc(_scratch_mem, size);
-      if (!p)
-         return false;
-      _scratch_mem = p;
-      _scratch_mem_size = (int)size;
-   }
-   PolyEdge *edges = (PolyEdge *)_scratch_mem;
-   if (t.cl >= t.cr || t.ct >= t.cb)
-      return false;
-
-   // Per-vertex values in a small local table; a polygon of more vertices
-   // than it holds works them out per edge instead.
-   VertexData vd[16], vda, vdb;
-   bool pervertex = vc <= 16;
-   bool inside = true, number = true;
-   if (pervertex)
-      for (int i = 0; i < vc; i++) {
-         vertex_data(&vd[i], vtx[i], FLAGS, depth);
-         inside &= in_columns(vtx[i], t.cl, t.cr);
-         number &= vtx[i]->y == vtx[i]->y;
-      }
-   el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
-   el->inside = inside && pervertex;
-
-   PolyEdge *inactive = NULL;
-   int ytop = INT_MAX, ybottom = INT_MIN;
-   int n = 0;
-   for (int i = 0; i < vc; i++) {
-      int ia = i ? i - 1 : vc - 1;
-      const V *a = vtx[ia];
-      const V *b = vtx[i];
-      const VertexData *da, *db;
-      if (pervertex) {
-         da = &vd[ia];
-         db = &vd[i];
-      } else {
-         vertex_data(&vda, a, FLAGS, depth);
-         vertex_data(&vdb, b, FLAGS, depth);
-         da = &vda;
-         db = &vdb;
-      }
-      int y1 = da->row, y2 = db->row;
-      if (y1 == y2)
-         continue;
-      if ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb))
-         continue;
-      PolyEdge *e = &edges[n++];
-      fill_edge(e, a, b, da, db, FLAGS);
-      if (e->top < t.ct) {
-         // Start at the clip top with every value as if stepped from the real top.
-         int gap = t.ct - e->top;
-         e->top = t.ct;
-         e->x = wadd(e->x, wmul(gap, e->dx));
-         clip_segment(&e->dat, gap, FLAGS);
-      }
-      if (e->bottom < e->top)
-         continue;
-      ytop = MIN(ytop, e->top);
-      ybottom = MAX(ybottom, e->bottom);
-      // Ordered by top; a new edge goes before those of equal top.
-      PolyEdge **p = &inactive;
-      while (*p && (*p)->top < e->top)
-         p = &(*p)->next;
-      e->next = *p;
-      *p = e;
-   }
-   if (!inactive)
-      return false;
-   el->inactive = inactive;
-   el->ytop = ytop;
-   el->ybottom = MIN(ybottom, t.cb - 1);
-   return true;
-}
-
-typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
-
-// The scanline loops by target depth and polygon type, each with its filler
-// kinds inlined; the flags of each must agree with the flag tables above
-// (ZF_SPLIT only matters to the edges), and the kinds with the filler tables.
-#define ZB_SCANNERS(D, GCOLFLAGS, GCOLKIND) { \
-   scan_polygon<ZF_FLAT | ZF_DEPTH, scan::Flat<D>, scan::Flat<D>, D>, \
-   scan_polygon<GCOLFLAGS, GCOLKIND, GCOLKIND, D>, \
-   scan_polygon<ZF_GRGB | ZF_DEPTH, scan::Grgb<D>, scan::Grgb<D>, D>, \
-   scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexPlain<D>, scan::AtexPlain<D>, D>, \
-   scan_polygon<ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexPlain<D>, scan::AtexPlain<D>, D>, \
-   scan_polygon<ZF_AFFINE | ZF_DEPTH, scan::AtexMask<D>, scan::AtexMask<D>, D>, \
-   scan_polygon<ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMask<D>, scan::AtexMask<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexLit<D>, scan::AtexLit<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexLit<D>, scan::AtexLit<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, scan::AtexMaskLit<D>, scan::AtexMaskLit<D>, D>, \
-   scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, scan::PtexMaskLit<D>, scan::AtexMaskLit<D>, D> }
-
-static const Scanner scanners[5][ZB_NUM_POLYTYPES] = {
-   ZB_SCANNERS(scan::Depth8, ZF_GCOL | ZF_DEPTH, scan::Gcol<scan::Depth8>),
-   ZB_SCANNERS(scan::Depth15, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth15>),
-   ZB_SCANNERS(scan::Depth16, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth16>),
-   ZB_SCANNERS(scan::Depth24, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth24>),
-   ZB_SCANNERS(scan::Depth32, ZF_GRGB | ZF_DEPTH, scan::Grgb<scan::Depth32>)
-};
-
-template <class V>
-static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V *vtx[])
+static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, bool psx, const unsigned char *texmask, int blend,
+                         int vc, V *vtx[])
 {
    if (vc < 3 || !zbuf || !bmp || !vtx)
       return;
+   if (psx && (type < 0 || type >= ZB_NUM_PSXTYPES))
+      return;
    PolySpan info;   // the texture fields, for the scanline loop
    int flags;
-   if (!_zb_get_scanline_filler(type, &flags, &info, texture, bmp))
-      return;
-   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
-
-   // Clip to the target's rectangle, and to the depth buffer so that a buffer
-   // smaller than the target cannot be written past.
-   Target t;
-   t.bmp = bmp;
-   t.zbuf = zbuf;
-   t.cl = MAX(bmp->cl, 0);
-   t.ct = MAX(bmp->ct, 0);
-   t.cr = MIN(MIN(bmp->cr, bmp->w), zbuf->w);
-   t.cb = MIN(MIN(bmp->cb, bmp->h), zbuf->h);
    int depth = bitmap_color_depth(bmp);
-   t.memory = is_memory_bitmap(bmp);
-   t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
-
-   EdgeList el;
-   bool any;
-   // One instantiation per flag set of the two flag tables.
-   switch (flags) {
-#define ZB_CASE(f) case f: any = build_edges<f>(t, vc, vtx, depth, &el); break;
-      ZB_CASE(ZF_FLAT | ZF_DEPTH)
-      ZB_CASE(ZF_GCOL | ZF_DEPTH)
-      ZB_CASE(ZF_GRGB | ZF_DEPTH)
-      ZB_CASE(ZF_GRGB | ZF_DEPTH | ZF_SPLIT)
-      ZB_CASE(ZF_AFFINE | ZF_DEPTH)
-      ZB_CASE(ZF_DEPTH | ZF_PERSP | ZF_ALT)
-      ZB_CASE(ZF_GCOL | ZF_AFFINE | ZF_DEPTH)
-      ZB_CASE(ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT)
-#undef ZB_CASE
-      default: return;   // no other set is in the tables
-   }
-   if (!any)
+   int di = depth_index(depth);
+   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   _zb_optim_alternative_drawer = filler_tables[di][type].alternative;
+   if (!type_setup(type, di, depth, texture, bmp, &flags, &info))
       return;
-   // The loop was designed to run flat polygons with the x87 unit at 24-bit
-   // precision, rounding toward zero. Under SSE nothing needs switching: float
-   // arithmetic is single precision already, and every float-to-int
-   // conversion here and in the fillers is an explicit truncation (cvtt*),
-   // which is what that rounding mode gave. Depth steps of flat polygons
-   // round to nearest instead of toward zero, at most an ulp a step.
-   if (!t.memory) {
-      bmp_select(bmp);
+   bool masked = false;
+   if (psx) {
+      if (blend < ZB_BLEND_HALF || blend > ZB_BLEND_QUARTER)
+         blend = ZB_OPAQUE;
+      masked = texmask && type == POLYTYPE_ATEX;
+      if (blend != ZB_OPAQUE && !di && !rgb_map)
+         return;   // an 8-bit blend maps its colours back through the table
+      info.texmask = masked ? texmask : NULL;
    }
-   scanners[depth_index(depth)][type](t, el, &info, vtx[0]->c);
-   if (!t.memory)
-      bmp_unwrite_line(bmp);
+   bool trans = !psx && trans_blender(di);
+   if (zb_use_avx < 0)
+      zb_use_avx = __builtin_cpu_supports("avx") ? 1 : 0;
+   if (zb_use_avx)
+      polyavx::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
+   else
+      poly::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])
 {
-   draw_polygon(zbuf, bmp, type, texture, vc, vtx);
+   draw_polygon(zbuf, bmp, type, texture, false, NULL, ZB_OPAQUE, vc, vtx);
 }
 
 void zb_polygon3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D *vtx[])
 {
-   draw_polygon(zbuf, bmp, type, texture, vc, vtx);
+   draw_polygon(zbuf, bmp, type, texture, false, NULL, ZB_OPAQUE, vc, vtx);
+}
+
+void zb_polygon3d_ex_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                       V3D_f *vtx[])
+{
+   draw_polygon(zbuf, bmp, type, texture, true, texmask, blend, vc, vtx);
+}
+
+void zb_polygon3d_ex(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                     V3D *vtx[])
+{
+   draw_polygon(zbuf, bmp, type, texture, true, texmask, blend, vc, vtx);
 }
 
 void zb_triangle3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3)

@@ -33,6 +33,7 @@ struct PolySpan {
    unsigned char *texture;      // first texel of the texture, NULL without one
    int umask, vmask, vshift;    // texture width - 1, height - 1, log2 of the row pitch
    int seg;                     // the target's memory segment
+   const unsigned char *texmask;   // texel mask beside the texture (zb_polygon3d_ex_f), NULL without one
 };
 
 // One polygon edge.
@@ -71,7 +72,36 @@ extern float *zb_line;                                 // depth of the next pixe
 extern int zb_span_room;                               // pixels from the span start to the row end that a filler may
                                                        // read and write back unchanged; reset to 0 by the filler
 extern ScanlineFiller _zb_optim_alternative_drawer;    // alternative filler of the polygon being drawn
+extern int zb_use_avx;                                 // the polygon code encoded for AVX: 1 in use, 0 the plain x86-64
+                                                       // code, -1 (at start) asks the processor at the first polygon
 extern BITMAP *zbuffer;                                // the editor's 800 x 600 depth buffer
+
+// ---- The console's semi-transparency and texel masks. ----
+// Blend rates of a semi-transparent polygon, the console's four (B the
+// pixel already there, F the polygon's): each channel is held to its range,
+// 0 and the top of its field (255 in 8-bit terms): on 16-bit targets red and
+// blue are held to 0..31 in their 5 bits and green to 0..63 in its 6, and
+// the half and the quarter round down in the field's own bits, which is what
+// the console does with its 5-bit channels, with green keeping the sixth
+// bit the target has; 15-bit targets are the console's own 5/5/5; 24- and
+// 32-bit targets work on the 8-bit channels (the top byte of a 32-bit pixel
+// is kept); 8-bit targets blend the palette's channels and map the result
+// back through the library's rgb_map, which they need.
+enum {
+   ZB_OPAQUE = -1,         // not blended: depth tested and stored
+   ZB_BLEND_HALF = 0,      // 0.5 B + 0.5 F
+   ZB_BLEND_ADD = 1,       // B + F
+   ZB_BLEND_SUB = 2,       // B - F
+   ZB_BLEND_QUARTER = 3    // B + 0.25 F
+};
+
+// Bits of a texel mask byte. The console marks a texel's semi-transparency
+// (STP) in the texel itself and makes texel 0x0000 transparent; the target's
+// 16-bit texels cannot hold either, so a mask beside the texture does.
+enum {
+   ZB_TEXEL_STP = 1,     // the texel blends in a semi-transparent polygon
+   ZB_TEXEL_CLEAR = 2    // never drawn (the console's texel 0x0000)
+};
 
 BITMAP *create_zbuffer(int w, int h);   // a 32-bit bitmap of floats, or NULL
 void destroy_zbuffer(BITMAP *zbuf);
@@ -84,6 +114,30 @@ void zb_triangle3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1
 void zb_triangle3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3);
 void zb_quad3d(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D *v1, V3D *v2, V3D *v3, V3D *v4);
 void zb_quad3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, V3D_f *v1, V3D_f *v2, V3D_f *v3, V3D_f *v4);
+
+// The same with the console's drawing, for types flat, gcol, grgb and atex
+// (any other type draws nothing):
+// - blend: ZB_BLEND_HALF .. ZB_BLEND_QUARTER draws a semi-transparent
+//   polygon, which tests depth but never stores it (draw such polygons
+//   after the opaque ones); ZB_OPAQUE, or any value outside 0..3, draws an
+//   opaque one, which stores depth as zb_polygon3d_f does.
+// - texmask (atex only, NULL for none): one byte of ZB_TEXEL_* bits per
+//   texel, laid out as the texels are: texel (x, y) at byte (y << s) + x,
+//   2^s the texture's width (a width that is not a power of two counts as
+//   the largest power of two below it), so at least width x height bytes.
+//   Texels marked clear are never drawn: neither pixel nor depth is
+//   written. In a semi-transparent polygon the texels marked STP blend at
+//   the rate and the others are drawn as they are; in an opaque one every
+//   texel not clear is drawn as it is.
+// - Without a mask every texel is drawn as it is: a semi-transparent
+//   textured polygon then blends nothing, though it still stores no depth.
+// A flat polygon's colour is vtx[0]->c as for zb_polygon3d_f. With ZB_OPAQUE
+// and no mask this is zb_polygon3d_f. These have no fillers for callers
+// that draw spans themselves.
+void zb_polygon3d_ex_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                       V3D_f *vtx[]);
+void zb_polygon3d_ex(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                     V3D *vtx[]);
 
 // For callers that draw spans themselves: the filler of a type for bmp's
 // depth (NULL when the type cannot be drawn: a texture type without a usable

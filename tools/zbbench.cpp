@@ -1,4 +1,4 @@
-// Benchmark of the z-buffered rasteriser against the library's own z-buffered polygons and against bare depth-test loops.
+// Benchmark of the z-buffered rasteriser against the library's own z-buffered polygons and against bare depth-test loops, and of its semi-transparent drawing against its opaque drawing.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -25,8 +25,8 @@ struct Workload {
    std::vector<int> vcount;     // vertices of each polygon
    std::vector<int> rgb;        // colour of each vertex, 0xRRGGBB
    std::vector<int> light;      // light level of each vertex, 0..255
-   int reps;                    // runs of each side
-   bool mixed;                  // also drawn with the editor's types mixed
+   int reps = 0;                // runs of each side
+   bool mixed = false;          // also drawn with the editor's types mixed
 };
 
 // The spans of a workload as the rasteriser's rounding rules give them,
@@ -325,6 +325,7 @@ static void bare_sse2(BITMAP *bmp, BITMAP *zbuf, const std::vector<Span> &spans)
 struct Bench {
    BITMAP *bmp, *bmplib, *zbuf, *tex;
    LibZbuffer *libzbuf;
+   unsigned char texmask[64 * 64];   // the console's texel bits beside tex, for the masked semi-transparent types
 };
 
 static void draw_ours(Bench *b, const Workload *w, int type)
@@ -419,6 +420,83 @@ static Result measure(Bench *b, const Workload *w, const std::vector<Span> &span
    return res;
 }
 
+// ---- Semi-transparent polygons: ours only, as the library has none. ----
+
+// How the polygons of a workload are drawn: a type, the console's rate
+// (ZB_OPAQUE for none) and whether the texture's mask goes with it.
+struct Style {
+   int type;
+   int blend;
+   bool masked;
+};
+
+static void draw_styled(Bench *b, const Workload *w, const Style &st)
+{
+   V3D_f *ptr[8];
+   size_t k = 0;
+   for (size_t i = 0; i < w->vcount.size(); i++) {
+      for (int j = 0; j < w->vcount[i]; j++)
+         ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
+      zb::zb_polygon3d_ex_f(b->zbuf, b->bmp, polygon_type(st.type, i), b->tex, st.masked ? b->texmask : NULL, st.blend,
+                            w->vcount[i], ptr);
+      k += w->vcount[i];
+   }
+}
+
+// A frame with a quarter of its polygons semi-transparent, as the
+// perspective view would draw it: every fourth polygon in model order is
+// left out of the opaque pass and drawn after it, at the rates in turn, the
+// textured ones with the texture's mask; the editor's types in turn.
+static void draw_quarter_blended(Bench *b, const Workload *w)
+{
+   V3D_f *ptr[8];
+   for (int pass = 0; pass < 2; pass++) {
+      size_t k = 0;
+      for (size_t i = 0; i < w->vcount.size(); i++) {
+         for (int j = 0; j < w->vcount[i]; j++)
+            ptr[j] = const_cast<V3D_f *>(&w->verts[k + j]);
+         k += w->vcount[i];
+         bool blended = i % 4 == 3;
+         if (blended != (pass == 1))
+            continue;
+         int type = polygon_type(MIXED, i);
+         zb::zb_polygon3d_ex_f(b->zbuf, b->bmp, type, b->tex, blended && type == POLYTYPE_ATEX ? b->texmask : NULL,
+                               blended ? (int)(i / 4) % 4 : zb::ZB_OPAQUE, w->vcount[i], ptr);
+      }
+   }
+}
+
+// Runs of two ways of drawing a workload from a cleared depth buffer, in
+// turns (the second first in every other run): their times and the ratio
+// of the second's to the first's within each run.
+struct Pair {
+   Stats first, second, ratio;
+};
+
+template <class F, class G>
+static Pair measure_pair(Bench *b, F first, G second, int reps)
+{
+   std::vector<double> ta, tb, ratio;
+   for (int r = 0; r < reps; r++) {
+      double t[2];
+      for (int k = 0; k < 2; k++) {
+         bool a = (k == 0) == (r % 2 == 0);
+         clear_bitmap(b->zbuf);
+         double t0 = now();
+         if (a)
+            first();
+         else
+            second();
+         t[a ? 0 : 1] = now() - t0;
+      }
+      ta.push_back(t[0]);
+      tb.push_back(t[1]);
+      ratio.push_back(t[1] / t[0]);
+   }
+   Pair p = { stats(ta), stats(tb), stats(ratio) };
+   return p;
+}
+
 // Agreement of the two pictures over the pixels either side drew (a depth
 // other than 0.0): the share with the same colour, and the share that only
 // one side drew.
@@ -476,12 +554,19 @@ static const int NUMTYPES = sizeof(types) / sizeof(types[0]);
 
 static void usage(void)
 {
-   printf("usage: zbbench [-r RUNS] [WORKLOAD ...] [TYPE ...]\n"
+   printf("usage: zbbench [-r RUNS] [lib | blend] [WORKLOAD ...] [TYPE ...]\n"
+          "  lib, blend: only the comparison with the library, or only the semi-transparent drawing (default both)\n"
           "  WORKLOAD: big small torus screen hslivers vslivers dslivers (default all)\n"
           "  TYPE: flat gcol grgb atex ptex atex_mask ptex_mask atex_lit ptex_lit atex_mask_lit\n"
-          "        ptex_mask_lit mixed (default all; mixed only on the model workloads)\n"
+          "        ptex_mask_lit mixed (default all; mixed only on the model workloads; the semi-transparent\n"
+          "        drawing has flat, gcol, atex and mixed)\n"
           "  -r RUNS: runs of each side instead of each workload's own number\n");
 }
+
+static void compare_with_library(Bench *bp, Workload *work, int numwork, const bool *wantwork, bool anywork, const bool *wanttype,
+                                 bool anytype, int runs);
+static void semi_transparent(Bench *b, Workload *work, int numwork, const bool *wantwork, bool anywork, const bool *wanttype,
+                             bool anytype, int runs);
 
 int main(int argc, char **argv)
 {
@@ -489,11 +574,17 @@ int main(int argc, char **argv)
    const int NUMWORK = 7;
    bool wantwork[NUMWORK] = {}, wanttype[NUMTYPES] = {}, anywork = false, anytype = false;
    int runs = 0;
+   bool wantlib = true, wantblend = true;
    for (int i = 1; i < argc; i++) {
       bool known = false;
       if (!strcmp(argv[i], "-r") && i + 1 < argc) {
          runs = atoi(argv[++i]);
          known = runs > 0;
+      }
+      if (!strcmp(argv[i], "lib") || !strcmp(argv[i], "blend")) {
+         wantlib = argv[i][0] == 'l';
+         wantblend = !wantlib;
+         known = true;
       }
       for (int k = 0; k < NUMWORK; k++)
          if (!strcmp(argv[i], worknames[k]))
@@ -525,6 +616,10 @@ int main(int argc, char **argv)
    for (int y = 0; y < 64; y++)
       for (int x = 0; x < 64; x++)
          putpixel(b.tex, x, y, ((x ^ y) & 12) == 12 ? 0xF81F : makecol16(x * 4, y * 4, ((x ^ y) & 8) ? 255 : 0));
+   // For the console's drawing the same quarter is clear, and half the rest blends.
+   for (int y = 0; y < 64; y++)
+      for (int x = 0; x < 64; x++)
+         b.texmask[y * 64 + x] = ((x ^ y) & 12) == 12 ? zb::ZB_TEXEL_CLEAR : ((x + y) & 2) ? zb::ZB_TEXEL_STP : 0;
 
    Workload work[NUMWORK];
    make_big(&work[0]);
@@ -535,12 +630,24 @@ int main(int argc, char **argv)
    make_slivers(&work[5], "1500 slivers, columns", 1);
    make_slivers(&work[6], "1500 slivers, diagonal", 2);
 
+   if (wantlib)
+      compare_with_library(&b, work, NUMWORK, wantwork, anywork, wanttype, anytype, runs);
+   if (wantblend)
+      semi_transparent(&b, work, NUMWORK, wantwork, anywork, wanttype, anytype, runs);
+   return 0;
+}
+
+// The comparison with the library's own polygons, workload by workload and type by type.
+static void compare_with_library(Bench *bp, Workload *work, int numwork, const bool *wantwork, bool anywork, const bool *wanttype,
+                                 bool anytype, int runs)
+{
+   Bench &b = *bp;
    printf("z-buffered polygons into an 800 x 600 16-bit memory bitmap: the library's polygon3d_f against ours\n"
           "(medians of N runs; in each run both sides draw the same polygons from a cleared depth buffer,\n"
           "the library first in every other run; the speed-up is taken within each run)\n\n");
    printf("%-24s %-13s %9s %9s %8s %7s %7s %8s %8s %7s %6s\n", "workload", "type", "lib ms", "ours ms", "speed-up", "min",
           "max", "/scalar", "/sse2", "same", "one");
-   for (int wi = 0; wi < NUMWORK; wi++) {
+   for (int wi = 0; wi < numwork; wi++) {
       Workload *w = &work[wi];
       if (anywork && !wantwork[wi])
          continue;
@@ -582,6 +689,70 @@ int main(int argc, char **argv)
           "  inside the polygon and steps every value from there; ours rounds each vertex to the nearest row\n"
           "  and each edge crossing to the nearest column and steps values from the vertices as they are.\n"
           "  So the edges part by up to a pixel, and colours and texels inside by up to a step.\n"
-          "mixed: the editor's flat, gcol and atex in turn, polygon by polygon.\n");
-   return 0;
+          "mixed: the editor's flat, gcol and atex in turn, polygon by polygon.\n\n");
+}
+
+// Semi-transparent drawing at each of the console's rates against opaque
+// drawing of the same type and polygons, and the full-screen frame with a
+// quarter of its polygons semi-transparent against the same frame opaque.
+static void semi_transparent(Bench *b, Workload *work, int numwork, const bool *wantwork, bool anywork, const bool *wanttype,
+                             bool anytype, int runs)
+{
+   static const struct {
+      const char *name;   // as in the type table
+      int type;
+      bool masked;
+   } kinds[] = { { "flat", POLYTYPE_FLAT, false }, { "gcol", POLYTYPE_GCOL, false }, { "atex", POLYTYPE_ATEX, false },
+                 { "atex", POLYTYPE_ATEX, true } };
+   static const char *rates[4] = { "0.5B+0.5F", "B+F", "B-F", "B+0.25F" };
+   printf("semi-transparent polygons, ours only (the library has none): the console's rates against our opaque\n"
+          "drawing of the same type and polygons (medians of N runs; in each run both draw from a cleared depth\n"
+          "buffer, the semi-transparent first in every other run; the ratio is taken within each run)\n\n");
+   printf("%-24s %-13s %9s", "workload", "type", "opaque ms");
+   for (int r = 0; r < 4; r++)
+      printf("   %-23s", rates[r]);
+   printf("\n");
+   for (int wi = 0; wi < numwork; wi++) {
+      Workload *w = &work[wi];
+      if (anywork && !wantwork[wi])
+         continue;
+      printf("%s: %zu polygons\n", w->name, w->vcount.size());
+      for (const auto &kind : kinds) {
+         int ti = 0;
+         while (strcmp(types[ti].name, kind.name))
+            ti++;
+         if (anytype && !wanttype[ti])
+            continue;
+         set_colours(w, kind.type);
+         Style opaque = { kind.type, zb::ZB_OPAQUE, kind.masked };
+         std::vector<Pair> pairs;
+         for (int r = 0; r < 4; r++) {
+            Style blended = { kind.type, r, kind.masked };
+            pairs.push_back(measure_pair(b, [&] { draw_styled(b, w, opaque); }, [&] { draw_styled(b, w, blended); },
+                                         runs ? runs : w->reps));
+         }
+         printf("%-24s %-13s %9.3f", "", kind.masked ? "atex, masked" : kind.name, pairs[0].first.med * 1e3);
+         for (const Pair &p : pairs)
+            printf("   %6.3f %5.2fx (%.2f-%.2f)", p.second.med * 1e3, p.ratio.med, p.ratio.min, p.ratio.max);
+         printf("\n");
+      }
+   }
+   Workload *screen = &work[3];
+   int mixed = 0;
+   while (types[mixed].type != MIXED)
+      mixed++;
+   if ((!anywork || wantwork[3]) && (!anytype || wanttype[mixed])) {
+      set_colours(screen, MIXED);
+      Pair p = measure_pair(b, [&] { draw_styled(b, screen, Style{ MIXED, zb::ZB_OPAQUE, false }); },
+                            [&] { draw_quarter_blended(b, screen); }, runs ? runs : screen->reps);
+      printf("\n%s, the editor's types in turn, every fourth polygon semi-transparent (%zu of %zu, at the four rates\n"
+             "in turn, textured ones with their mask) drawn after the others: %.3f ms (%.3f - %.3f); the same frame\n"
+             "opaque: %.3f ms (%.3f - %.3f); %.2fx (%.2f - %.2f)\n",
+             screen->name, screen->vcount.size() / 4, screen->vcount.size(), p.second.med * 1e3, p.second.min * 1e3,
+             p.second.max * 1e3, p.first.med * 1e3, p.first.min * 1e3, p.first.max * 1e3, p.ratio.med, p.ratio.min, p.ratio.max);
+   }
+   printf("\nsemi-transparent polygons test depth but do not store it, so over a cleared depth buffer they draw every\n"
+          "pixel of every polygon, where opaque ones skip what nearer ones hide: workloads with much overdraw (the\n"
+          "big polygons) show that as well as the cost of reading and blending the pixels beneath.\n"
+          "atex, masked: the texture's mask beside it, a quarter of the texels clear, half the rest blending.\n");
 }

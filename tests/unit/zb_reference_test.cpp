@@ -320,6 +320,7 @@ void make_vertices(const Shape &t, int type, int depth, V3D_f v[])
 
 struct Case {
    int depth, type;
+   int avx;   // which build of the polygon code: 1 the AVX-encoded one, 0 the plain x86-64 one
 };
 
 class ZbReference : public ::testing::TestWithParam<Case> {};
@@ -327,6 +328,9 @@ class ZbReference : public ::testing::TestWithParam<Case> {};
 TEST_P(ZbReference, MatchesPerPixelReferenceOverTrianglesAndConvexPolygons)
 {
    const Case c = GetParam();
+   if (c.avx && !__builtin_cpu_supports("avx"))
+      GTEST_SKIP() << "no AVX here";
+   zb::zb_use_avx = c.avx;
    Target t = make_target(c.depth);
    bool split = c.type == POLYTYPE_GCOL && c.depth != 8;
    std::vector<Shape> table = triangle_table(), polygons = polygon_table();
@@ -362,23 +366,34 @@ TEST_P(ZbReference, MatchesPerPixelReferenceOverTrianglesAndConvexPolygons)
          }
    }
    free_target(t);
+   zb::zb_use_avx = -1;
 }
 
-const Case cases[] = {
-   { 8, POLYTYPE_FLAT }, { 8, POLYTYPE_GCOL }, { 8, POLYTYPE_ATEX }, { 8, POLYTYPE_ATEX_MASK },
-   { 15, POLYTYPE_FLAT }, { 15, POLYTYPE_GCOL }, { 15, POLYTYPE_GRGB }, { 15, POLYTYPE_ATEX }, { 15, POLYTYPE_ATEX_MASK },
-   { 16, POLYTYPE_FLAT }, { 16, POLYTYPE_GCOL }, { 16, POLYTYPE_GRGB }, { 16, POLYTYPE_ATEX }, { 16, POLYTYPE_ATEX_MASK },
-   { 24, POLYTYPE_FLAT }, { 24, POLYTYPE_GCOL }, { 24, POLYTYPE_GRGB }, { 24, POLYTYPE_ATEX }, { 24, POLYTYPE_ATEX_MASK },
-   { 32, POLYTYPE_FLAT }, { 32, POLYTYPE_GCOL }, { 32, POLYTYPE_GRGB }, { 32, POLYTYPE_ATEX }, { 32, POLYTYPE_ATEX_MASK },
-};
+std::vector<Case> all_cases(void)
+{
+   const Case depths_types[] = {
+      { 8, POLYTYPE_FLAT }, { 8, POLYTYPE_GCOL }, { 8, POLYTYPE_ATEX }, { 8, POLYTYPE_ATEX_MASK },
+      { 15, POLYTYPE_FLAT }, { 15, POLYTYPE_GCOL }, { 15, POLYTYPE_GRGB }, { 15, POLYTYPE_ATEX }, { 15, POLYTYPE_ATEX_MASK },
+      { 16, POLYTYPE_FLAT }, { 16, POLYTYPE_GCOL }, { 16, POLYTYPE_GRGB }, { 16, POLYTYPE_ATEX }, { 16, POLYTYPE_ATEX_MASK },
+      { 24, POLYTYPE_FLAT }, { 24, POLYTYPE_GCOL }, { 24, POLYTYPE_GRGB }, { 24, POLYTYPE_ATEX }, { 24, POLYTYPE_ATEX_MASK },
+      { 32, POLYTYPE_FLAT }, { 32, POLYTYPE_GCOL }, { 32, POLYTYPE_GRGB }, { 32, POLYTYPE_ATEX }, { 32, POLYTYPE_ATEX_MASK },
+   };
+   std::vector<Case> v;
+   for (int avx = 0; avx < 2; avx++)
+      for (Case c : depths_types) {
+         c.avx = avx;
+         v.push_back(c);
+      }
+   return v;
+}
 
 std::string case_name(const ::testing::TestParamInfo<Case> &i)
 {
    static const char *names[] = { "flat", "gcol", "grgb", "atex", "ptex", "atexmask" };
-   return std::string(names[i.param.type]) + std::to_string(i.param.depth);
+   return std::string(names[i.param.type]) + std::to_string(i.param.depth) + (i.param.avx ? "avx" : "");
 }
 
-INSTANTIATE_TEST_SUITE_P(AllDepths, ZbReference, ::testing::ValuesIn(cases), case_name);
+INSTANTIATE_TEST_SUITE_P(AllDepths, ZbReference, ::testing::ValuesIn(all_cases()), case_name);
 
 // Two triangles sharing an edge cover the pixels of the quad they make,
 // each pixel exactly once.

@@ -4,6 +4,7 @@
 #include "testenv.h"
 #include <allegro/internal/aintern.h>
 #include "render/zbpoly3d.h"
+#include "render/zbscan.h"
 
 namespace {
 
@@ -309,21 +310,262 @@ TEST_F(Zb, PerspectiveAtConstantDepthMatchesAffine)
 }
 
 // Lit texels are the library's blend of texel and blender colour at the
-// light level col >> 16.
+// light level col >> 16, whichever blender is set.
 TEST_F(Zb, LitTexelsBlendAtTheLightLevel)
 {
-   set_trans_blender(40, 80, 120, 0);
    BITMAP *tex = create_bitmap_ex(16, 8, 8);
    for (int y = 0; y < 8; y++)
       for (int x = 0; x < 8; x++)
          putpixel(tex, x, y, makecol16(x * 32, 255 - y * 32, 128));
-   quad(zbuf, bmp, POLYTYPE_ATEX_LIT, tex, vert(0, 0, 4, 100, 0, 0), vert(16, 0, 4, 100, 8, 0), vert(16, 16, 4, 100, 8, 8), vert(0, 16, 4, 100, 0, 8));
-   for (int y = 0; y < 16; y++)
-      for (int x = 0; x < 16; x++) {
-         int texel = getpixel(tex, ((x + 1) / 2) & 7, ((y + 1) / 2) & 7);   // texel centres: u = 0.5 + x / 2
-         EXPECT_EQ(getpixel(bmp, x, y), (int)_blender_func16(texel, _blender_col_16, 100)) << x << "," << y;
-      }
+   for (void (*set)(int, int, int, int) : { set_trans_blender, set_add_blender, set_multiply_blender }) {
+      set(40, 80, 120, 0);
+      clear_bitmap(zbuf);
+      quad(zbuf, bmp, POLYTYPE_ATEX_LIT, tex, vert(0, 0, 4, 100, 0, 0), vert(16, 0, 4, 100, 8, 0), vert(16, 16, 4, 100, 8, 8), vert(0, 16, 4, 100, 0, 8));
+      for (int y = 0; y < 16; y++)
+         for (int x = 0; x < 16; x++) {
+            int texel = getpixel(tex, ((x + 1) / 2) & 7, ((y + 1) / 2) & 7);   // texel centres: u = 0.5 + x / 2
+            ASSERT_EQ(getpixel(bmp, x, y), (int)_blender_func16(texel, _blender_col_16, 100)) << x << "," << y;
+         }
+   }
+   set_trans_blender(40, 80, 120, 0);
    destroy_bitmap(tex);
+}
+
+// The library's translucency blender, which the lit types work out in line
+// when it is the one set, one pixel and four at a time: every texel and
+// level against the library's own function on 15 and 16 bits, and many on
+// 24 and 32.
+TEST(ZbLit, TranslucencyWorkedOutInLineIsTheLibrarysToTheBit)
+{
+   TestInitAllegro();
+   namespace s = zb::scan;
+   int wrong = 0;
+   for (unsigned y : { 0x0000u, 0xFFFFu, 0x5AA5u, 0x8410u })
+      for (int level = 0; level < 256 && wrong < 5; level++)
+         for (unsigned x = 0; x < 65536 && wrong < 5; x += 4) {
+            __m128i t = _mm_setr_epi16((short)x, (short)(x + 1), (short)(x + 2), (short)(x + 3), 0, 0, 0, 0);
+            __m128i lv = _mm_setr_epi32(level, (level + 85) & 255, (level + 170) & 255, 255 - level);
+            alignas(16) unsigned short four16[8], four15[8];
+            _mm_store_si128((__m128i *)four16, s::Depth16::trans4(_mm_set1_epi32((int)s::Depth16::spread(y)), lv, t));
+            _mm_store_si128((__m128i *)four15, s::Depth15::trans4(_mm_set1_epi32((int)s::Depth15::spread(y & 0x7FFF)), lv, t));
+            int lvs[4] = { level, (level + 85) & 255, (level + 170) & 255, 255 - level };
+            for (int k = 0; k < 4; k++) {
+               unsigned want16 = (unsigned)_blender_trans16(x + k, y, lvs[k]), want15 = (unsigned)_blender_trans15(x + k, y & 0x7FFF, lvs[k]);
+               if (four16[k] != want16 || (unsigned)s::Depth16::trans(s::Depth16::spread(y), lvs[k], x + k) != want16 ||
+                   four15[k] != want15 || (unsigned)s::Depth15::trans(s::Depth15::spread(y & 0x7FFF), lvs[k], x + k) != want15) {
+                  ADD_FAILURE() << "texel " << x + k << " colour " << y << " level " << lvs[k];
+                  wrong++;
+               }
+            }
+         }
+   unsigned seed = 5;
+   auto next = [&seed]() { seed = seed * 1103515245u + 12345u; return seed >> 8; };
+   for (int i = 0; i < 200000 && wrong < 5; i++) {
+      unsigned x[4], y = i < 4 ? (i & 1 ? 0xFFFFFF : 0) : next() & 0xFFFFFF;
+      int lv[4];
+      for (int k = 0; k < 4; k++) {
+         x[k] = i < 4 ? (i & 2 ? 0xFFFFFF : 0) : next() & 0xFFFFFF;
+         lv[k] = k == 0 ? 0 : k == 1 ? 255 : (int)(next() & 255);
+      }
+      alignas(16) unsigned four[4];
+      _mm_store_si128((__m128i *)four, s::Depth32::trans4(_mm_set1_epi32((int)y), _mm_loadu_si128((const __m128i *)lv),
+                                                          _mm_loadu_si128((const __m128i *)x)));
+      for (int k = 0; k < 4; k++) {
+         unsigned want = (unsigned)_blender_trans24(x[k], y, lv[k]);
+         if (four[k] != want || (unsigned)s::trans24(y, lv[k], (int)x[k]) != want) {
+            ADD_FAILURE() << "24-bit texel " << x[k] << " colour " << y << " level " << lv[k];
+            wrong++;
+         }
+      }
+   }
+}
+
+// The library's translucency blender called through a function of our own
+// (the same blend, but not the library's pointer, so it cannot be worked out
+// in line).
+unsigned long called_trans15(unsigned long x, unsigned long y, unsigned long n) { return _blender_trans15(x, y, n); }
+unsigned long called_trans16(unsigned long x, unsigned long y, unsigned long n) { return _blender_trans16(x, y, n); }
+unsigned long called_trans24(unsigned long x, unsigned long y, unsigned long n) { return _blender_trans24(x, y, n); }
+
+// Every lit type on every true-colour depth draws the same picture with the
+// blender worked out in line, four pixels at a time, as with it called for
+// each pixel: light levels differing at the corners, depth varying.
+TEST_F(Zb, LitTypesDrawTheSameWithTheBlenderInLineOrCalled)
+{
+   for (int d : { 15, 16, 24, 32 }) {
+      use(d, 64, 48);
+      BITMAP *tex = create_bitmap_ex(d, 16, 16), *called = create_bitmap_ex(d, 64, 48);
+      BITMAP *calledz = zb::create_zbuffer(64, 48);
+      for (int y = 0; y < 16; y++)
+         for (int x = 0; x < 16; x++)
+            putpixel(tex, x, y, (x + y) % 5 ? makecol_depth(d, x * 16, 255 - y * 16, (x * y * 7) & 255) : zb::scan::Depth32::MASKCOL);
+      for (int type : { POLYTYPE_ATEX_LIT, POLYTYPE_PTEX_LIT, POLYTYPE_ATEX_MASK_LIT, POLYTYPE_PTEX_MASK_LIT }) {
+         SCOPED_TRACE(testing::Message() << "depth " << d << " type " << type);
+         V3D_f a = vert(2, 1.5f, 2, 10, 0, 0), b = vert(61.3f, 6, 7, 250, 37, 3), c = vert(20, 46, 3.5f, 140, 9, 29),
+               e = vert(3, 40, 5, 0, -4, 21);
+         V3D_f *v[4] = { &a, &b, &c, &e };
+         set_trans_blender(40, 80, 120, 0);
+         clear_to_color(bmp, 0);
+         clear_bitmap(zbuf);
+         zb::zb_polygon3d_f(zbuf, bmp, type, tex, 4, v);
+         set_blender_mode(called_trans15, called_trans16, called_trans24, 40, 80, 120, 0);
+         clear_to_color(called, 0);
+         clear_bitmap(calledz);
+         zb::zb_polygon3d_f(calledz, called, type, tex, 4, v);
+         int lit = 0;
+         for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) {
+               ASSERT_EQ(getpixel(bmp, x, y), getpixel(called, x, y)) << x << "," << y;
+               lit += getpixel(bmp, x, y) != 0;
+            }
+         EXPECT_GT(lit, 1000);
+      }
+      set_trans_blender(40, 80, 120, 0);
+      destroy_bitmap(tex);
+      destroy_bitmap(called);
+      zb::destroy_zbuffer(calledz);
+   }
+}
+
+// The perspective types divide four pixels at a time on 32-bit targets and
+// one at a time on 24-bit ones; z, u/z and v/z accumulate one pixel after
+// another in both, so they fetch the same texels and store the same depths,
+// to the bit.
+TEST_F(Zb, PerspectiveTexelsAreTheSameFourWideAsOneByOne)
+{
+   BITMAP *tex[2] = { create_bitmap_ex(24, 32, 16), create_bitmap_ex(32, 32, 16) };
+   for (int k = 0; k < 2; k++)
+      for (int y = 0; y < 16; y++)
+         for (int x = 0; x < 32; x++)
+            putpixel(tex[k], x, y, (x * 3 + y) % 7 ? (x * 0x070503 + y * 0x0B0D11) & 0xFFFFFF : 0xFF00FF);
+   BITMAP *bmp24 = create_bitmap_ex(24, 64, 48), *bmp32 = create_bitmap_ex(32, 64, 48);
+   BITMAP *z24 = zb::create_zbuffer(64, 48), *z32 = zb::create_zbuffer(64, 48);
+   set_trans_blender(40, 80, 120, 0);
+   unsigned seed = 31;
+   auto next = [&seed](float lo, float hi) {
+      seed = seed * 1103515245u + 12345u;
+      return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65536.0f;
+   };
+   for (int i = 0; i < 40; i++) {
+      int n = 3 + i % 2;
+      V3D_f p[4];
+      V3D_f *v[4];
+      for (int k = 0; k < n; k++) {
+         // Corners round the centre in order, so the polygon is convex.
+         float ang = (k + next(0, 0.6f)) * 2 * (float)M_PI / n, r = next(8, 40);
+         p[k] = vert(32 + r * cosf(ang), 24 + r * sinf(ang), next(1.5f, 12), (int)next(0, 255), next(-20, 60), next(-20, 40));
+         v[k] = &p[k];
+      }
+      for (int type : { POLYTYPE_PTEX, POLYTYPE_PTEX_MASK, POLYTYPE_PTEX_LIT, POLYTYPE_PTEX_MASK_LIT }) {
+         clear_to_color(bmp24, 0);
+         clear_to_color(bmp32, 0);
+         clear_bitmap(z24);
+         clear_bitmap(z32);
+         zb::zb_polygon3d_f(z24, bmp24, type, tex[0], n, v);
+         zb::zb_polygon3d_f(z32, bmp32, type, tex[1], n, v);
+         for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++) {
+               ASSERT_EQ(getpixel(bmp24, x, y), getpixel(bmp32, x, y)) << "polygon " << i << " type " << type << " at " << x << "," << y;
+               ASSERT_EQ(((float *)z24->line[y])[x], ((float *)z32->line[y])[x]) << "polygon " << i << " type " << type;
+            }
+      }
+   }
+   destroy_bitmap(tex[0]);
+   destroy_bitmap(tex[1]);
+   destroy_bitmap(bmp24);
+   destroy_bitmap(bmp32);
+   zb::destroy_zbuffer(z24);
+   zb::destroy_zbuffer(z32);
+}
+
+// The polygon code built for AVX and the plain x86-64 build draw the same
+// pixels and depths, to the bit: every type and the console's drawing, on
+// every depth, over polygons of 3 to 6 corners partly outside the target.
+TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
+{
+   if (!__builtin_cpu_supports("avx"))
+      GTEST_SKIP() << "no AVX here";
+   set_trans_blender(40, 80, 120, 0);
+   PALETTE pal;
+   for (int i = 0; i < 256; i++)
+      pal[i].r = pal[i].g = pal[i].b = i / 4;
+   select_palette(pal);
+   RGB_MAP table;
+   create_rgb_table(&table, pal, NULL);
+   COLOR_MAP light;
+   create_light_table(&light, pal, 0, 0, 0, NULL);
+   RGB_MAP *savedrgb = rgb_map;
+   COLOR_MAP *savedlight = color_map;
+   rgb_map = &table;
+   color_map = &light;
+   unsigned char mask[32 * 16];
+   for (int i = 0; i < 32 * 16; i++)
+      mask[i] = (i * 7) % 5 == 0 ? zb::ZB_TEXEL_CLEAR : i % 3 == 0 ? zb::ZB_TEXEL_STP : 0;
+   unsigned seed = 77;
+   auto next = [&seed](float lo, float hi) {
+      seed = seed * 1103515245u + 12345u;
+      return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65536.0f;
+   };
+   for (int d : { 8, 15, 16, 24, 32 }) {
+      BITMAP *tex = create_bitmap_ex(d, 32, 16), *out[2], *outz[2];
+      for (int y = 0; y < 16; y++)
+         for (int x = 0; x < 32; x++)
+            putpixel(tex, x, y, (x + 2 * y) % 9 ? makecol_depth(d, x * 8, y * 16, (x * y) & 255) : zb::scan::Depth16::MASKCOL);
+      for (int k = 0; k < 2; k++) {
+         out[k] = create_bitmap_ex(d, 64, 48);
+         outz[k] = zb::create_zbuffer(64, 48);
+      }
+      // Every plain type, then each console type at every rate, masked and not.
+      struct Mode { int type, blend; bool masked; };
+      std::vector<Mode> modes;
+      for (int type = 0; type < ZB_NUM_POLYTYPES; type++)
+         modes.push_back({ type, -2, false });
+      for (int type : { POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_GRGB, POLYTYPE_ATEX })
+         for (int blend = zb::ZB_OPAQUE; blend <= zb::ZB_BLEND_QUARTER; blend++)
+            for (bool masked : { false, true })
+               modes.push_back({ type, blend, masked });
+      for (int i = 0; i < 12; i++) {
+         int n = 3 + i % 4;
+         V3D_f p[6];
+         V3D_f *v[6];
+         float cx = next(-10, 74), cy = next(-10, 58);
+         for (int k = 0; k < n; k++) {
+            float ang = (k + next(0, 0.6f)) * 2 * (float)M_PI / n, r = next(6, 40);
+            p[k] = vert(cx + r * cosf(ang), cy + r * sinf(ang), next(1.5f, 12), 0, next(-20, 60), next(-20, 40));
+            p[k].c = d == 8 ? (int)next(0, 255) : makecol_depth(d, (int)next(0, 255), (int)next(0, 255), (int)next(0, 255));
+            v[k] = &p[k];
+         }
+         for (const Mode &m : modes) {
+            if (m.type >= POLYTYPE_ATEX_LIT)
+               for (int k = 0; k < n; k++)
+                  p[k].c = (int)next(0, 255);   // light levels
+            for (int k = 0; k < 2; k++) {
+               zb::zb_use_avx = k;
+               clear_to_color(out[k], makecol_depth(d, 30, 60, 90));
+               clear_bitmap(outz[k]);
+               if (m.blend == -2)
+                  zb::zb_polygon3d_f(outz[k], out[k], m.type, tex, n, v);
+               else
+                  zb::zb_polygon3d_ex_f(outz[k], out[k], m.type, tex, m.masked ? mask : NULL, m.blend, n, v);
+            }
+            for (int y = 0; y < 48; y++)
+               for (int x = 0; x < 64; x++) {
+                  ASSERT_EQ(getpixel(out[0], x, y), getpixel(out[1], x, y))
+                     << "depth " << d << " type " << m.type << " blend " << m.blend << " polygon " << i << " at " << x << "," << y;
+                  ASSERT_EQ(((float *)outz[0]->line[y])[x], ((float *)outz[1]->line[y])[x]) << "depth " << d << " type " << m.type;
+               }
+         }
+      }
+      destroy_bitmap(tex);
+      for (int k = 0; k < 2; k++) {
+         destroy_bitmap(out[k]);
+         zb::destroy_zbuffer(outz[k]);
+      }
+   }
+   zb::zb_use_avx = -1;
+   rgb_map = savedrgb;
+   color_map = savedlight;
+   unselect_palette();
 }
 
 // Each target depth fills a flat polygon with its pixel value, and gets its
