@@ -176,6 +176,10 @@ static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
       light = 1.0f;
 
    BITMAP *texture = tim[0];   // not read by the colour fillers
+   const unsigned char *mask = NULL;
+   // A page number outside 0..15 from a file keeps its low four bits (-1 is
+   // page 15, 17 is page 1) instead of reaching past the 16 pages.
+   int page = p->texture & (NUMTEXPAGES - 1);
    if (filling == 0) {
       list[0]->c = makecol(ColourByte(p->colour[0] * light), ColourByte(p->colour[1] * light), ColourByte(p->colour[2] * light));
    } else if (filling == 1) {
@@ -183,12 +187,18 @@ static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
          list[k]->c = makecol(ColourByte(vertcol[k][0] * light), ColourByte(vertcol[k][1] * light),
                               ColourByte(vertcol[k][2] * light));
    } else {
-      // Textures are not lit. A page number outside 0..15 from a file keeps
-      // its low four bits (-1 is page 15, 17 is page 1) instead of reaching
-      // past the 16 pages.
-      texture = tim[p->texture & (NUMTEXPAGES - 1)];
+      // Textures are not lit. Their texels follow the console's rules: the
+      // page's mask says which are its transparent 0x0000 and which blend.
+      texture = tim[page];
+      mask = texmask[page];
    }
-   zb::zb_polygon3d_f(zb::zbuffer, bmp_target, drawtype[filling], texture, n, list);
+   // A semi-transparent polygon blends at its rate: a textured one at the
+   // rate of its page word, any other at its page's, the console's drawing
+   // mode being unknown to the file.
+   int blend = zb::ZB_OPAQUE;
+   if (p->semitrans)
+      blend = filling == 2 ? (PolyTSB(p) >> 5) & 3 : psxtex[page].abr & 3;
+   zb::zb_polygon3d_ex_f(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
    return 1;
 }
 
@@ -375,13 +385,17 @@ void DrawPerspView(void)
 
    int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
    int drawn = 0;
-   for (int i = 0; i < numpolys; i++) {
-      if (!DrawPoly(i, &vp))
-         continue;
-      drawn++;
-      if (key[KEY_V])
-         fprintf(stderr, "Polys drawn: %d \n", drawn);
-   }
+   // Opaque polygons first, then the semi-transparent ones over them: those
+   // blend with what lies behind and store no depth, as the console draws
+   // them after the rest.
+   for (int pass = 0; pass < 2; pass++)
+      for (int i = 0; i < numpolys; i++) {
+         if ((mymodel.poly[i].semitrans != 0) != (pass == 1) || !DrawPoly(i, &vp))
+            continue;
+         drawn++;
+         if (key[KEY_V])
+            fprintf(stderr, "Polys drawn: %d \n", drawn);
+      }
 
    if (vp.windowed) {
       // Every centre, back faces included, so the user sees what a right click can pick.

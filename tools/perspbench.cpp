@@ -103,6 +103,19 @@ static void SetFilling(int mode)
       mymodel.poly[k].filling = (short)(mode < 3 ? mode : k % 3);
 }
 
+// Every fourth polygon semi-transparent, up to count of them, at the four rates in turn.
+static void SetSemiTrans(int count)
+{
+   int made = 0;
+   for (int k = 0; k < mymodel.numpolys; k++) {
+      Poly *p = &mymodel.poly[k];
+      p->semitrans = (k % 4 == 0 && made < count) ? 1 : 0;
+      made += p->semitrans;
+   }
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      psxtex[i].abr = i % 4;
+}
+
 static const char *savedir = NULL;   // where to leave a picture of each run, when given
 static int runs = 0;
 
@@ -151,10 +164,14 @@ int main(int argc, char **argv)
       savedir = argv[1];
    StartHeadless();
    ui.vsync = NoVsync;
+   // Pages of checks, every texel drawn as it is and every fourth blending
+   // in a semi-transparent polygon.
    for (int p = 0; p < NUMTEXPAGES; p++)
       for (int y = 0; y < 256; y++)
-         for (int x = 0; x < 256; x++)
+         for (int x = 0; x < 256; x++) {
             putpixel(tim[p], x, y, ((x ^ y) & 16) ? makecol(255, 255, 255) : makecol(40 * p % 256, 80, 160));
+            texmask[p][y * 256 + x] = (x & 3) == 0 ? TEXEL_STP : 0;
+         }
 
    MakeTorus();
    ResetCamera();
@@ -171,6 +188,11 @@ int main(int argc, char **argv)
       // Near enough for the model to fill the view: the most pixels.
       SetFilling(3);
       Run("mixed, model fills the view", full, 9.0f);
+      // The same with 500 of its polygons semi-transparent, drawn after the
+      // others and blended with what they cover.
+      SetSemiTrans(500);
+      Run("mixed, fills, 500 semi-transparent", full, 9.0f);
+      SetSemiTrans(0);
       // The camera inside the ring: many polygons cross the near plane.
       SetFilling(3);
       Run("mixed, camera close (clipping)", full, 2.5f);

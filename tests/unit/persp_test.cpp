@@ -65,6 +65,8 @@ protected:
       // Each page its own colour, far apart in 16 bits.
       for (int p = 0; p < NUMTEXPAGES; p++)
          clear_to_color(tim[p], PageColour(p));
+      // Every texel drawn as it is: none the console's transparent 0x0000, none blending.
+      memset(texmask, 0, sizeof(texmask));
    }
 
    void TearDown() override
@@ -287,6 +289,95 @@ TEST_F(PerspView, TwoSidedAndUnlitPolygons)
          EXPECT_NEAR(getg(got), getg(want), 4);
          EXPECT_NEAR(getb(got), getb(want), 8);
       }
+   }
+}
+
+// What the console's semi-transparency makes of the 16-bit background b and
+// polygon colour f at rate 0 .. 3, worked channel by channel in the
+// channel's own bits, each held to its range.
+static int Blend16(int b, int f, int rate)
+{
+   int out = 0;
+   const int shift[3] = {11, 5, 0}, top[3] = {31, 63, 31};
+   for (int c = 0; c < 3; c++) {
+      int x = (b >> shift[c]) & top[c], y = (f >> shift[c]) & top[c];
+      int v = rate == 0 ? (x + y) >> 1 : rate == 1 ? x + y : rate == 2 ? x - y : x + (y >> 2);
+      out |= (v < 0 ? 0 : v > top[c] ? top[c] : v) << shift[c];
+   }
+   return out;
+}
+
+// Colours within a step of each channel's own bits.
+static void ExpectNear16(int got, int want, const char *what)
+{
+   EXPECT_NEAR((got >> 11) & 31, (want >> 11) & 31, 1) << what << std::hex << " got " << got << " want " << want;
+   EXPECT_NEAR((got >> 5) & 63, (want >> 5) & 63, 1) << what << std::hex << " got " << got << " want " << want;
+   EXPECT_NEAR(got & 31, want & 31, 1) << what << std::hex << " got " << got << " want " << want;
+}
+
+// A semi-transparent polygon is drawn after the opaque ones whatever its
+// place in the model, blends with what lies behind at its page's rate, and
+// stores no depth: the depth there stays the opaque polygon's, and where
+// nothing lies behind it none is stored.
+TEST_F(PerspView, SemiTransparentPolygonsBlendOverTheOpaqueOnesAtTheirRate)
+{
+   const float back[3] = {0.5f, 0.5f, 0.5f}, front[3] = {0.25f, 0.75f, 0.125f};
+   const float near_[3] = {0, 0, -1}, far_[3] = {0, 0, 1}, e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0}, big1[3] = {3, 0, 0},
+               tall[3] = {0, 3, 0}, side[3] = {0, -5, -1}, low[3] = {0, 1, 0};
+   for (int rate = 0; rate < 4; rate++) {
+      SCOPED_TRACE("rate " + std::to_string(rate));
+      ResetModel();
+      perspzoom = 10.0f;
+      Poly *st = ModelQuad(near_, e1, e2, false, 0, front);   // first in the model, drawn last
+      st->semitrans = 1;
+      st->texture = 6;
+      psxtex[6].abr = rate;
+      ModelQuad(far_, big1, tall, false, 0, back);             // the opaque one behind
+      Poly *alone = ModelQuad(side, e1, low, false, 0, front);  // below it, with nothing behind
+      alone->semitrans = 1;
+      alone->texture = 6;
+      DrawPerspView();
+      ExpectNear16(getpixel(bmp3D, 103, 101), Blend16(Lit(back, 1), Lit(front, 1), rate), "over the opaque quad");
+      EXPECT_NEAR(Depth(103, 101), 1.0f / 11, 2e-3f) << "the depth stays the opaque quad's";
+      ExpectNear16(getpixel(bmp3D, 103, 190), Blend16(0, Lit(front, 1), rate), "over the black background");
+      EXPECT_EQ(Depth(103, 190), 0.0f);
+   }
+   psxtex[6].abr = 0;
+}
+
+// Texels follow the console's rules: a clear texel (its 0x0000) is never
+// drawn, in an opaque polygon too; in a semi-transparent one only the texels
+// with their STP bit set blend, at the rate of the polygon's page word.
+TEST_F(PerspView, TexelsClearNeverDrawnAndOnlyStpTexelsBlend)
+{
+   const float back[3] = {0.5f, 0.5f, 0.5f}, white[3] = {1, 1, 1};
+   const float near_[3] = {0, 0, -1}, far_[3] = {0, 0, 1}, e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0}, big1[3] = {6, 0, 0},
+               tall[3] = {0, 6, 0};
+   // Page 7: the left half STP texels, the right half plain ones, a clear column in the middle.
+   int texel = Rgb(64, 128, 255);
+   clear_to_color(tim[7], texel);
+   for (int y = 0; y < 256; y++)
+      for (int x = 0; x < 256; x++)
+         texmask[7][y * 256 + x] = x >= 120 && x < 136 ? TEXEL_CLEAR : x < 128 ? TEXEL_STP : 0;
+   psxtex[7].abr = 1;   // B + F
+   for (int semitrans : {0, 1}) {
+      SCOPED_TRACE(semitrans ? "semi-transparent" : "opaque");
+      ResetModel();
+      perspzoom = 10.0f;
+      ModelQuad(far_, big1, tall, false, 0, back);
+      Poly *p = ModelQuad(near_, e1, e2, false, 2, white);
+      p->texture = 7;
+      p->semitrans = (short)semitrans;
+      // Texel x 0 at the quad's left, y 0 at its top.
+      for (int k = 0; k < 4; k++) {
+         const Vertex &v = mymodel.vert[p->vidx[k]];
+         p->texvert[k][0] = v.x < 0 ? 0.0f : 255.0f;
+         p->texvert[k][1] = v.y > 0 ? 0.0f : 255.0f;
+      }
+      DrawPerspView();
+      ExpectNear16(getpixel(bmp3D, 90, 100), semitrans ? Blend16(Lit(back, 1), texel, 1) : texel, "an STP texel");
+      ExpectNear16(getpixel(bmp3D, 110, 100), texel, "a plain texel, drawn as it is");
+      ExpectNear16(getpixel(bmp3D, 100, 95), Lit(back, 1), "a clear texel shows what lies behind");
    }
 }
 
