@@ -68,7 +68,11 @@ click 35 473
 move 560 470
 shot toggled
 normal toggled $SEMI_X $SEMI_Y
-pass "its semi-transparency turned off"
+# The perspective view drew it blended over what lies behind; now it is drawn opaque.
+crop picked 600 400 200 200 view_semi
+crop toggled 600 400 200 200 view_opaque
+same view_semi view_opaque && fail "turning semi-transparency off did not change how the view draws the polygon"
+pass "its semi-transparency turned off, and the view draws it opaque"
 
 # Saved as .TMD (the normals question answered "No thanks") and as .3DO.
 answered() { grep -c "Button no. for normal alert" "$WORK/editor.log"; }
