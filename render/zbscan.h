@@ -405,9 +405,7 @@ typedef Depth1516<16> Depth16;
 // it leaves alone) and steps one pixel; kinds with SIMD also shade four
 // lanes at once, narrowing the pass mask for pixels left alone, and step
 // four. SKIP: the four-lane work is skipped when no lane passes the depth
-// test, so hidden texels are never fetched. GROUP: the narrowest span worth
-// one masked group of four rather than pixels one by one (a texel fetch a
-// lane against a branch a pixel on the depth test, and on the mask colour).
+// test, so hidden texels are never fetched.
 // ZWRITE: a passing pixel stores its depth. OWNZ: the kind accumulates the
 // depth of its four lanes itself, one pixel after another (start4z, next4z,
 // zsync) instead of stepping them by four. NARROW: shade4 may narrow the
@@ -415,7 +413,7 @@ typedef Depth1516<16> Depth16;
 
 template <class D>
 struct Flat {
-   enum { SIMD = 1, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
+   enum { SIMD = 1, SKIP = 0, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
    int c;
    __m128i c4;
    Flat(const PolySpan *s) : c(s->col), c4(D::pack4(_mm_set1_epi32(c))) {}
@@ -432,7 +430,7 @@ struct Flat {
 // 8-bit only: col >> 16 is a palette index.
 template <class D>
 struct Gcol {
-   enum { SIMD = 1, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
+   enum { SIMD = 1, SKIP = 0, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
    int c, dc;
    __m128i c4, dc4;
    Gcol(const PolySpan *s) {}
@@ -448,7 +446,7 @@ struct Gcol {
 
 template <class D>
 struct Grgb {
-   enum { SIMD = D::RGB_SIMD, SKIP = 0, GROUP = 1, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
+   enum { SIMD = D::RGB_SIMD, SKIP = 0, ZWRITE = 1, OWNZ = 0, NARROW = 0 };
    int r, g, b, dr, dg, db;
    __m128i r4, g4, b4, dr4, dg4, db4;
    Grgb(const PolySpan *s) {}
@@ -504,7 +502,7 @@ struct Lighting {
 // Affine texture; MASK skips the mask colour, LIT lights by col >> 16.
 template <class D, bool MASK, bool LIT, bool TRANS>
 struct Atex {
-   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, GROUP = MASK ? 2 : 3, ZWRITE = 1, OWNZ = 0, NARROW = MASK };
+   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, ZWRITE = 1, OWNZ = 0, NARROW = MASK };
    TexAddr t;
    Lighting<D, LIT, TRANS> light;
    int u, v, du, dv;
@@ -543,7 +541,7 @@ struct Atex {
 // one-by-one loop would fetch.
 template <class D, bool MASK, bool LIT, bool TRANS>
 struct Ptex {
-   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, GROUP = 2, ZWRITE = 1, OWNZ = 1, NARROW = MASK };
+   enum { SIMD = !LIT || (TRANS && D::LIT_SIMD), SKIP = 1, ZWRITE = 1, OWNZ = 1, NARROW = MASK };
    TexAddr t;
    Lighting<D, LIT, TRANS> light;
    float fu, fv, dfu, dfv;
@@ -613,7 +611,7 @@ template <class D, bool TRANS> using PtexMaskLit = Ptex<D, true, true, TRANS>;
 // depth but not storing it.
 template <class S, class D, int RATE>
 struct Blend : S {
-   enum { SIMD = S::SIMD && D::BLEND_SIMD, SKIP = 1, GROUP = 2, ZWRITE = 0, OWNZ = 0, NARROW = 0 };
+   enum { SIMD = S::SIMD && D::BLEND_SIMD, SKIP = 1, ZWRITE = 0, OWNZ = 0, NARROW = 0 };
    Blend(const PolySpan *s) : S(s) {}
    inline bool shade1(int &out, float z, uintptr_t a) {
       S::shade1(out, z, a);
@@ -632,7 +630,7 @@ struct Blend : S {
 template <class D, int RATE, bool MASKED>
 struct AtexPsx : Atex<D, false, false, false> {
    typedef Atex<D, false, false, false> S;
-   enum { SIMD = D::SIMD && (RATE < 0 || !MASKED || D::BLEND_SIMD), SKIP = 1, GROUP = 2, ZWRITE = RATE < 0, OWNZ = 0, NARROW = MASKED };
+   enum { SIMD = D::SIMD && (RATE < 0 || !MASKED || D::BLEND_SIMD), SKIP = 1, ZWRITE = RATE < 0, OWNZ = 0, NARROW = MASKED };
    const unsigned char *tm;
    __m128i clear4, stp4;
    AtexPsx(const PolySpan *s) : S(s), tm(s->texmask), clear4(_mm_set1_epi32(ZB_TEXEL_CLEAR)), stp4(_mm_set1_epi32(ZB_TEXEL_STP)) {}
@@ -678,9 +676,11 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
    k.begin(info);
    float z = info->z, dz = info->dz;
    int i = 0;
-   // Spans narrower than the kind's GROUP go one by one. Both ways give the
-   // same values there, as the first four depth lanes are accumulated one by one.
-   if (K::SIMD && D::SIMD && (w >= 4 || (room >= 4 && w >= K::GROUP))) {
+   // Spans under four pixels are one masked group too where the row has room
+   // for four, as lanes cost less than a branch a pixel on the depth test;
+   // else they go one by one. Both ways give the same values, as the first
+   // four depth lanes are accumulated one by one.
+   if (K::SIMD && D::SIMD && (w >= 4 || room >= 4)) {
       __m128 zv = _mm_setzero_ps(), dz4 = _mm_setzero_ps();
       if constexpr (K::OWNZ)
          k.start4z(z, dz);

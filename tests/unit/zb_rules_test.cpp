@@ -94,20 +94,23 @@ TEST_F(Zb, EqualDepthKeepsTheFirstPolygonAndNearerWins)
    EXPECT_FLOAT_EQ(depth(20, 15), 0.25f);
 }
 
-// The same tie on the paths that fill a pixel at a time rather than four:
-// every pixel of a 24-bit target, and short textured spans on 16 bits. Every
-// covered pixel keeps the first polygon, wide or narrow.
+// The same tie on the paths that fill a pixel at a time rather than four
+// (every pixel of a 24-bit target, and spans under four pixels at the end of
+// a row, where there is no room for a group of four) and on spans under four
+// pixels drawn as one masked group. Every covered pixel keeps the first
+// polygon, wide or narrow.
 TEST_F(Zb, EqualDepthKeepsTheFirstPolygonPixelByPixelToo)
 {
    struct Case {
       const char *name;
       int depth, type;
-      float width;   // of the triangle's top edge, in pixels
+      float left, width;   // of the triangle's top edge, in pixels
    } cases[] = {
-      {"24-bit flat", 24, POLYTYPE_FLAT, 30},
-      {"24-bit atex", 24, POLYTYPE_ATEX, 30},
-      {"16-bit atex, spans under 4 pixels", 16, POLYTYPE_ATEX, 3},
-      {"16-bit flat, spans under 4 pixels", 16, POLYTYPE_FLAT, 3},
+      {"24-bit flat", 24, POLYTYPE_FLAT, 10, 30},
+      {"24-bit atex", 24, POLYTYPE_ATEX, 10, 30},
+      {"16-bit atex, spans under 4 pixels at the row's end", 16, POLYTYPE_ATEX, 61, 3},
+      {"16-bit flat, spans under 4 pixels at the row's end", 16, POLYTYPE_FLAT, 61, 3},
+      {"16-bit atex, spans under 4 pixels as a group", 16, POLYTYPE_ATEX, 10, 3},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.name);
@@ -116,8 +119,8 @@ TEST_F(Zb, EqualDepthKeepsTheFirstPolygonPixelByPixelToo)
       int colour[2] = {makecol_depth(c.depth, 200, 40, 10), makecol_depth(c.depth, 10, 40, 200)};
       for (int k = 0; k < 2; k++) {
          clear_to_color(tex[k], colour[k]);
-         V3D_f a = vert(10, 4, 5.0f, colour[k], 0, 0), b = vert(10 + c.width, 4, 5.0f, colour[k], 15, 0),
-               d = vert(10 + c.width / 2, 40, 5.0f, colour[k], 8, 15);
+         V3D_f a = vert(c.left, 4, 5.0f, colour[k], 0, 0), b = vert(c.left + c.width, 4, 5.0f, colour[k], 15, 0),
+               d = vert(c.left + c.width / 2, 40, 5.0f, colour[k], 8, 15);
          zb::zb_triangle3d_f(zbuf, bmp, c.type, tex[k], &a, &b, &d);
       }
       int covered = 0;
