@@ -856,11 +856,15 @@ static void FillPage(int page, const ImportPicture *pic)
    if (b == NULL)
       return;
    int depth = bitmap_color_depth(b);
-   clear_to_color(b, 0);
+   // Nothing of what the page held before stays, its TIM blocks included;
+   // the console's view of each texel goes with it, as for a BMP: black is
+   // clear, a colour too dark for 15 bits the opaque 0x8000.
+   ClearPage(page);
    for (int y = 0; y < PAGESIDE && y < b->h; y++)
       for (int x = 0; x < PAGESIDE && x < b->w; x++) {
          const unsigned char *t = pic->rgb + 3 * (y * PAGESIDE + x);
          putpixel(b, x, y, makecol_depth(depth, t[0], t[1], t[2]));
+         texmask[page][PAGESIDE * y + x] = TexelBits(ConsoleColour(t[0], t[1], t[2]));
       }
 }
 

@@ -160,7 +160,7 @@ static void KeepPicture(BITMAP *img, const RGB *pal, int page)
          } else {
             v = ConsoleColour(getr_depth(depth, c), getg_depth(depth, c), getb_depth(depth, c));
          }
-         texmask[page][256 * y + x] = v == 0 ? TEXEL_CLEAR : (v & 0x8000) ? TEXEL_STP : 0;
+         texmask[page][256 * y + x] = TexelBits(v);
       }
 }
 

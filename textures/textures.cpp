@@ -58,6 +58,11 @@ void ClearPage(int page)
    ForgetPageSource(page);
 }
 
+unsigned char TexelBits(unsigned v)
+{
+   return v == 0 ? TEXEL_CLEAR : (v & 0x8000) ? TEXEL_STP : 0;
+}
+
 unsigned ConsoleColour(int r, int g, int b)
 {
    if (r == 0 && g == 0 && b == 0)

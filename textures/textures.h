@@ -42,6 +42,7 @@ const char *TexturePagesFault(void);   // NULL when the pages are sound, else wh
 #define TEXEL_CLEAR 2
 extern unsigned char texmask[NUMTEXPAGES][256 * 256];
 int TexelValue(int page, int x, int y);   // the console's 16-bit value of a texel, 0 outside the page
+unsigned char TexelBits(unsigned v);      // the mask bits of a texel's console value
 
 /* What a page was loaded from, kept so that saving it as a TIM gives what
    was loaded: a TIM's own blocks (every CLUT entry and the whole image),

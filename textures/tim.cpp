@@ -102,12 +102,6 @@ static unsigned char *KeptBlock(ByteIn *in, long at, long bytes)
    return b;
 }
 
-// The mask bits of a texel's console value.
-static unsigned char MaskOf(unsigned v)
-{
-   return v == 0 ? TEXEL_CLEAR : (v & 0x8000) ? TEXEL_STP : 0;
-}
-
 /* LoadTIM: everything is read and checked before the question is asked or
    the page is touched, so a refused file changes nothing. A cut short file is
    refused rather than drawn from made-up bytes. The image block is read by
@@ -199,7 +193,7 @@ int LoadTIM(const char *path, int page)
          if (mode == 2) {
             unsigned v = ReadU16(&in);
             putpixel(b, x, y, TimColour(v));
-            m[x] = MaskOf(v);
+            m[x] = TexelBits(v);
             continue;
          }
          for (int k = 0; k < 2; k++) {
@@ -207,16 +201,16 @@ int LoadTIM(const char *path, int page)
             if (mode == 9) {
                putpixel(b, x + k, y, makecol(clut[byte][0], clut[byte][1], clut[byte][2]));
                if (x + k < 256)
-                  m[x + k] = MaskOf(raw[byte]);
+                  m[x + k] = TexelBits(raw[byte]);
             } else {
                // The low four bits are the left pixel.
                int lo = byte & 15, hi = byte >> 4;
                putpixel(b, x + 2 * k, y, makecol(clut[lo][0], clut[lo][1], clut[lo][2]));
                putpixel(b, x + 2 * k + 1, y, makecol(clut[hi][0], clut[hi][1], clut[hi][2]));
                if (x + 2 * k < 256)
-                  m[x + 2 * k] = MaskOf(raw[lo]);
+                  m[x + 2 * k] = TexelBits(raw[lo]);
                if (x + 2 * k + 1 < 256)
-                  m[x + 2 * k + 1] = MaskOf(raw[hi]);
+                  m[x + 2 * k + 1] = TexelBits(raw[hi]);
             }
          }
       }

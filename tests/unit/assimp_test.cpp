@@ -333,6 +333,10 @@ TEST_F(Import, TexturesLandOnFreePagesWithTheRightTexelsAtTheCorners)
    EXPECT_EQ(getpixel(tim[1], 255, 0), makecol(0, 255, 0));
    EXPECT_EQ(getpixel(tim[1], 0, 255), makecol(0, 0, 255));
    EXPECT_EQ(getpixel(tim[1], 255, 255), makecol(255, 255, 255));
+   // And the console sees the same texels: none clear, so the perspective view draws them.
+   for (int xy : {0, 255, 255 * 256, 255 * 256 + 255})
+      EXPECT_EQ(texmask[1][xy], 0) << "texel " << xy % 256 << ", " << xy / 256;
+   EXPECT_EQ(TexelValue(1, 0, 0), (int)ConsoleColour(255, 0, 0));
 
    // Loaded again, it finds its own page instead of taking another.
    ASSERT_EQ(Load(path), 0);
