@@ -189,8 +189,13 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 #undef ZB_POLY
 #undef ZB_SCAN
 
+// GCC takes the encoding for a stretch of code; clang only for functions.
+#ifdef __clang__
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx")
+#endif
 #define ZB_SCAN scanavx
 #define ZB_SCAN_SSE41   // AVX brings SSE4.1's multiplies and blends
 #include "zbscan.h"
@@ -199,7 +204,11 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 #undef ZB_POLY
 #undef ZB_SCAN
 #undef ZB_SCAN_SSE41
+#ifdef __clang__
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 namespace zb {
 
