@@ -173,6 +173,7 @@ struct DeskTitleCmds : ::testing::Test {
       TestUseScript(&script);
       numbuttons = InitButtons();
       ResetModel();
+      UndoClear();   // the empty model as saved, whatever earlier tests left
       SetModelName(nullptr);
    }
    void TearDown() override {
