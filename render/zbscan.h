@@ -679,8 +679,10 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
    // Spans under four pixels are one masked group too where the row has room
    // for four, as lanes cost less than a branch a pixel on the depth test;
    // else they go one by one. Both ways give the same values, as the first
-   // four depth lanes are accumulated one by one.
-   if (K::SIMD && D::SIMD && (w >= 4 || room >= 4)) {
+   // four depth lanes are accumulated one by one. The room, nearly always
+   // there, is asked first: the width alone is a coin toss to the branch
+   // predictor.
+   if (K::SIMD && D::SIMD && (room >= 4 || w >= 4)) {
       __m128 zv = _mm_setzero_ps(), dz4 = _mm_setzero_ps();
       if constexpr (K::OWNZ)
          k.start4z(z, dz);
