@@ -260,8 +260,18 @@ static void polygon_spans(const V3D_f *v, int vc, std::vector<Span> *out)
          if ((x >> 18) < xl) { xl = x >> 18; zl = z; }
          if ((x >> 18) > xr) { xr = x >> 18; zr = z; }
       }
+      if (xr <= xl)
+         continue;
+      // Held to the screen's columns, as the rasteriser clips: the full-screen
+      // torus reaches past the sides.
+      float dz = (zr - zl) / (xr - xl);
+      if (xl < 0) {
+         zl -= dz * xl;
+         xl = 0;
+      }
+      xr = xr < SCREENW ? xr : SCREENW;
       if (xr > xl) {
-         Span s = { y, xl, xr - xl, zl, (zr - zl) / (xr - xl) };
+         Span s = { y, xl, xr - xl, zl, dz };
          out->push_back(s);
       }
    }
