@@ -189,6 +189,9 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 #undef ZB_POLY
 #undef ZB_SCAN
 
+// The sanitizer builds, which take minutes a copy to compile, keep only
+// the first: the plain build's tests run both.
+#ifndef ZB_ONE_ENCODING
 // GCC takes the encoding for a stretch of code; clang only for functions.
 #ifdef __clang__
 #pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
@@ -208,6 +211,7 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 #pragma clang attribute pop
 #else
 #pragma GCC pop_options
+#endif
 #endif
 
 namespace zb {
@@ -253,12 +257,15 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
       info.texmask = masked ? texmask : NULL;
    }
    bool trans = !psx && trans_blender(di);
+#ifndef ZB_ONE_ENCODING
    if (zb_use_avx < 0)
       zb_use_avx = __builtin_cpu_supports("avx") ? 1 : 0;
-   if (zb_use_avx)
+   if (zb_use_avx) {
       polyavx::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
-   else
-      poly::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
+      return;
+   }
+#endif
+   poly::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])

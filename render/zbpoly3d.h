@@ -73,7 +73,8 @@ extern int zb_span_room;                               // pixels from the span s
                                                        // read and write back unchanged; reset to 0 by the filler
 extern ScanlineFiller _zb_optim_alternative_drawer;    // alternative filler of the polygon being drawn
 extern int zb_use_avx;                                 // the polygon code encoded for AVX: 1 in use, 0 the plain x86-64
-                                                       // code, -1 (at start) asks the processor at the first polygon
+                                                       // code, -1 (at start) asks the processor at the first polygon;
+                                                       // built with ZB_ONE_ENCODING (the sanitizer builds) only the plain
 extern BITMAP *zbuffer;                                // the editor's 800 x 600 depth buffer
 
 // ---- The console's semi-transparency and texel masks. ----
