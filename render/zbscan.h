@@ -739,8 +739,10 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
          return;
       }
       steps();
-      for (; i + 4 <= w; next())
+      while (i + 4 <= w) {   // next() steps i
          group(NULL);
+         next();
+      }
       if constexpr (K::OWNZ)
          z = k.zsync();
       else
