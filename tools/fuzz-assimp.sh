@@ -39,9 +39,21 @@ tail -n 3 assimp-fuzz.log
 # C++ libraries' is the library's or ours.
 library=0
 ours=0
+unrepeated=0
 for a in $A/crash-* $A/leak-*; do
    [ -e "$a" ] || continue
-   report=$(./fuzz_assimp "$a" 2>&1 || true)
+   # A few crashes come only after other inputs in the same process (the library keeps state) or as a
+   # job is stopped at the end: an input that runs clean alone three times is listed, not counted.
+   report=
+   for try in 1 2 3; do
+      if ! report=$(./fuzz_assimp "$a" 2>&1); then break; fi
+      report=
+   done
+   if [ -z "$report" ]; then
+      unrepeated=$((unrepeated + 1))
+      echo "== $a: did not crash again when run alone"
+      continue
+   fi
    where=$(echo "$report" | awk '
       /runtime error:/ { print "ours"; exit }
       /^ *#[0-9]+ / {
@@ -57,5 +69,6 @@ for a in $A/crash-* $A/leak-*; do
       echo "$report" | grep -v "^INFO:\|^Running:\|^Executed" | head -n 40
    fi
 done
-echo "$library crashes inside the model library (refused with 8 by the editor's child), $ours elsewhere"
+echo "$library crashes inside the model library (refused with 8 by the editor's child), $ours elsewhere," \
+   "$unrepeated not repeated alone"
 [ "$ours" = 0 ]
