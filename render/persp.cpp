@@ -347,7 +347,8 @@ static int DrawPoly(int i, const Viewport *vp)
 }
 
 /* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
-   into buffer, copied to the screen after the retrace. */
+   into buffer, copied to the screen; the loop that asked for it shows it
+   after its retrace wait. */
 void DrawPerspView(void)
 {
    if (!storageready)
@@ -403,7 +404,6 @@ void DrawPerspView(void)
          Dot(bmp3D, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
    }
 
-   ui.vsync();
    scare_mouse();
    if (vp.windowed) {
       blit(bmp3D, screen, 0, 0, 600, 400, 200, 200);
@@ -492,6 +492,7 @@ int FullScreenPass(Keys *keys, int drag, int dx, int dy)
       myinst.rotx += dy / 10.0f;
    }
    DrawPerspView();
+   ShowPass();
    return stay;
 }
 

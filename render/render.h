@@ -15,6 +15,8 @@ struct EditWindow {
 extern EditWindow edwin[3];   // 1 = left, 2 = right; 0 unused
 
 void DrawView(int window);
+extern int texvertnote;    // the texture corner a drag just moved, written under the page by the next
+                           // redraw of the texture view, which then forgets it; -1 for none
 void UpdateCounts(void);   // the counts line and its unsaved mark, redrawn only when they changed
 int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
 void DrawBackGround(void);

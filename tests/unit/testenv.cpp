@@ -152,7 +152,8 @@ bool TestStatusShows(const char *msg)
    return same;
 }
 
-// Each answer ends its question as the library's does: the keys down then have answered it.
+// Each question starts and ends as the library's does: shown with the screen
+// and the log up to date, and the keys down at its end have answered it.
 static int Ended(int answer)
 {
    ModalEnded();
@@ -161,6 +162,7 @@ static int Ended(int answer)
 
 static int s_alert(const char *s1, const char *, const char *, const char *, const char *, int, int)
 {
+   ModalStarting();
    script->alertsasked.push_back(s1 ? s1 : "");
    if (script->alerts.empty())
       return Ended(2);
@@ -171,6 +173,7 @@ static int s_alert(const char *s1, const char *, const char *, const char *, con
 
 static int s_popup(DIALOG *d, int focus)
 {
+   ModalStarting();
    script->dialogsshown.push_back(d);
    script->focuses.push_back(focus);
    if (script->ondialog)
@@ -184,6 +187,7 @@ static int s_popup(DIALOG *d, int focus)
 
 static int s_file(const char *, char *path, const char *, int size)
 {
+   ModalStarting();
    if (script->files.empty())
       return Ended(0);
    std::string f = script->files.front();
