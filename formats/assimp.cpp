@@ -723,9 +723,6 @@ static long RunChild(const char *path, unsigned char *buf, size_t size)
    if (pid == 0) {
       close(fds[0]);
       LimitChild();
-      // The child's log unbuffered, as _exit writes no buffer and the
-      // child may be stopped at any moment.
-      setvbuf(stderr, NULL, _IONBF, 0);
       // _exit: the editor's exit handlers are not the child's to run.
       _exit(importwork(path, fds[1]));
    }

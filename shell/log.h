@@ -2,15 +2,16 @@
 #ifndef VYK_LOG_H
 #define VYK_LOG_H
 
-/* LogStart: gives standard error a buffer of its own, so that the log's many
-   short lines cost one write a command rather than one a line (a load's
-   tens of thousands of lines to a terminal took several times the load
-   itself), and installs the crash handler, which writes what is still in
-   the buffer before the program dies. Call it first thing in main, before
-   anything is written to standard error. */
+/* LogStart: makes standard error a buffered stream whose flushes a thread of
+   the log's own writes to descriptor 2, so that no command waits for a
+   terminal to take in its lines (a load's tens of thousands of lines, one
+   write each, took several times the load itself); exit waits until all is
+   written, and a forked child logs straight to the file. Installs the crash
+   handler, which writes what is left before the program dies. Call it first
+   thing in main. */
 void LogStart(void);
 
-/* LogFlush: writes what the log holds. At the end of each command (a pass of
+/* LogFlush: hands what the log holds to its writer. At the end of each command (a pass of
    the main loop or of the full-screen view), before a question, dialog or
    file selector, and before a pause; exit() writes the rest. */
 void LogFlush(void);
