@@ -1,4 +1,4 @@
-// The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbscanpoly.h) built for the processor.
+// The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbpolyunit.h) built for the processor.
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
-#include "zbscan.h"
+#include "zbsetup.h"
 
 namespace zb {
 
@@ -76,20 +76,6 @@ void destroy_zbuffer(BITMAP *zbuf)
       destroy_bitmap(zbuf);
 }
 
-// The set-up helpers are inlined into each flag set's instantiation of the
-// polygon loop, so that their flag tests fold away.
-#define ZB_INLINE inline __attribute__((always_inline))
-
-// Wrapping integer arithmetic: fixed-point values of far off-screen or
-// nonsensical vertices overflow, and must do so harmlessly.
-static inline int wadd(int a, int b) { return (int)((unsigned)a + (unsigned)b); }
-static inline int wsub(int a, int b) { return (int)((unsigned)a - (unsigned)b); }
-static inline int wmul(int a, int b) { return (int)((unsigned)a * (unsigned)b); }
-
-// Truncation toward zero; out of range gives INT_MIN rather than undefined behaviour.
-static inline int dtrunc(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
-static inline int ftrunc(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
-
 static inline int depth_index(int depth)
 {
    switch (depth) {
@@ -149,74 +135,63 @@ ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BIT
    return type_setup(type, di, depth, texture, bmp, flags, info) ? t->filler : NULL;
 }
 
-static ZB_INLINE void clip_segment(PolySpan *info, int gap, int flags)
-{
-   if (flags & ZF_GCOL)
-      info->col = wadd(info->col, wmul(gap, info->dcol));
-   if (flags & ZF_GRGB) {
-      info->r = wadd(info->r, wmul(gap, info->dr));
-      info->g = wadd(info->g, wmul(gap, info->dg));
-      info->b = wadd(info->b, wmul(gap, info->db));
-   }
-   if (flags & ZF_AFFINE) {
-      info->u = wadd(info->u, wmul(gap, info->du));
-      info->v = wadd(info->v, wmul(gap, info->dv));
-   }
-   if (flags & ZF_DEPTH)
-      info->z += info->dz * gap;
-   if (flags & ZF_PERSP) {
-      info->fu += info->dfu * gap;
-      info->fv += info->dfv * gap;
-   }
-}
-
 void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 {
    clip_segment(info, gap, flags);
 }
 
-#define ZB_NUM_PSXTYPES 4   // flat, gcol, grgb, atex
-
 }
 
-// The polygon code twice: for any x86-64 processor, and for processors with
-// AVX, encoded for it and with SSE4.1's multiplies and blends, which runs
-// several per cent faster. AVX brings no fused multiply-add, so both round
-// every operation alike and draw the same pixels and depths.
-#define ZB_POLY poly
-#define ZB_SCAN scan
-#include "zbscanpoly.h"
-#undef ZB_POLY
-#undef ZB_SCAN
+// The polygon code, built in the units of zbpolyunit.h: for any x86-64
+// processor, and for processors with AVX, encoded for it and with SSE4.1's
+// multiplies and blends, which runs several per cent faster. AVX brings no
+// fused multiply-add, so both round every operation alike and draw the same
+// pixels and depths.
+namespace zb {
+#define ZB_DECLARE_SET_UP(ns) \
+   namespace ns { \
+   void draw_set_up_f(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, \
+                      bool trans, PolySpan *info, int vc, V3D_f *vtx[]); \
+   void draw_set_up_i(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, \
+                      bool trans, PolySpan *info, int vc, V3D *vtx[]); \
+   }
+ZB_DECLARE_SET_UP(poly)
+#ifdef ZB_ONE_ENCODING
+// The sanitizer builds, which took minutes a copy to compile, have only the
+// plain code: the plain build's tests run both.
+#define ZB_CHOOSE(avx, f) poly::f
+#else
+ZB_DECLARE_SET_UP(polyavx)
+#define ZB_CHOOSE(avx, f) ((avx) ? polyavx::f : poly::f)
+#endif
+#undef ZB_DECLARE_SET_UP
 
-// The sanitizer builds, which take minutes a copy to compile, keep only
-// the first: the plain build's tests run both.
-#ifndef ZB_ONE_ENCODING
-// GCC takes the encoding for a stretch of code; clang only for functions.
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
-#endif
-#define ZB_SCAN scanavx
-#define ZB_SCAN_SSE41   // AVX brings SSE4.1's multiplies and blends
-#include "zbscan.h"
-#define ZB_POLY polyavx
-#include "zbscanpoly.h"
-#undef ZB_POLY
-#undef ZB_SCAN
-#undef ZB_SCAN_SSE41
-#ifdef __clang__
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
+static inline void draw_set_up(bool avx, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend,
+                               bool masked, bool trans, PolySpan *info, int vc, V3D_f *vtx[])
+{
+   ZB_CHOOSE(avx, draw_set_up_f)(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
+}
+
+static inline void draw_set_up(bool avx, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend,
+                               bool masked, bool trans, PolySpan *info, int vc, V3D *vtx[])
+{
+   ZB_CHOOSE(avx, draw_set_up_i)(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
+}
+#undef ZB_CHOOSE
+}
 
 namespace zb {
 
 int zb_use_avx = -1;   // the AVX-encoded polygon code: 1 in use, 0 not, -1 not yet asked of the processor
+
+bool zb_avx_built(void)
+{
+#ifdef ZB_ONE_ENCODING
+   return false;
+#else
+   return true;
+#endif
+}
 
 // Whether the blender the lit types use on a depth (by depth_index) is the
 // library's translucency blender, which the TRANS kinds work out in line.
@@ -257,15 +232,9 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
       info.texmask = masked ? texmask : NULL;
    }
    bool trans = !psx && trans_blender(di);
-#ifndef ZB_ONE_ENCODING
    if (zb_use_avx < 0)
-      zb_use_avx = __builtin_cpu_supports("avx") ? 1 : 0;
-   if (zb_use_avx) {
-      polyavx::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
-      return;
-   }
-#endif
-   poly::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
+      zb_use_avx = zb_avx_built() && __builtin_cpu_supports("avx") ? 1 : 0;
+   draw_set_up(zb_use_avx > 0 && zb_avx_built(), zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])

@@ -76,6 +76,7 @@ extern int zb_use_avx;                                 // the polygon code encod
                                                        // code, -1 (at start) asks the processor at the first polygon;
                                                        // built with ZB_ONE_ENCODING (the sanitizer builds) only the plain
 extern BITMAP *zbuffer;                                // the editor's 800 x 600 depth buffer
+bool zb_avx_built(void);   // whether this build has the AVX-encoded copy (the sanitizer builds have not)
 
 // ---- The console's semi-transparency and texel masks. ----
 // Blend rates of a semi-transparent polygon, the console's four (B the

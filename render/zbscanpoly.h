@@ -1,6 +1,8 @@
 // The polygon code of the z-buffered rasteriser that runs per polygon, per edge and per row: edges, rows and the scanners.
-// No include guard: zbpoly3d.cpp builds it once for each instruction set it runs on, in the
-// namespace ZB_POLY with the filler kinds of ZB_SCAN.
+// No include guard: zbpolyunit.h builds it once for each instruction set it runs on, in the
+// namespace ZB_POLY with the filler kinds of ZB_SCAN, one translation unit for the scanners of
+// each target depth (ZB_UNIT_DEPTH, with its filler kinds) and one for the edges and the
+// polygon's set-up (ZB_UNIT_DEPTH 0), so that no one file takes minutes to compile.
 
 namespace zb {
 namespace ZB_POLY {
@@ -577,11 +579,18 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
 
 typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
 
-// The scanline loops by target depth and polygon type, each with its filler
-// kinds inlined; the flags of each must agree with the flag tables above
-// (ZF_SPLIT only matters to the edges), and the kinds with the filler tables.
-// TRANS: the lit kinds with the library's translucency blender worked out in
-// line, for when it is the blender set.
+// The scanline loops of one target depth, each with its filler kinds inlined.
+struct DepthScanners {
+   Scanner plain[2][ZB_NUM_POLYTYPES];     // [the library's translucency blender set][type]
+   Scanner psx[ZB_NUM_PSXTYPES][2][5];     // the console's drawing: [type][texel mask][rate + 1, 0 opaque]
+};
+extern const DepthScanners scanners8, scanners15, scanners16, scanners24, scanners32;
+
+#if ZB_UNIT_DEPTH
+// The loops by polygon type; the flags of each must agree with the flag
+// tables of zbpoly3d.cpp (ZF_SPLIT only matters to the edges), and the kinds
+// with the filler tables. TRANS: the lit kinds with the library's
+// translucency blender worked out in line, for when it is the blender set.
 #define ZB_SCANNERS(D, GCOLFLAGS, GCOLKIND, TRANS) { \
    scan_polygon<ZF_FLAT | ZF_DEPTH, ZB_SCAN::Flat<D>, ZB_SCAN::Flat<D>, D>, \
    scan_polygon<GCOLFLAGS, GCOLKIND, GCOLKIND, D>, \
@@ -595,23 +604,10 @@ typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex
    scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, ZB_SCAN::AtexMaskLit<D, TRANS>, ZB_SCAN::AtexMaskLit<D, TRANS>, D>, \
    scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, ZB_SCAN::PtexMaskLit<D, TRANS>, ZB_SCAN::AtexMaskLit<D, TRANS>, D> }
 
-static const Scanner scanners[2][5][ZB_NUM_POLYTYPES] = {
-   { ZB_SCANNERS(ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth15, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth15>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth16, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth16>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth24, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth24>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth32, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth32>, false) },
-   { ZB_SCANNERS(ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth15, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth15>, true),
-     ZB_SCANNERS(ZB_SCAN::Depth16, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth16>, true),
-     ZB_SCANNERS(ZB_SCAN::Depth24, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth24>, true),
-     ZB_SCANNERS(ZB_SCAN::Depth32, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth32>, true) }
-};
-
-// The console's drawing by target depth, type (flat, gcol, grgb, atex),
-// whether a texel mask is given and the rate + 1 (0 opaque): the opaque
-// entries of the colour types and of atex without a mask are the plain
-// types' own; a mask means nothing to the colour types.
+// The console's drawing by type (flat, gcol, grgb, atex), whether a texel
+// mask is given and the rate + 1 (0 opaque): the opaque entries of the
+// colour types and of atex without a mask are the plain types' own; a mask
+// means nothing to the colour types.
 #define ZB_BLENDS(FLAGS, S, D) \
    scan_polygon<FLAGS, ZB_SCAN::Blend<S, D, 0>, ZB_SCAN::Blend<S, D, 0>, D>, \
    scan_polygon<FLAGS, ZB_SCAN::Blend<S, D, 1>, ZB_SCAN::Blend<S, D, 1>, D>, \
@@ -630,13 +626,38 @@ static const Scanner scanners[2][5][ZB_NUM_POLYTYPES] = {
      { ZB_PSX_ATEX(D, -1, true), ZB_PSX_ATEX(D, 0, true), ZB_PSX_ATEX(D, 1, true), ZB_PSX_ATEX(D, 2, true), \
        ZB_PSX_ATEX(D, 3, true) } } }
 
-static const Scanner psx_scanners[5][ZB_NUM_PSXTYPES][2][5] = {
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth15, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth15>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth16, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth16>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth24, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth24>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth32, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth32>)
-};
+// Above 8 bits gcol is drawn by the grgb kind from the split channels, and
+// the lit kinds may work the translucency blender out in line.
+#if ZB_UNIT_DEPTH == 8
+#define ZB_UNIT_KINDS ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>
+#define ZB_UNIT_TRANS false
+#else
+#define ZB_UNIT_D ZB_UNIT_PASTE(ZB_SCAN::Depth, ZB_UNIT_DEPTH)
+#define ZB_UNIT_KINDS ZB_UNIT_D, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_UNIT_D>
+#define ZB_UNIT_TRANS true
+#endif
+#define ZB_UNIT_PASTE2(a, b) a##b
+#define ZB_UNIT_PASTE(a, b) ZB_UNIT_PASTE2(a, b)
+#define ZB_UNIT_NAME ZB_UNIT_PASTE(scanners, ZB_UNIT_DEPTH)
+#define ZB_UNIT_TABLES(D, GF, GK) { { ZB_SCANNERS(D, GF, GK, false), ZB_SCANNERS(D, GF, GK, ZB_UNIT_TRANS) }, ZB_PSX_SCANNERS(D, GF, GK) }
+#define ZB_UNIT_TABLES_OF(args) ZB_UNIT_TABLES(args)
+
+const DepthScanners ZB_UNIT_NAME = ZB_UNIT_TABLES_OF(ZB_UNIT_KINDS);
+
+#undef ZB_SCANNERS
+#undef ZB_BLENDS
+#undef ZB_COLOUR_BLENDS
+#undef ZB_PSX_ATEX
+#undef ZB_PSX_SCANNERS
+#undef ZB_UNIT_KINDS
+#undef ZB_UNIT_TRANS
+#undef ZB_UNIT_D
+#undef ZB_UNIT_NAME
+#undef ZB_UNIT_TABLES
+#undef ZB_UNIT_TABLES_OF
+#undef ZB_UNIT_PASTE
+#undef ZB_UNIT_PASTE2
+#else
 
 // Draws polygon vtx[0] .. vtx[vc - 1] of a type already set up (flags, and
 // the texture fields of info) on target depth di (by depth_index): psx, the
@@ -646,7 +667,8 @@ template <class V>
 static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
                         PolySpan *info, int vc, V *vtx[])
 {
-   Scanner scanner = psx ? psx_scanners[di][type][masked][blend + 1] : scanners[trans][di][type];
+   static const DepthScanners *const bydepth[5] = { &scanners8, &scanners15, &scanners16, &scanners24, &scanners32 };
+   Scanner scanner = psx ? bydepth[di]->psx[type][masked][blend + 1] : bydepth[di]->plain[trans][type];
 
    // Clip to the target's rectangle, and to the depth buffer so that a buffer
    // smaller than the target cannot be written past.
@@ -694,12 +716,22 @@ static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, 
       bmp_unwrite_line(bmp);
 }
 
+// The two vertex forms, for zbpoly3d.cpp.
+void draw_set_up_f(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
+                   PolySpan *info, int vc, V3D_f *vtx[])
+{
+   draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
+}
+
+void draw_set_up_i(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
+                   PolySpan *info, int vc, V3D *vtx[])
+{
+   draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
+}
+
+#endif
+
 }
 }
 
 #undef ROWLIMIT
-#undef ZB_SCANNERS
-#undef ZB_BLENDS
-#undef ZB_COLOUR_BLENDS
-#undef ZB_PSX_ATEX
-#undef ZB_PSX_SCANNERS

@@ -328,6 +328,8 @@ class ZbReference : public ::testing::TestWithParam<Case> {};
 TEST_P(ZbReference, MatchesPerPixelReferenceOverTrianglesAndConvexPolygons)
 {
    const Case c = GetParam();
+   if (c.avx && !zb::zb_avx_built())
+      GTEST_SKIP() << "this build has no AVX copy";
    if (c.avx && !__builtin_cpu_supports("avx"))
       GTEST_SKIP() << "no AVX here";
    zb::zb_use_avx = c.avx;

@@ -486,6 +486,8 @@ TEST_F(Zb, PerspectiveTexelsAreTheSameFourWideAsOneByOne)
 // every depth, over polygons of 3 to 6 corners partly outside the target.
 TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
 {
+   if (!zb::zb_avx_built())
+      GTEST_SKIP() << "this build has no AVX copy";
    if (!__builtin_cpu_supports("avx"))
       GTEST_SKIP() << "no AVX here";
    set_trans_blender(40, 80, 120, 0);
