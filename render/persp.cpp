@@ -43,6 +43,8 @@ static int clipflags[MAXCLIPVERTS];            // the clipper's own bookkeeping
 static float vertcol[MAXCLIPVERTS][3];         // unlit colour of each clipped vertex, 0.0 .. 1.0
 static int storageready = 0;                   // the pointer arrays are set up once
 
+PerspFill perspfill = zb::zb_polygon3d_ex_f;
+
 // By `filling` (0 solid, 1 colour gradient, 2 texture; any other value a file
 // holds draws as solid). What the clipper carries to the vertices it makes:
 // nothing for one colour; red, green and blue apart for a gradient (c holds
@@ -198,7 +200,7 @@ static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
    int blend = zb::ZB_OPAQUE;
    if (p->semitrans)
       blend = filling == 2 ? (PolyTSB(p) >> 5) & 3 : psxtex[page].abr & 3;
-   zb::zb_polygon3d_ex_f(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
+   perspfill(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
    return 1;
 }
 

@@ -41,6 +41,11 @@ extern float polycentroid[MAXPOLYS][2];   // projected centre per polygon, NaN w
 extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 
 void DrawPerspView(void);
+// What fills the view's polygons, projected, lit and culled: the rasteriser's
+// zb_polygon3d_ex_f, or a benchmark's recorder of the editor's own frames.
+typedef void (*PerspFill)(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                          V3D_f *vtx[]);
+extern PerspFill perspfill;
 void ResetCamera(void);
 void FullScreen(void);
 struct Keys;

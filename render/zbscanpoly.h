@@ -80,10 +80,10 @@ static inline float vertex_v(const V3D *v) { return (float)fixtof(wadd(v->v, 0x8
 static inline float vertex_z(const V3D_f *v) { return v->z; }
 static inline float vertex_z(const V3D *v) { return (float)fixtof(v->z); }
 
+// Everything but the row.
 template <class V>
-static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int depth)
+static ZB_INLINE void vertex_values(VertexData *d, const V *v, int flags, int depth)
 {
-   d->row = vertex_row(v);
    if (flags & ZF_GRGB)
       split_colour(v->c, flags, depth, &d->r, &d->g, &d->b);
    if (flags & ZF_DEPTH) {
@@ -93,6 +93,13 @@ static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int dept
          d->fv = d->z * vertex_v(v) * 65536.0f;
       }
    }
+}
+
+template <class V>
+static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int depth)
+{
+   d->row = vertex_row(v);
+   vertex_values(d, v, flags, depth);
 }
 
 // x of the upper vertex and the step of x per scanline, 14.18. The float
@@ -518,12 +525,26 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    VertexData vd[16], vda, vdb;
    bool pervertex = N || vc <= 16;
    bool inside = true, number = true;
-   if (pervertex)
+   if (pervertex) {
+      // Rows first: a polygon whose corners all round to one row, or all lie
+      // above or all below the clip rows, has no edge to draw (every edge is
+      // horizontal or outside), which on a small view is most of a model's
+      // polygons. Nothing else about them is worked out.
+      int lo = INT_MAX, hi = INT_MIN;
       for (int i = 0; i < vc; i++) {
-         vertex_data(&vd[i], vtx[i], FLAGS, depth);
+         int r = vertex_row(vtx[i]);
+         vd[i].row = r;
+         lo = MIN(lo, r);
+         hi = MAX(hi, r);
+      }
+      if (lo == hi || hi < t.ct || lo >= t.cb)
+         return false;
+      for (int i = 0; i < vc; i++) {
+         vertex_values(&vd[i], vtx[i], FLAGS, depth);
          inside &= in_columns(vtx[i], t.fcl, t.fcr);
          number &= vtx[i]->y == vtx[i]->y;
       }
+   }
    el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
 
