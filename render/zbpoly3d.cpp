@@ -150,34 +150,14 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 namespace zb {
 #define ZB_DECLARE_SET_UP(ns) \
    namespace ns { \
-   void draw_set_up_f(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, \
-                      bool trans, PolySpan *info, int vc, V3D_f *vtx[]); \
-   void draw_set_up_i(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, \
-                      bool trans, PolySpan *info, int vc, V3D *vtx[]); \
+   bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, \
+                    bool masked, bool trans, const PolySpan *info); \
    }
 ZB_DECLARE_SET_UP(poly)
-#ifdef ZB_ONE_ENCODING
-// The sanitizer builds, which took minutes a copy to compile, have only the
-// plain code: the plain build's tests run both.
-#define ZB_CHOOSE(avx, f) poly::f
-#else
+#ifndef ZB_ONE_ENCODING
 ZB_DECLARE_SET_UP(polyavx)
-#define ZB_CHOOSE(avx, f) ((avx) ? polyavx::f : poly::f)
 #endif
 #undef ZB_DECLARE_SET_UP
-
-static inline void draw_set_up(bool avx, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend,
-                               bool masked, bool trans, PolySpan *info, int vc, V3D_f *vtx[])
-{
-   ZB_CHOOSE(avx, draw_set_up_f)(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
-}
-
-static inline void draw_set_up(bool avx, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend,
-                               bool masked, bool trans, PolySpan *info, int vc, V3D *vtx[])
-{
-   ZB_CHOOSE(avx, draw_set_up_i)(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
-}
-#undef ZB_CHOOSE
 }
 
 namespace zb {
@@ -205,6 +185,65 @@ static bool trans_blender(int di)
    }
 }
 
+// What the set-up of a polygon type was worked out from: the call's own
+// arguments, what it read of the target, the depth buffer and the texture
+// (a bitmap made where a freed one was is not taken for it unless it reads
+// the same), the library's tables and blenders, and the encoding.
+struct TypeKey {
+   int type, blend, encoding;
+   bool psx;
+   const unsigned char *texmask;
+   BITMAP *bmp, *zbuf, *texture;
+   int depth, seg, cl, ct, cr, cb, w, h, zw, zh, tw, th, tdepth;
+   GFX_VTABLE *vtable;
+   unsigned char *tline;
+   const RGB_MAP *rgb;
+   const COLOR_MAP *light;
+   BLENDER_FUNC b15, b16, b24;
+};
+
+static bool same_key(const TypeKey &a, const TypeKey &b)
+{
+   return a.type == b.type && a.blend == b.blend && a.encoding == b.encoding && a.psx == b.psx && a.texmask == b.texmask &&
+          a.bmp == b.bmp && a.zbuf == b.zbuf && a.texture == b.texture && a.depth == b.depth && a.seg == b.seg && a.cl == b.cl &&
+          a.ct == b.ct && a.cr == b.cr && a.cb == b.cb && a.w == b.w && a.h == b.h && a.zw == b.zw && a.zh == b.zh &&
+          a.tw == b.tw && a.th == b.th && a.tdepth == b.tdepth && a.vtable == b.vtable && a.tline == b.tline && a.rgb == b.rgb &&
+          a.light == b.light && a.b15 == b.b15 && a.b16 == b.b16 && a.b24 == b.b24;
+}
+
+// The last polygon's type set up, kept for the next one of the same type on
+// the same target: a model's polygons come in long runs of one type.
+static TypeKey lastkey;
+static TypeState laststate;
+static bool lastvalid = false, lastdrawable = false;
+
+// Works the set-up of a type out for key: false when it cannot be drawn.
+static bool set_up(const TypeKey &key, TypeState *state)
+{
+   int type = key.type, depth = key.depth, di = depth_index(depth);
+   PolySpan info;   // the texture fields, for the scanline loop
+   int flags;
+   if (!type_setup(type, di, depth, key.texture, key.bmp, &flags, &info))
+      return false;
+   int blend = key.blend;
+   bool masked = false;
+   if (key.psx) {
+      masked = key.texmask && type == POLYTYPE_ATEX;
+      if (blend != ZB_OPAQUE && !di && !rgb_map)
+         return false;   // an 8-bit blend maps its colours back through the table
+      info.texmask = masked ? key.texmask : NULL;
+   }
+   bool trans = !key.psx && trans_blender(di);
+#ifndef ZB_ONE_ENCODING
+   if (key.encoding)
+      return polyavx::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info);
+#endif
+   return poly::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info);
+}
+
+static inline EdgeBuilder<V3D_f> builder(const TypeState &s, int k, V3D_f **) { return s.build_f[k]; }
+static inline EdgeBuilder<V3D> builder(const TypeState &s, int k, V3D **) { return s.build_i[k]; }
+
 // psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
 static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, bool psx, const unsigned char *texmask, int blend,
@@ -214,27 +253,61 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
       return;
    if (psx && (type < 0 || type >= ZB_NUM_PSXTYPES))
       return;
-   PolySpan info;   // the texture fields, for the scanline loop
-   int flags;
-   int depth = bitmap_color_depth(bmp);
-   int di = depth_index(depth);
-   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
-   _zb_optim_alternative_drawer = filler_tables[di][type].alternative;
-   if (!type_setup(type, di, depth, texture, bmp, &flags, &info))
-      return;
-   bool masked = false;
-   if (psx) {
-      if (blend < ZB_BLEND_HALF || blend > ZB_BLEND_QUARTER)
-         blend = ZB_OPAQUE;
-      masked = texmask && type == POLYTYPE_ATEX;
-      if (blend != ZB_OPAQUE && !di && !rgb_map)
-         return;   // an 8-bit blend maps its colours back through the table
-      info.texmask = masked ? texmask : NULL;
-   }
-   bool trans = !psx && trans_blender(di);
    if (zb_use_avx < 0)
       zb_use_avx = zb_avx_built() && __builtin_cpu_supports("avx") ? 1 : 0;
-   draw_set_up(zb_use_avx > 0 && zb_avx_built(), zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
+   TypeKey key;
+   key.type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   key.psx = psx;
+   key.blend = psx && blend >= ZB_BLEND_HALF && blend <= ZB_BLEND_QUARTER ? blend : ZB_OPAQUE;
+   key.texmask = psx ? texmask : NULL;
+   key.encoding = zb_use_avx > 0 && zb_avx_built();
+   key.bmp = bmp;
+   key.zbuf = zbuf;
+   key.texture = texture;
+   key.depth = bitmap_color_depth(bmp);
+   key.vtable = bmp->vtable;
+   key.seg = bmp->seg;
+   key.cl = bmp->cl;
+   key.ct = bmp->ct;
+   key.cr = bmp->cr;
+   key.cb = bmp->cb;
+   key.w = bmp->w;
+   key.h = bmp->h;
+   key.zw = zbuf->w;
+   key.zh = zbuf->h;
+   key.tw = texture ? texture->w : 0;
+   key.th = texture ? texture->h : 0;
+   key.tdepth = texture ? bitmap_color_depth(texture) : 0;
+   key.tline = texture && texture->h > 0 ? texture->line[0] : NULL;
+   key.rgb = rgb_map;
+   key.light = color_map;
+   key.b15 = _blender_func15;
+   key.b16 = _blender_func16;
+   key.b24 = _blender_func24;
+   _zb_optim_alternative_drawer = filler_tables[depth_index(key.depth)][key.type].alternative;
+   if (!lastvalid || !same_key(key, lastkey)) {
+      lastkey = key;
+      lastvalid = true;
+      lastdrawable = set_up(key, &laststate);
+   }
+   if (!lastdrawable)
+      return;
+   const TypeState &s = laststate;
+   EdgeList el;
+   if (!builder(s, vc == 3 ? 0 : vc == 4 ? 1 : 2, vtx)(s.t, vc, vtx, s.depth, &el))
+      return;
+   // The loop was designed to run flat polygons with the x87 unit at 24-bit
+   // precision, rounding toward zero. Under SSE nothing needs switching: float
+   // arithmetic is single precision already, and every float-to-int
+   // conversion here and in the fillers is an explicit truncation (cvtt*),
+   // which is what that rounding mode gave. Depth steps of flat polygons
+   // round to nearest instead of toward zero, at most an ulp a step.
+   if (!s.t.memory) {
+      bmp_select(bmp);   // empty where the platform has no segments
+   }
+   s.scanner(s.t, el, &s.info, vtx[0]->c);
+   if (!s.t.memory)
+      bmp_unwrite_line(bmp);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])

@@ -200,23 +200,6 @@ static ZB_INLINE void fill_edge(PolyEdge *e, const V *a, const V *b, const Verte
    }
 }
 
-// Everything the scanline loop needs of one polygon.
-struct Target {
-   BITMAP *bmp, *zbuf;
-   int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
-   float fcl, fcr;        // cl and cr, exactly
-   bool memory;           // rows through line[] rather than the bank switcher
-   int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
-};
-
-// The edges of one polygon, ready for the scanline loop.
-struct EdgeList {
-   PolyEdge *inactive;   // ordered by top; of equal tops the later built first
-   int ytop, ybottom;    // rows to draw
-   bool twochains;       // exactly two edges cover every row from ytop to ybottom
-   bool inside;          // every edge stays within the clip columns: no span needs clipping
-};
-
 // One interpolant, and with steps its step, from one span record to another.
 template <class T>
 static ZB_INLINE void take(T *v, T *d, T fromv, T fromd, bool steps)
@@ -598,13 +581,6 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    return true;
 }
 
-typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
-
-// The scanline loops of one target depth, each with its filler kinds inlined.
-struct DepthScanners {
-   Scanner plain[2][ZB_NUM_POLYTYPES];     // [the library's translucency blender set][type]
-   Scanner psx[ZB_NUM_PSXTYPES][2][5];     // the console's drawing: [type][texel mask][rate + 1, 0 opaque]
-};
 extern const DepthScanners scanners8, scanners15, scanners16, scanners24, scanners32;
 
 #if ZB_UNIT_DEPTH
@@ -680,20 +656,22 @@ const DepthScanners ZB_UNIT_NAME = ZB_UNIT_TABLES_OF(ZB_UNIT_KINDS);
 #undef ZB_UNIT_PASTE2
 #else
 
-// Draws polygon vtx[0] .. vtx[vc - 1] of a type already set up (flags, and
-// the texture fields of info) on target depth di (by depth_index): psx, the
+// A polygon type set up for a target (flags, and the texture fields of
+// info, already worked out) on target depth di (by depth_index): psx, the
 // console's drawing at blend (or ZB_OPAQUE), masked with info's texel mask;
-// trans, the library's translucency blender is set.
-template <class V>
-static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
-                        PolySpan *info, int vc, V *vtx[])
+// trans, the library's translucency blender is set. False for a flag set
+// that no table has.
+bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked,
+                 bool trans, const PolySpan *info)
 {
    static const DepthScanners *const bydepth[5] = { &scanners8, &scanners15, &scanners16, &scanners24, &scanners32 };
-   Scanner scanner = psx ? bydepth[di]->psx[type][masked][blend + 1] : bydepth[di]->plain[trans][type];
+   s->scanner = psx ? bydepth[di]->psx[type][masked][blend + 1] : bydepth[di]->plain[trans][type];
+   s->info = *info;
+   s->depth = depth;
 
    // Clip to the target's rectangle, and to the depth buffer so that a buffer
    // smaller than the target cannot be written past.
-   Target t;
+   Target &t = s->t;
    t.bmp = bmp;
    t.zbuf = zbuf;
    t.cl = MAX(bmp->cl, 0);
@@ -705,11 +683,14 @@ static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, 
    t.memory = is_memory_bitmap(bmp);
    t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
 
-   EdgeList el;
-   bool any;
-   // One instantiation per flag set of the two flag tables.
+   // One instantiation per flag set of the two flag tables, for triangles,
+   // quads and any other number of corners.
    switch (flags) {
-#define ZB_CASE(f) case f: any = vc == 3 ? build_edges<f, 3>(t, vc, vtx, depth, &el) : vc == 4 ? build_edges<f, 4>(t, vc, vtx, depth, &el) : build_edges<f, 0>(t, vc, vtx, depth, &el); break;
+#define ZB_CASE(f) \
+   case f: \
+      s->build_f[0] = build_edges<f, 3, V3D_f>; s->build_f[1] = build_edges<f, 4, V3D_f>; s->build_f[2] = build_edges<f, 0, V3D_f>; \
+      s->build_i[0] = build_edges<f, 3, V3D>; s->build_i[1] = build_edges<f, 4, V3D>; s->build_i[2] = build_edges<f, 0, V3D>; \
+      return true;
       ZB_CASE(ZF_FLAT | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH)
       ZB_CASE(ZF_GRGB | ZF_DEPTH)
@@ -719,35 +700,8 @@ static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, 
       ZB_CASE(ZF_GCOL | ZF_AFFINE | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT)
 #undef ZB_CASE
-      default: return;   // no other set is in the tables
+      default: return false;   // no other set is in the tables
    }
-   if (!any)
-      return;
-   // The loop was designed to run flat polygons with the x87 unit at 24-bit
-   // precision, rounding toward zero. Under SSE nothing needs switching: float
-   // arithmetic is single precision already, and every float-to-int
-   // conversion here and in the fillers is an explicit truncation (cvtt*),
-   // which is what that rounding mode gave. Depth steps of flat polygons
-   // round to nearest instead of toward zero, at most an ulp a step.
-   if (!t.memory) {
-      bmp_select(bmp);
-   }
-   scanner(t, el, info, vtx[0]->c);
-   if (!t.memory)
-      bmp_unwrite_line(bmp);
-}
-
-// The two vertex forms, for zbpoly3d.cpp.
-void draw_set_up_f(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
-                   PolySpan *info, int vc, V3D_f *vtx[])
-{
-   draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
-}
-
-void draw_set_up_i(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
-                   PolySpan *info, int vc, V3D *vtx[])
-{
-   draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, info, vc, vtx);
 }
 
 #endif

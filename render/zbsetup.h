@@ -45,6 +45,48 @@ static ZB_INLINE void clip_segment(PolySpan *info, int gap, int flags)
    }
 }
 
+// Everything the scanline loop needs of one polygon's target.
+struct Target {
+   BITMAP *bmp, *zbuf;
+   int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
+   float fcl, fcr;        // cl and cr, exactly
+   bool memory;           // rows through line[] rather than the bank switcher
+   int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
+};
+
+// The edges of one polygon, ready for the scanline loop.
+struct EdgeList {
+   PolyEdge *inactive;   // ordered by top; of equal tops the later built first
+   int ytop, ybottom;    // rows to draw
+   bool twochains;       // exactly two edges cover every row from ytop to ybottom
+   bool inside;          // every edge stays within the clip columns: no span needs clipping
+};
+
+// The scanline loop of a polygon type on a target depth, its filler kinds inlined.
+typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
+
+// The scanline loops of one target depth.
+struct DepthScanners {
+   Scanner plain[2][ZB_NUM_POLYTYPES];     // [the library's translucency blender set][type]
+   Scanner psx[ZB_NUM_PSXTYPES][2][5];     // the console's drawing: [type][texel mask][rate + 1, 0 opaque]
+};
+
+// The edges of polygon vtx[0] .. vtx[vc - 1] clipped to the target's rows;
+// false when there is nothing to draw.
+template <class V>
+using EdgeBuilder = bool (*)(const Target &t, int vc, V *vtx[], int depth, EdgeList *el);
+
+// A polygon type set up for a target: what each of its polygons needs
+// before its edges, kept from one polygon to the next of the same type.
+struct TypeState {
+   Target t;
+   PolySpan info;                  // the texture fields
+   int depth;                      // the target's colour depth
+   Scanner scanner;
+   EdgeBuilder<V3D_f> build_f[3];  // triangles, quads, any other number of corners
+   EdgeBuilder<V3D> build_i[3];
+};
+
 }
 
 #endif
