@@ -208,9 +208,9 @@ static int CobTexture(const char *cmd)
    return 0;
 }
 
-/* StorePiece: polygon slot p gets count corners of the face just read, its
-   corner corner[i] in slot i; corners count round the face as the editor
-   has them (see CobFaces). */
+/* StorePiece: polygon slot p gets count corners of the face just read:
+   slot i the face's corner order[corner[i]], order being its corners as
+   the editor runs round them (see StoreFace). */
 static void StorePiece(int p, const int *order, const int *corner, int count, int mat)
 {
    Poly *poly = &mymodel.poly[p];
@@ -469,9 +469,9 @@ int LoadCOB(char *path)
 
 /* SaveCOB: writes mymodel as one trueSpace ASCII polygon object with a
    material per polygon, CR LF line ends, in trueSpace's axes (z up) and
-   facing, so the reader gives the model back as it was. Returns 0, or 5 when the file cannot
-   be created or a write fails; the file it replaces stays as it was until
-   the new one is complete. */
+   facing, so the reader gives the model back as it was. Returns 0, or 5
+   when the file cannot be created or a write fails; the file it replaces
+   stays as it was until the new one is complete. */
 int SaveCOB(char *path)
 {
    SafeFile out;
