@@ -460,7 +460,7 @@ static std::string replybytes;   // what the children below send
 
 static int Crashes(const char *, int) { raise(SIGSEGV); return 0; }
 static int Hangs(const char *, int) { sleep(60); return 0; }
-static int Spins(const char *, int) { for (volatile long i = 0;; i++) ; return 0; }
+static int Spins(const char *, int) { for (volatile long i = 0;; i++) {} return 0; }
 static int Fails(const char *, int) { return 3; }
 static int Sends(const char *, int fd) { return write(fd, replybytes.data(), replybytes.size()) == (ssize_t)replybytes.size() ? 0 : 1; }
 static int Eats(const char *, int)
