@@ -156,13 +156,18 @@ namespace zb {
 ZB_DECLARE_SET_UP(poly)
 #ifndef ZB_ONE_ENCODING
 ZB_DECLARE_SET_UP(polyavx)
+// On processors with AVX2, 16-bit targets (the editor's) get the scanners
+// of the AVX2 copy beside the AVX copy's edges, which are the same.
+namespace polyavx2 {
+extern const DepthScanners scanners16;
+}
 #endif
 #undef ZB_DECLARE_SET_UP
 }
 
 namespace zb {
 
-int zb_use_avx = -1;   // the AVX-encoded polygon code: 1 in use, 0 not, -1 not yet asked of the processor
+int zb_use_avx = -1;   // the encoded polygon code: 2 AVX2, 1 AVX, 0 plain, -1 not yet asked of the processor
 
 bool zb_avx_built(void)
 {
@@ -235,14 +240,37 @@ static bool set_up(const TypeKey &key, TypeState *state)
    }
    bool trans = !key.psx && trans_blender(di);
 #ifndef ZB_ONE_ENCODING
-   if (key.encoding)
-      return polyavx::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info);
+   if (key.encoding) {
+      if (!polyavx::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info))
+         return false;
+      if (key.encoding == 2 && di == 2) {
+         const DepthScanners &d = polyavx2::scanners16;
+         state->wide = key.psx ? d.psx[type][masked][blend + 1] : d.plain[trans][type];
+      }
+      return true;
+   }
 #endif
    return poly::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info);
 }
 
 static inline EdgeBuilder<V3D_f> builder(const TypeState &s, int k, V3D_f **) { return s.build_f[k]; }
 static inline EdgeBuilder<V3D> builder(const TypeState &s, int k, V3D **) { return s.build_i[k]; }
+
+static inline float column(const V3D_f *v) { return v->x; }
+static inline float column(const V3D *v) { return v->x / 65536.0f; }
+
+// Whether the polygon spans WIDEPIXELS columns or more.
+template <class V>
+static inline bool wide(int vc, V *vtx[])
+{
+   float lo = column(vtx[0]), hi = lo;
+   for (int i = 1; i < vc; i++) {
+      float x = column(vtx[i]);
+      lo = x < lo ? x : lo;
+      hi = x > hi ? x : hi;
+   }
+   return hi - lo >= WIDEPIXELS;
+}
 
 // psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
@@ -254,13 +282,13 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    if (psx && (type < 0 || type >= ZB_NUM_PSXTYPES))
       return;
    if (zb_use_avx < 0)
-      zb_use_avx = zb_avx_built() && __builtin_cpu_supports("avx") ? 1 : 0;
+      zb_use_avx = !zb_avx_built() ? 0 : __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
    TypeKey key;
    key.type = MID(0, type, ZB_NUM_POLYTYPES - 1);
    key.psx = psx;
    key.blend = psx && blend >= ZB_BLEND_HALF && blend <= ZB_BLEND_QUARTER ? blend : ZB_OPAQUE;
    key.texmask = psx ? texmask : NULL;
-   key.encoding = zb_use_avx > 0 && zb_avx_built();
+   key.encoding = zb_avx_built() ? MID(0, zb_use_avx, 2) : 0;
    key.bmp = bmp;
    key.zbuf = zbuf;
    key.texture = texture;
@@ -305,7 +333,7 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    if (!s.t.memory) {
       bmp_select(bmp);   // empty where the platform has no segments
    }
-   s.scanner(s.t, el, &s.info, vtx[0]->c);
+   (s.wide && wide(vc, vtx) ? s.wide : s.scanner)(s.t, el, &s.info, vtx[0]->c);
    if (!s.t.memory)
       bmp_unwrite_line(bmp);
 }

@@ -666,6 +666,7 @@ bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int 
 {
    static const DepthScanners *const bydepth[5] = { &scanners8, &scanners15, &scanners16, &scanners24, &scanners32 };
    s->scanner = psx ? bydepth[di]->psx[type][masked][blend + 1] : bydepth[di]->plain[trans][type];
+   s->wide = NULL;
    s->info = *info;
    s->depth = depth;
 

@@ -76,6 +76,10 @@ struct DepthScanners {
 template <class V>
 using EdgeBuilder = bool (*)(const Target &t, int vc, V *vtx[], int depth, EdgeList *el);
 
+// Polygons this wide or wider have spans long enough for sixteen-pixel
+// groups to pay; narrower ones are drawn faster without them.
+#define WIDEPIXELS 48.0f
+
 // A polygon type set up for a target: what each of its polygons needs
 // before its edges, kept from one polygon to the next of the same type.
 struct TypeState {
@@ -83,6 +87,7 @@ struct TypeState {
    PolySpan info;                  // the texture fields
    int depth;                      // the target's colour depth
    Scanner scanner;
+   Scanner wide;                   // the scanner for polygons at least WIDEPIXELS across, or NULL for the same
    EdgeBuilder<V3D_f> build_f[3];  // triangles, quads, any other number of corners
    EdgeBuilder<V3D> build_i[3];
 };

@@ -481,15 +481,18 @@ TEST_F(Zb, PerspectiveTexelsAreTheSameFourWideAsOneByOne)
    zb::destroy_zbuffer(z32);
 }
 
-// The polygon code built for AVX and the plain x86-64 build draw the same
-// pixels and depths, to the bit: every type and the console's drawing, on
-// every depth, over polygons of 3 to 6 corners partly outside the target.
-TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
+// The polygon code built for AVX, for AVX2 (sixteen-pixel groups on 16-bit
+// targets, for polygons wide enough) and the plain x86-64 build draw the
+// same pixels and depths, to the bit: every type and the console's drawing,
+// on every depth, over polygons of 3 to 6 corners partly outside the target,
+// narrow and wide.
+TEST_F(Zb, EveryBuildOfThePolygonCodeDrawsTheSame)
 {
    if (!zb::zb_avx_built())
-      GTEST_SKIP() << "this build has no AVX copy";
+      GTEST_SKIP() << "this build has no AVX copies";
    if (!__builtin_cpu_supports("avx"))
       GTEST_SKIP() << "no AVX here";
+   int builds = __builtin_cpu_supports("avx2") ? 3 : 2;
    set_trans_blender(40, 80, 120, 0);
    PALETTE pal;
    for (int i = 0; i < 256; i++)
@@ -512,11 +515,11 @@ TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
       return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65536.0f;
    };
    for (int d : { 8, 15, 16, 24, 32 }) {
-      BITMAP *tex = create_bitmap_ex(d, 32, 16), *out[2], *outz[2];
+      BITMAP *tex = create_bitmap_ex(d, 32, 16), *out[3], *outz[3];
       for (int y = 0; y < 16; y++)
          for (int x = 0; x < 32; x++)
             putpixel(tex, x, y, (x + 2 * y) % 9 ? makecol_depth(d, x * 8, y * 16, (x * y) & 255) : zb::scan::Depth16::MASKCOL);
-      for (int k = 0; k < 2; k++) {
+      for (int k = 0; k < 3; k++) {
          out[k] = create_bitmap_ex(d, 64, 48);
          outz[k] = zb::create_zbuffer(64, 48);
       }
@@ -544,7 +547,7 @@ TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
             if (m.type >= POLYTYPE_ATEX_LIT)
                for (int k = 0; k < n; k++)
                   p[k].c = (int)next(0, 255);   // light levels
-            for (int k = 0; k < 2; k++) {
+            for (int k = 0; k < builds; k++) {
                zb::zb_use_avx = k;
                clear_to_color(out[k], makecol_depth(d, 30, 60, 90));
                clear_bitmap(outz[k]);
@@ -553,16 +556,18 @@ TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
                else
                   zb::zb_polygon3d_ex_f(outz[k], out[k], m.type, tex, m.masked ? mask : NULL, m.blend, n, v);
             }
-            for (int y = 0; y < 48; y++)
-               for (int x = 0; x < 64; x++) {
-                  ASSERT_EQ(getpixel(out[0], x, y), getpixel(out[1], x, y))
-                     << "depth " << d << " type " << m.type << " blend " << m.blend << " polygon " << i << " at " << x << "," << y;
-                  ASSERT_EQ(((float *)outz[0]->line[y])[x], ((float *)outz[1]->line[y])[x]) << "depth " << d << " type " << m.type;
-               }
+            for (int k = 1; k < builds; k++)
+               for (int y = 0; y < 48; y++)
+                  for (int x = 0; x < 64; x++) {
+                     ASSERT_EQ(getpixel(out[0], x, y), getpixel(out[k], x, y)) << "build " << k << " depth " << d << " type "
+                        << m.type << " blend " << m.blend << " polygon " << i << " at " << x << "," << y;
+                     ASSERT_EQ(((float *)outz[0]->line[y])[x], ((float *)outz[k]->line[y])[x])
+                        << "build " << k << " depth " << d << " type " << m.type;
+                  }
          }
       }
       destroy_bitmap(tex);
-      for (int k = 0; k < 2; k++) {
+      for (int k = 0; k < 3; k++) {
          destroy_bitmap(out[k]);
          zb::destroy_zbuffer(outz[k]);
       }
