@@ -7,6 +7,7 @@
 #include <chrono>
 #include <vector>
 #include <allegro.h>
+#include "benchstats.h"
 #include "formats/formats.h"
 #include "model/model.h"
 #include "render/render.h"
@@ -93,17 +94,6 @@ static int FullScreenTurn(int)
 
 static void NoVsync(void) {}
 
-struct Stats {
-   double med, min, max;
-};
-
-static Stats Of(std::vector<double> v)
-{
-   std::sort(v.begin(), v.end());
-   size_t n = v.size();
-   Stats s = {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v[0], v[n - 1]};
-   return s;
-}
 
 static const struct {
    const char *name;
@@ -136,7 +126,7 @@ static void Measure(int blocks, int n)
          rate.push_back(n / t);
          ms.push_back(1000.0 * t / n);
       }
-      Stats r = Of(rate), m = Of(ms);
+      Stats r = stats(rate), m = stats(ms);
       printf("  %-30s %6.1f redraws a second (%5.1f - %5.1f), %7.3f ms a pass (%.3f - %.3f)\n", k.name, r.med, r.min, r.max,
              m.med, m.min, m.max);
       if (k.fullscreen) {

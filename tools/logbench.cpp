@@ -12,6 +12,7 @@
 #include <chrono>
 #include <vector>
 #include <allegro.h>
+#include "benchstats.h"
 #include "formats/formats.h"
 #include "model/model.h"
 #include "shell/log.h"
@@ -22,17 +23,6 @@ static double Now(void)
    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-struct Stats {
-   double med, min, max;
-};
-
-static Stats Of(std::vector<double> v)
-{
-   std::sort(v.begin(), v.end());
-   size_t n = v.size();
-   Stats s = {n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v[0], v[n - 1]};
-   return s;
-}
 
 // Every core of the machine but the ones this process runs on.
 static void OtherCores(cpu_set_t *others)
@@ -161,7 +151,7 @@ int main(int argc, char **argv)
             ttty.push_back(b);
             ratio.push_back(b / a);
          }
-         Stats n = Of(tnull), t = Of(ttty), q = Of(ratio);
+         Stats n = stats(tnull), t = stats(ttty), q = stats(ratio);
          const char *name = strrchr(argv[m], '/') ? strrchr(argv[m], '/') + 1 : argv[m];
          printf("%-40s %-11s %10.2f %10.2f %8.2fx %6.2fx %6.2fx\n", name, buffered ? "its writer" : "unbuffered",
                 n.med * 1e3, t.med * 1e3, q.med, q.min, q.max);

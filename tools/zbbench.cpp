@@ -10,6 +10,7 @@
 #include <vector>
 #include <emmintrin.h>
 #include <allegro.h>
+#include "benchstats.h"
 #include "formats/formats.h"
 #include "model/model.h"
 #include "render/render.h"
@@ -449,18 +450,6 @@ static double time_bare(void (*f)(BITMAP *, BITMAP *, const std::vector<Span> &)
    return now() - t0;
 }
 
-// Median, least and greatest of a set of figures.
-struct Stats {
-   double med, min, max;
-};
-
-static Stats stats(std::vector<double> v)
-{
-   std::sort(v.begin(), v.end());
-   size_t n = v.size();
-   Stats s = { n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v[0], v[n - 1] };
-   return s;
-}
 
 // The figures of one workload and type: each run times both sides back to
 // back, the library first in every other run, and the speed-up is taken
