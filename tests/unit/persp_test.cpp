@@ -1,4 +1,4 @@
-// The perspective view: facing and light, texture pages, clipping, polygon centres, the log, the camera fit, the full-screen pass and its preview save, and a frame's allocations.
+// The perspective view: facing and light, texture pages, clipping, polygon centres, the log, the camera fit, the full-screen pass and its preview save, and a frame's allocations (the console view's too).
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -10,6 +10,7 @@
 #include <vector>
 #include "testenv.h"
 #include "model/model.h"
+#include "render/console.h"
 #include "render/render.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
@@ -898,6 +899,36 @@ TEST_F(PerspView, AFrameAllocatesNothing)
          DrawPerspView();
       }
       EXPECT_EQ(allocations - before, 0u) << (mode ? "full screen" : "windowed");
+   }
+#endif
+}
+
+TEST_F(PerspView, AConsoleFrameAllocatesNothing)
+{
+#if !COUNTS_ALLOCATIONS
+   GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#else
+   static unsigned short vram[VRAMW * VRAMH];
+   const float colour[3] = {0.7f, 0.2f, 0.9f};
+   const float e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0};
+   Prime();
+   for (int f = 0; f <= 2; f++) {
+      const float c1[3] = {-3.0f + 3 * f, 0, 10};
+      Poly *p = Quad(c1, e1, e2, false, f, colour);
+      p->gouraud = (short)(f == 1);
+      Quad(c1, e1, e2, true, f, colour)->semitrans = 1;
+   }
+   ConsoleSettings s;
+   ConsoleDefaults(&s);
+   // Magnified into the full-screen buffer and shrunk into the window.
+   for (BITMAP *target : {buffer, bmp3D}) {
+      DrawConsoleView(&s, vram, target);   // tables made once
+      unsigned long before = allocations;
+      for (int i = 0; i < 3; i++) {
+         myinst.roty += 5.0f;
+         EXPECT_GT(DrawConsoleView(&s, vram, target), 0);
+      }
+      EXPECT_EQ(allocations - before, 0u) << target->w << " x " << target->h;
    }
 #endif
 }
