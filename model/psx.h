@@ -8,13 +8,16 @@
 #define PSXONE  4096.0   // 1.0 in the console's 1.3.12 fixed point (normal records, matrices)
 
 /* PsxBits: v truncated toward zero, kept as the low 16 bits a file field
-   holds. Taken modulo 65536 in double first, so no finite value overflows
-   the conversion to an integer; NaN and the infinities are 0. */
+   holds. Beyond what a 64-bit integer holds it is taken modulo 65536 in
+   double first, so no finite value overflows the conversion; NaN and the
+   infinities are 0. */
 static inline unsigned PsxBits(double v)
 {
+   if (fabs(v) < 9.0e18)
+      return (unsigned)((long long)v & 0xFFFF);
    if (!isfinite(v))
       return 0;
-   long t = (long)fmod(trunc(v), 65536.0);
+   long long t = (long long)fmod(trunc(v), 65536.0);
    return (unsigned)(t & 0xFFFF);
 }
 

@@ -470,9 +470,11 @@ static void Magnify(BITMAP *target, int ox, int oy, int fx, int fy)
       if (fast) {
          unsigned short *d = (unsigned short *)target->line[ty] + ox;
          if (fx == 2) {
+            // Both pixels in one store.
             for (int x = 0; x < framew; x++) {
-               unsigned short c = screencolour[src[x] & 0x7FFF];
-               d[2 * x] = d[2 * x + 1] = c;
+               unsigned c = screencolour[src[x] & 0x7FFF];
+               unsigned pair = c | c << 16;
+               memcpy(d + 2 * x, &pair, sizeof(pair));
             }
          } else {
             for (int x = 0; x < framew; x++)
