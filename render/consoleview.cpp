@@ -88,11 +88,18 @@ const char *ConsoleSettingsFault(const ConsoleSettings *s)
 
 static inline double Length(const float *v) { return sqrt((double)v[0] * v[0] + (double)v[1] * v[1] + (double)v[2] * v[2]); }
 
+// v rounded to the nearest whole number and held to lo .. hi; NaN is 0.
+static inline long long HeldRound(double v, double lo, double hi)
+{
+   if (!(v == v))
+      return 0;
+   return llrint(v < lo ? lo : v > hi ? hi : v);
+}
+
 // The projection distance of the view's field of view: half the width, times the ratio of x's scale to z's.
 static int ViewH(int width, double xscale, double zscale)
 {
-   long h = zscale > 0.0 ? lrint(width / 2.0 * xscale / zscale) : 0;
-   return h < 1 ? 1 : h > 0xFFFF ? 0xFFFF : (int)h;
+   return (int)HeldRound(zscale > 0.0 ? width / 2.0 * xscale / zscale : 1.0, 1.0, 65535.0);
 }
 
 /* SetUpCamera: the view's matrices made rigid again and turned into the GTE's
@@ -121,11 +128,9 @@ static void SetUpCamera(const ConsoleSettings *s, short light[3][3])
       double scale = sign[i] / len[i] * (i == 1 ? tall : 1.0);
       for (int j = 0; j < 3; j++) {
          rigid[i][j] = sign[i] / len[i] * m.v[i][j] * flip[j];
-         double r = lrint(4096.0 * scale * m.v[i][j] * flip[j]);
-         gte.rt[i][j] = (short)(r < -32768 ? -32768 : r > 32767 ? 32767 : r);
+         gte.rt[i][j] = (short)HeldRound(4096.0 * scale * m.v[i][j] * flip[j], -32768.0, 32767.0);
       }
-      double t = llrint(PSXUNIT * scale * m.t[i]);
-      gte.tr[i] = (int)(t < -2147483647.0 ? -2147483647.0 : t > 2147483647.0 ? 2147483647.0 : t);
+      gte.tr[i] = (int)HeldRound(PSXUNIT * scale * m.t[i], -2147483647.0, 2147483647.0);
    }
    gte.h = (unsigned short)(s->h > 0 ? s->h : ViewH(s->width, len[0], len[2]));
    // The centre and half a pixel: the GTE floors a position, the
@@ -139,8 +144,7 @@ static void SetUpCamera(const ConsoleSettings *s, short light[3][3])
       double d = 0.0;
       for (int i = 0; i < 3; i++)
          d += s->light[i] * rigid[i][j];
-      double r = lrint(d);
-      light[0][j] = (short)(r < -32768 ? -32768 : r > 32767 ? 32767 : r);
+      light[0][j] = (short)HeldRound(d, -32768.0, 32767.0);
       light[1][j] = light[2][j] = 0;
    }
 }

@@ -31,21 +31,6 @@ Rgb Shown(int value)
    return {getr16(c), getg16(c), getb16(c)};
 }
 
-// The bounding box of what is not black, as (x1, y1, x2, y2).
-std::vector<int> Extent(BITMAP *bmp)
-{
-   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
-   for (int y = 0; y < bmp->h; y++)
-      for (int x = 0; x < bmp->w; x++)
-         if (getpixel(bmp, x, y) != 0) {
-            e[0] = std::min(e[0], x);
-            e[1] = std::min(e[1], y);
-            e[2] = std::max(e[2], x);
-            e[3] = std::max(e[3], y);
-         }
-   return e;
-}
-
 class ConsoleView : public ::testing::Test {
 protected:
    ScriptedUi script;
@@ -120,10 +105,10 @@ TEST_F(ConsoleView, FramesTheModelAsThePerspectiveViewDoes)
       settings.width = w;
       settings.height = w * 3 / 4;
       ASSERT_GT(Draw(), 0);
-      std::vector<int> console = Extent(pic);
+      std::vector<int> console = TestExtent(pic);
       BITMAP *editor = create_bitmap_ex(16, w, w * 3 / 4);
       ASSERT_EQ(DrawPerspFrame(editor, 0), 0);
-      std::vector<int> own = Extent(editor);
+      std::vector<int> own = TestExtent(editor);
       destroy_bitmap(editor);
       // The console's positions are whole pixels, floored through its sums.
       for (int k = 0; k < 4; k++)
@@ -317,7 +302,7 @@ TEST_F(ConsoleView, PictureMagnifiedByWholePixelsOrShrunkToFit)
       settings.height = c.h;
       BuildVram(vram.data());
       ASSERT_GE(DrawConsoleView(&settings, vram.data(), t), 1);
-      std::vector<int> e = Extent(t);
+      std::vector<int> e = TestExtent(t);
       // The white square lies in the middle; everything outside the picture is black.
       EXPECT_EQ(getpixel(t, c.x - 1 < 0 ? 0 : c.x - 1, c.y - 1 < 0 ? 0 : c.y - 1), 0) << c.w << " x " << c.h;
       EXPECT_EQ(getpixel(t, c.tw - 1, c.th - 1), 0);

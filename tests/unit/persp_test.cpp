@@ -176,21 +176,6 @@ static void Turn(const float v[3], const float k[3], float a, float out[3])
       out[i] = v[i] * c + x[i] * s + k[i] * d * (1 - c);
 }
 
-// The bounding box of what is not black in the rows above rows of bmp, as (x1, y1, x2, y2).
-static std::vector<int> Extent(BITMAP *bmp, int rows = 0)
-{
-   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
-   for (int y = 0; y < (rows ? rows : bmp->h); y++)
-      for (int x = 0; x < bmp->w; x++)
-         if (getpixel(bmp, x, y) != 0) {
-            e[0] = std::min(e[0], x);
-            e[1] = std::min(e[1], y);
-            e[2] = std::max(e[2], x);
-            e[3] = std::max(e[3], y);
-         }
-   return e;
-}
-
 TEST_F(PerspView, FacingAndLightBySolidGradientAndTexture)
 {
    const float a60 = (float)M_PI / 3;
@@ -395,7 +380,7 @@ TEST_F(PerspView, ASquareDrawsSquareWindowedAndFullScreen)
       ModelQuad(centre, e1, e2, false, 0, grey);
       DrawPerspView();
       // Above the full screen's hint line.
-      std::vector<int> e = mode == 0.0f ? Extent(bmp3D) : Extent(buffer, 588);
+      std::vector<int> e = mode == 0.0f ? TestExtent(bmp3D) : TestExtent(buffer, 588);
       int w = e[2] - e[0] + 1, h = e[3] - e[1] + 1;
       EXPECT_GT(w, 20);
       EXPECT_NEAR(w, h, 1) << w << " x " << h;
@@ -417,7 +402,7 @@ TEST_F(PerspView, AnOffCentrePolygonLandsOnItsOwnSide)
       perspzoom = 15.0f;
       ModelQuad(c.centre, e1, e2, false, 0, grey);
       DrawPerspView();
-      std::vector<int> e = Extent(bmp3D);
+      std::vector<int> e = TestExtent(bmp3D);
       ASSERT_GE(e[2], 0) << "nothing drawn";
       EXPECT_EQ(e[0] > 100, c.right);
       EXPECT_EQ(e[2] < 100, !c.right);
@@ -437,7 +422,7 @@ TEST_F(PerspView, APolygonAtTheEdgeThatFacesTheEyeIsDrawn)
       perspzoom = 10.0f;
       ModelQuad(centre, e1, e2, reversed, 0, colour);
       DrawPerspView();
-      std::vector<int> e = Extent(bmp3D);
+      std::vector<int> e = TestExtent(bmp3D);
       int x = (e[0] + e[2]) / 2, y = (e[1] + e[3]) / 2;
       if (reversed) {
          // Only its corner dots and centre dot reach the view.

@@ -1,5 +1,6 @@
 // Shared set-up for tests that run without a display.
 #include "testenv.h"
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "model/model.h"
 #include "shell/shell.h"
@@ -129,6 +130,20 @@ void TestExpectCorners(int i, const std::vector<int> &corners)
    ASSERT_EQ(p.numverts, (int)corners.size()) << "polygon " << i;
    for (int k = 0; k < (int)corners.size(); k++)
       EXPECT_EQ(p.vidx[k], corners[k]) << "polygon " << i << " corner " << k;
+}
+
+std::vector<int> TestExtent(BITMAP *bmp, int rows)
+{
+   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
+   for (int y = 0; y < (rows ? rows : bmp->h); y++)
+      for (int x = 0; x < bmp->w; x++)
+         if (getpixel(bmp, x, y) != 0) {
+            e[0] = std::min(e[0], x);
+            e[1] = std::min(e[1], y);
+            e[2] = std::max(e[2], x);
+            e[3] = std::max(e[3], y);
+         }
+   return e;
 }
 
 bool TestScreenShows(int sx, int sy, BITMAP *b)
