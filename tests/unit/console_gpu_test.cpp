@@ -716,8 +716,11 @@ TEST(ConsoleGpu, SemiTransparencyByTexelStp)
       {0xFF08, 1, 1, 0xFFF8},
       {0xFF08, 2, 1, 0x8008},
       {0xFF08, 3, 1, 0xDED2},
-      {0x7F08, 2, 1, 0x7F08},   // without STP never blended
-      {0xFF08, 2, 0, 0xFF08},
+      {0x7F08, 0, 1, 0x7F08},   // without STP never blended, at any rate
+      {0x7F08, 1, 1, 0x7F08},
+      {0x7F08, 2, 1, 0x7F08},
+      {0x7F08, 3, 1, 0x7F08},
+      {0xFF08, 2, 0, 0xFF08},   // an opaque command never blends
    };
    for (const Case &c : cases) {
       Vram vr;

@@ -316,6 +316,30 @@ TEST_F(ConsoleView, PictureMagnifiedByWholePixelsOrShrunkToFit)
    }
 }
 
+TEST_F(ConsoleView, AnyCameraAndSettingsDrawInsideTheFrame)
+{
+   // Behind, inside and far beyond the model; vertices past the console's
+   // 16 bits; the projection distance and the near limit at their ends.
+   // Positions saturate and wrap, big triangles are dropped: nothing is
+   // written outside the frame (the sanitizer build checks).
+   Square(0, 0, 0, 1, {255, 255, 255});
+   Quad({{-600, -1, 3}, {600, -1, 3}, {600, 1, 3}, {-600, 1, 3}}, {0, 255, 0});
+   Quad({{-1, -1, -9.9f}, {1, -1, -9.9f}, {1, 1, 5}, {-1, 1, 5}}, {0, 0, 255});
+   for (Poly *p = &mymodel.poly[0]; p < &mymodel.poly[mymodel.numpolys]; p++)
+      p->twosided = 1;
+   for (float zoom : {0.01f, 0.5f, 9.95f, 1000.0f, 1e7f})
+      for (int h : {0, 1, 65535})
+         for (int nearlimit : {0, 1})
+            for (int w : {256, 640}) {
+               perspzoom = zoom;
+               settings.h = h;
+               settings.nearlimit = nearlimit;
+               settings.width = w;
+               settings.height = w == 640 ? 480 : 240;
+               EXPECT_GE(Draw(), 0);
+            }
+}
+
 TEST_F(ConsoleView, SettingsOutsideTheConsolesAreRefused)
 {
    ConsoleSettings bad = settings;
