@@ -302,6 +302,7 @@ static void DrawPacket(Gpu *g, const Packet *k)
       const GteVertex *s = &screenv[p->vidx[slot[j]]];
       v[j].x = s->sx;
       v[j].y = s->sy;
+      v[j].r = v[j].g = v[j].b = 0;
       v[j].u = v[j].v = 0;
    }
    int flags = 0, tsb = 0, cba = 0;
