@@ -1,5 +1,4 @@
 // The console's drawing chip: triangles and quads on a 15-bit frame, gouraud, affine textures from VRAM, dither and semi-transparency, no depth.
-#include <string.h>
 #include "console.h"
 
 /* The 4 x 4 dither: the offset added to an 8-bit value before it drops to
@@ -313,9 +312,10 @@ void GpuTriangle(Gpu *g, int flags, int tsb, int cba, const GpuVertex *v0, const
    const GpuVertex *v[3] = {v0, v1, v2};
    Setup s;
    int *x = s.x, *y = s.y;
+   // The offset is an 11-bit field too.
    for (int i = 0; i < 3; i++) {
-      x[i] = Sext11(v[i]->x) + g->offx;
-      y[i] = Sext11(v[i]->y) + g->offy;
+      x[i] = Sext11(v[i]->x) + Sext11(g->offx);
+      y[i] = Sext11(v[i]->y) + Sext11(g->offy);
    }
    int textured = (flags & GPU_TEXTURED) != 0;
    // A textured polygon's page word stays the drawing mode after it.
