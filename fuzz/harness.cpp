@@ -158,8 +158,8 @@ void FuzzLoadModel(const char *reader, char *path, int emptied, unsigned pick)
       return;
    // What the editor does next: re-fit a good load, and draw whatever is there.
    if (r == 0) {
-      CheckResize();
       ResetCamera();
+      FitZooms();
    }
    DrawPerspView();
    DrawView(1);

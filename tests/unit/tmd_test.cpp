@@ -555,7 +555,9 @@ TEST_F(TmdTest, RefusedFilesLeaveTheModelEmpty)
       {field(24, 0xFFFFFF), 8, "TMD file ends inside its normals! Aborting load...\n"},
       {field(28, good.size() - 11), 8, "TMD packets lie outside the file! Aborting load...\n"},
       // More packets than the file holds: the walk stops at the end, not past it.
-      {field(32, 1000), 8, "TMD file ends inside packet "},
+      {field(32, 12), 8, "TMD file ends inside packet 8! Aborting load...\n"},
+      // More than it has room for: refused before the walk.
+      {field(32, 1000), 8, "TMD objects name more packets than the file holds! Aborting load...\n"},
       {field(40, 0x2000FF04), 8, "TMD file ends inside packet 0! Aborting load...\n"},
       {field(16, 2051), 6, nullptr},
       {field(16, 0xFFFFFF), 6, nullptr},
@@ -629,35 +631,52 @@ TEST_F(TmdTest, ReaderTakesAsManyAsTheModelHolds)
    EXPECT_EQ(mymodel.numverts, 0);
 }
 
-// A file of one normal per polygon corner holds more than the model's slots:
-// it loads with the first normals, and the corners past them name none.
-TEST_F(TmdTest, NormalsPastTheModelsSlotsAreNotKeptAndNoneIsNamed)
+// A file of one normal per polygon corner keeps them all (four slots for
+// each polygon slot); past the model's slots the rest are not kept, the
+// corners naming them name none, and the status line says how many.
+TEST_F(TmdTest, EveryNormalIsKeptUpToTheModelsSlots)
 {
    TmdFixture t;
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
-   for (int i = 0; i < 2052; i++)
-      t.norms.push_back({0, 0, i == 2049 ? -4096 : 4096});
-   t.Packet(0x30000406, {W(1, 1, 1, 0x30), H(2049, 0), H(2050, 1), H(2051, 2)});
-   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(2051, 0), H(1, 2)});
+   for (int i = 0; i < MAXNORMS + 2; i++)
+      t.norms.push_back({i % 4096, 0, i == MAXNORMS - 1 ? -4096 : 4096});
+   t.Packet(0x30000406, {W(1, 1, 1, 0x30), H(MAXNORMS - 1, 0), H(MAXNORMS, 1), H(2500, 2)});
+   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(MAXNORMS + 1, 0), H(1, 2)});
    std::string log;
    ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0);
-   EXPECT_EQ(mymodel.numnorms, 2050);
-   EXPECT_FLOAT_EQ(mymodel.norm[2049].z, -1.0f);
-   EXPECT_EQ(tmdstats.filenorms, 2052);
+   EXPECT_EQ(mymodel.numnorms, MAXNORMS);
+   EXPECT_FLOAT_EQ(mymodel.norm[MAXNORMS - 1].z, -1.0f);
+   EXPECT_FLOAT_EQ(mymodel.norm[2500].x, 2500 / 4096.0f);
+   EXPECT_EQ(tmdstats.filenorms, MAXNORMS + 2);
+   EXPECT_EQ(tmdstats.keptnorms, MAXNORMS);
    ASSERT_EQ(mymodel.numpolys, 2);
-   EXPECT_EQ(mymodel.poly[0].nidx[2], 2049);
+   EXPECT_EQ(mymodel.poly[0].nidx[2], MAXNORMS - 1);
+   EXPECT_EQ(mymodel.poly[0].nidx[0], 2500);
    EXPECT_EQ(mymodel.poly[0].nidx[1], -1);
-   EXPECT_EQ(mymodel.poly[0].nidx[0], -1);
    EXPECT_EQ(mymodel.poly[1].nidx[0], -1);
-   EXPECT_NE(log.find("2052 normals in the object: the first 2050 kept.\n"), std::string::npos);
+   EXPECT_NE(log.find("8202 normals in the object: the first 8200 kept.\n"), std::string::npos);
+   EXPECT_STREQ(loadnote, ", 2 normals not kept");
 
    // Saved again, every packet names a normal the file holds.
    std::string file = SaveBytes();
    DecodedTmd d = Decode(file);
    ExpectSound(file, d);
    ASSERT_EQ(d.packets.size(), 2u);
-   EXPECT_EQ(d.packets[0].at("Norm0"), 2049u);
-   EXPECT_GE(d.head[6], 2051u);
+   EXPECT_EQ(d.packets[0].at("Norm0"), (unsigned)MAXNORMS - 1);
+   EXPECT_EQ(d.packets[0].at("Norm2"), 2500u);
+   EXPECT_GE(d.head[6], (unsigned)MAXNORMS + 1);
+
+   // The giulieta case: more normals than polygon slots, all kept, so a file read saves as it was.
+   TmdFixture g;
+   g.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   for (int i = 0; i < 2400; i++)
+      g.norms.push_back({0, (i * 7) % 4096, 4096 - (i * 7) % 4096});
+   for (int i = 0; i < 800; i++)
+      g.Packet(0x30000406, {W(1, 2, 3, 0x30), H(3 * i, 0), H(3 * i + 1, 1), H(3 * i + 2, 2)});
+   std::string original = g.Bytes();
+   ASSERT_EQ(LoadBytes(original), 0);
+   EXPECT_STREQ(loadnote, "");
+   EXPECT_EQ(SaveBytes(), original);
 }
 
 TEST_F(TmdTest, RealFilesLoadWithWhatTheyHold)
@@ -797,7 +816,10 @@ TEST_F(TmdTest, WriterSplitsAndOrdersCornersAsTheFormatDoes)
    }
 }
 
-TEST_F(TmdTest, WriterEncodesColoursTexturesAndOutOfRangeValues)
+/* Every field in file units: a value within 0.01 of a whole unit is that
+   unit (what a few decimals of text leave of a file's own values), any other
+   is truncated toward zero, as the editor's 0.5 always gave colour 127. */
+TEST_F(TmdTest, WriterEncodesColoursTexturesAndCoordinatesInFileUnits)
 {
    // Page 3 moved to VRAM (640, 256), 8-bit, ABR 1, its CLUT at (16, 480).
    psxtex[3].vramx = 640;
@@ -805,61 +827,152 @@ TEST_F(TmdTest, WriterEncodesColoursTexturesAndOutOfRangeValues)
    psxtex[3].mode = 9;
    psxtex[3].abr = 1;
    psxtex[3].clutx = 16;
-   SetVerts({{0, 0, 0}, {-512.0f, 511.99f, 1024.0f}, {-1e30f, 3e38f, 513.0f}, {0.5f, -0.75f, 0.015f}});
-   AddNorm(0.5f, -1.0f, 2.0f);
+   SetVerts({{0, 0, 0}, {-512.0f, 511.99f, 511.984f}, {0.0156f, -0.0156f, 0.015f}, {0.5f, -0.75f, -511.9999f}});
+   AddNorm(0.5f, -0.99999f, 0.9999999f);
    Poly *g = AddPoly({0, 1, 2}, 0, 1);
-   const float corners[3][3] = {{1, 0, 0}, {0, 0, 0}, {2.0f, -0.5f, 1e9f}};
+   const float corners[3][3] = {{1, 0, 0}, {0.784f, 0.7843137f, 200 / 255.0f}, {0.5f, 1.00001f, -0.0001f}};
    memcpy(g->vcolour, corners, sizeof(corners));
    Poly *t = AddPoly({0, 1, 2, 3}, 1, 2);
    t->texture = 3;
-   const float uv[4][2] = {{0.99f, 255.9f}, {261, -1}, {1e9f, -3e38f}, {17.5f, 0}};
+   const float uv[4][2] = {{0.98f, 255.9f}, {254.995f, 1.005f}, {0.0f, 12.25f}, {17.5f, 0}};
    memcpy(t->texvert, uv, sizeof(uv));
    Poly *c = AddPoly({3, 2, 1}, 1, 0);
-   c->colour[0] = -0.5f;
-   c->colour[1] = 1.5f;
+   c->colour[0] = 0.0f;
+   c->colour[1] = 1.0f;
    c->colour[2] = 0.999f;
    std::string file = SaveBytes();
    DecodedTmd d = Decode(file);
    ExpectSound(file, d);
    ASSERT_EQ(d.packets.size(), 3u);
 
-   // Slot 0 red: packet vertex 2 carries it.
+   // Slot 0 red: packet vertex 2 carries it; slot 1 is packet vertex 1.
    const Packet &grad = d.packets[0];
    EXPECT_EQ(grad.word, 0x20040506u);
    EXPECT_EQ(grad.at("R2"), 255u);
-   EXPECT_EQ(grad.at("R0"), 254u);     // 2.0 x 255 = 510, low bits
-   EXPECT_EQ(grad.at("G0"), 0x81u);    // -0.5 x 255 truncates to -127
-   EXPECT_EQ(grad.at("B0"), 0u);       // 1e9 x 255 is a multiple of 256
+   EXPECT_EQ(grad.at("R1"), 199u);     // 0.784 x 255 = 199.92, truncated
+   EXPECT_EQ(grad.at("G1"), 200u);     // 0.7843137 x 255 = 199.99999
+   EXPECT_EQ(grad.at("B1"), 200u);
+   EXPECT_EQ(grad.at("R0"), 127u);     // 127.5, truncated
+   EXPECT_EQ(grad.at("G0"), 255u);
+   EXPECT_EQ(grad.at("B0"), 0u);
 
    const Packet &tex = d.packets[1];
    EXPECT_EQ(tex.word, 0x3C00080Cu);
    EXPECT_EQ(tex.at("TSB"), 186u);
    EXPECT_EQ(tex.at("CBA"), 30721u);
-   const unsigned u[4] = {0, 5, 0, 17}, v[4] = {255, 255, 0, 0};   // by slot; packets hold slots 0 3 1 2
+   const unsigned u[4] = {0, 255, 0, 17}, v[4] = {255, 1, 12, 0};   // by slot; packets hold slots 0 3 1 2
    const unsigned packetu[4] = {u[0], u[3], u[1], u[2]}, packetv[4] = {v[0], v[3], v[1], v[2]};
    for (int j = 0; j < 4; j++) {
       EXPECT_EQ(tex.at("U" + std::to_string(j)), packetu[j]) << j;
       EXPECT_EQ(tex.at("V" + std::to_string(j)), packetv[j]) << j;
    }
    const Packet &col = d.packets[2];
-   EXPECT_EQ(col.at("R"), 0x81u);
-   EXPECT_EQ(col.at("G"), 0x7Eu);      // 382 keeps its low byte
+   EXPECT_EQ(col.at("R"), 0u);
+   EXPECT_EQ(col.at("G"), 255u);
    EXPECT_EQ(col.at("B"), 254u);
    EXPECT_EQ(col.at("M"), 0x30u);
 
-   // Coordinates: x 64, y reversed, low 16 bits of whatever the value is.
+   // Coordinates: x 64, y reversed.
    ASSERT_EQ(d.verts.size(), 4u);
    EXPECT_EQ(d.verts[1].x, -32768);
    EXPECT_EQ(d.verts[1].y, -32767);    // -511.99 x 64 = -32767.36
-   EXPECT_EQ(d.verts[1].z, 0);         // 65536
-   EXPECT_EQ(d.verts[2].x, 0);         // -1e30 x 64 is a multiple of 65536
-   EXPECT_EQ(d.verts[2].z, -32704);    // 32832
+   EXPECT_EQ(d.verts[1].z, 32766);     // 32766.976
+   EXPECT_EQ(d.verts[2].x, 1);         // 0.9984
+   EXPECT_EQ(d.verts[2].y, 1);
+   EXPECT_EQ(d.verts[2].z, 0);         // 0.96
    EXPECT_EQ(d.verts[3].x, 32);
    EXPECT_EQ(d.verts[3].y, 48);
-   EXPECT_EQ(d.verts[3].z, 0);
+   EXPECT_EQ(d.verts[3].z, -32768);    // -32767.9936
    EXPECT_EQ(d.norms[0].x, 2048);
-   EXPECT_EQ(d.norms[0].y, 4096);
-   EXPECT_EQ(d.norms[0].z, 8192);
+   EXPECT_EQ(d.norms[0].y, 4095);      // 4095.959, truncated
+   EXPECT_EQ(d.norms[0].z, 4096);      // 4095.9995
+}
+
+/* A value its field cannot hold is refused, never wrapped: the save makes no
+   file and says which value and what the format holds; for coordinates
+   alone it gives the factor that scales the model to fit. */
+TEST_F(TmdTest, SaveRefusesValuesItsFieldsCannotHold)
+{
+   struct Case {
+      const char *what;
+      void (*spoil)(void);
+      const char *note;
+      bool scalable;
+   } cases[] = {
+      {"x 600", [] { mymodel.vert[2].x = 600.0f; }, "Not saved - vertex 2 x is 600: a .TMD holds -512 to 511.98!", true},
+      {"z -512.02", [] { mymodel.vert[1].z = -512.02f; }, "Not saved - vertex 1 z is -512.02: a .TMD holds -512 to 511.98!",
+       true},
+      // y is reversed in the file: 512 is -32768 there, -512 would be 32768.
+      {"y -512", [] { mymodel.vert[0].y = -512.0f; }, "Not saved - vertex 0 y is -512: a .TMD holds -511.98 to 512!", true},
+      {"colour 1.01", [] { mymodel.poly[0].colour[1] = 1.01f; },
+       "Not saved - polygon 0 colour is 1.01: a .TMD holds 0 to 1!", false},
+      {"colour -0.01", [] { mymodel.poly[0].colour[2] = -0.01f; },
+       "Not saved - polygon 0 colour is -0.01: a .TMD holds 0 to 1!", false},
+      {"corner colour", [] { mymodel.poly[1].vcolour[2][0] = 2.0f; },
+       "Not saved - polygon 1 corner colour is 2: a .TMD holds 0 to 1!", false},
+      {"u 256", [] { mymodel.poly[2].texvert[1][0] = 256.0f; },
+       "Not saved - polygon 2 texture u is 256: a .TMD holds 0 to 255!", false},
+      {"v -1", [] { mymodel.poly[2].texvert[0][1] = -1.0f; },
+       "Not saved - polygon 2 texture v is -1: a .TMD holds 0 to 255!", false},
+      {"normal 8", [] { mymodel.norm[0].z = 8.0f; }, "Not saved - normal 0 z is 8: a .TMD holds -8 to 7.9998!", false},
+      // Values the packets do not write are not refused.
+      {"unused", [] { mymodel.poly[1].colour[0] = 9.0f; mymodel.poly[0].texvert[0][0] = 999.0f; }, nullptr, false},
+      {"both", [] { mymodel.vert[2].x = 600.0f; mymodel.poly[0].colour[1] = 1.01f; },
+       "Not saved - polygon 0 colour is 1.01: a .TMD holds 0 to 1!", false},
+   };
+   std::string path = TestTempPath("refused.TMD");
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+      AddNorm(0, 0, -1);
+      AddPoly({0, 1, 2}, 0, 0)->colour[0] = 1.0f;
+      AddPoly({0, 1, 2}, 1, 1);
+      AddPoly({0, 1, 2, 3}, 0, 2);
+      c.spoil();
+      TestWriteFile(path, "old contents");
+      savenote[0] = '\0';
+      std::string log;
+      int r = RunOn(SaveTMD2, path, &log);
+      if (!c.note) {
+         EXPECT_EQ(r, 0);
+         continue;
+      }
+      EXPECT_EQ(r, 9);
+      EXPECT_STREQ(savenote, c.note);
+      EXPECT_NE(log.find(c.note), std::string::npos);
+      EXPECT_EQ(TestReadFile(path), "old contents");
+      // The look before a save finds the same, but for the normals, which the save may compute afresh.
+      savenote[0] = '\0';
+      bool normal = std::string(c.what) == "normal 8";
+      EXPECT_EQ(TmdUnfit(), normal ? 0 : 9);
+      if (!normal) {
+         EXPECT_STREQ(savenote, c.note);
+      }
+      EXPECT_EQ(savefit > 0.0f, c.scalable);
+      if (!c.scalable)
+         continue;
+      // Scaled by the factor offered, the model saves; its largest reach just fits.
+      ScaleModel(savefit);
+      ASSERT_EQ(RunOn(SaveTMD2, path), 0);
+      DecodedTmd d = Decode(TestReadFile(path));
+      int reach = 0;
+      for (const Xyz &v : d.verts)
+         reach = std::max(reach, std::max(abs(v.x), std::max(abs(v.y), abs(v.z))));
+      EXPECT_GE(reach, 32700);
+   }
+
+   // Through SaveModel, before any question is asked or any file made.
+   SetVerts({{0, 0, 0}, {700, 0, 0}, {0, 1, 0}});
+   AddPoly({0, 1, 2});
+   TestWriteFile(path, "old contents");
+   ScriptedUi script;
+   TestUseScript(&script);
+   int r = RunOn(SaveModel, path);
+   TestRestoreUi();
+   EXPECT_EQ(r, 9);
+   EXPECT_TRUE(script.alertsasked.empty());
+   EXPECT_EQ(TestReadFile(path), "old contents");
+   EXPECT_NEAR(savefit, 511.98f / 700, 1e-6);
 }
 
 TEST_F(TmdTest, PolygonsThatChooseNoKindAreNotCounted)
@@ -1008,9 +1121,10 @@ TEST_F(TmdTest, WriterMakesTheNormalsTheModelLacks)
          testing::internal::CaptureStderr();
          CalculateNormals();
          testing::internal::GetCapturedStderr();
-         for (int i = 0; i < 2; i++)
+         // CalculateNormals leaves the corners naming none; some files name the polygon's own at every corner.
+         for (int i = 0; i < 2 && c.calculated == 2; i++)
             for (int k = 1; k < 3; k++)
-               mymodel.poly[i].nidx[k] = (short)(c.calculated == 2 ? i : 1 - i);
+               mymodel.poly[i].nidx[k] = (short)i;
       }
       Model before = mymodel;
       std::string file = SaveBytes();
@@ -1112,7 +1226,7 @@ int SlotOf(int numverts, int k)
 /* Each kind of the format's tables, alone and with each option bit: the
    packet is made from the table's layout here, the polygon read from it is
    checked field by field, and the file written from that polygon holds the
-   very same packet (the mode-only unlit triangle with its proper flag). */
+   very same packet, the mode-only unlit triangle too. */
 TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
 {
    for (const auto &l : layouts) {
@@ -1200,8 +1314,8 @@ TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
          std::string packet;
          for (unsigned long w : words)
             Put32(packet, w);
-         unsigned long written = modeonly ? 0x21010304 : word;
-         EXPECT_EQ(d.packets[0].word, written);
+         // The mode-only unlit triangle too: a user's engine may switch on its flag.
+         EXPECT_EQ(d.packets[0].word, word);
          EXPECT_EQ(file.substr(40 + 4, packet.size()), packet);
       }
    }

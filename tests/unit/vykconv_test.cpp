@@ -67,7 +67,7 @@ TEST(Vykconv, ConvertAnswersTheNormalsQuestionFromItsOption)
    } cases[] = {
       {"", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
       {"--no-normals", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
-      {"--normals", "norm 0.000 -0.447 -0.894\r\n"},
+      {"--normals", "norm 0.000 -0.4472136 -0.8944272\r\n"},
    };
    int n = 0;
    for (const Case &c : cases) {
@@ -373,8 +373,7 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
                       "library meshes 1\nmeshes placed 1\nfaces of 1 corner 0\nfaces of 2 corners 0\n"
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
                       "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
-                      "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
-                      "scale 1\n");
+                      "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n");
 
    std::string ship = ConvTmp("ship.TMD");
    ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
