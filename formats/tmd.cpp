@@ -263,8 +263,6 @@ struct TmdFill {
    unsigned long verts;    // vertex records of the objects read, stored or not
    unsigned long norms;    // normal records of the objects read, kept or not
    int polys;              // packets decoded into polygons, stored or not
-   unsigned long walked;   // packets walked in all objects
-   unsigned long walkable; // the packets the file has room for; objects sharing one list can name more
    int over;               // 0; 6 or 7 once the vertices or polygons pass the model's slots
 };
 
@@ -283,17 +281,22 @@ static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long
       unsigned char head[4];
       for (int b = 0; b < 4; b++)
          head[b] = (unsigned char)ReadU8(in);
-      fprintf(stderr, "Prim %d: o %x  i %x  f %x  m %x\n", (int)i, head[0], head[1], head[2], head[3]);
+      // The packet's lines of the log go out at once: a file of many
+      // packets would otherwise spend most of its load on writing them.
+      char log[64 + 20 * 256];
+      int n = snprintf(log, sizeof(log), "Prim %d: o %x  i %x  f %x  m %x\n", (int)i, head[0], head[1], head[2], head[3]);
       int ilen = head[1];
       // Every packet is read whole, so the next one starts where it should.
-      if (BytesLeft(in) < 4L * ilen)
+      if (BytesLeft(in) < 4L * ilen) {
+         fputs(log, stderr);
          return CutShort((int)i);
+      }
       unsigned char d[4 * TMDMAXWORDS];
       for (int w = 0; w < ilen; w++) {
          unsigned char b[4];
          for (int c = 0; c < 4; c++)
             b[c] = (unsigned char)ReadU8(in);
-         fprintf(stderr, "%d  %d  %d  %d\n", b[0], b[1], b[2], b[3]);
+         n += snprintf(log + n, sizeof(log) - n, "%d  %d  %d  %d\n", b[0], b[1], b[2], b[3]);
          if (w < TMDMAXWORDS)
             memcpy(d + 4 * w, b, 4);
       }
@@ -301,7 +304,8 @@ static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long
       os->packets++;
 
       unsigned long word = (unsigned long)head[3] << 24 | (unsigned long)head[2] << 16 | head[1] << 8 | head[0];
-      fprintf(stderr, "%d  %lx \n", (int)i, word);
+      snprintf(log + n, sizeof(log) - n, "%d  %lx \n", (int)i, word);
+      fputs(log, stderr);
       int modeunlit;
       int kind = KindOfWord(word, &modeunlit);
       int code = head[3] >> 5;   // 1 polygon, 2 line, 3 sprite
@@ -377,12 +381,6 @@ static int ReadObject(ByteIn *in, int entry, int object, TmdFill *fill)
    if (!BlockInFile(in, verttop, numvert, 8, "vertices") || !BlockInFile(in, normtop, numnorm, 8, "normals") ||
        !BlockInFile(in, primtop, 0, 4, "packets"))
       return fill->over ? fill->over : 8;
-   // However many objects name one list of packets, the walk stays within the file's size.
-   if (numprim > fill->walkable - fill->walked) {
-      fprintf(stderr, "TMD objects name more packets than the file holds! Aborting load...\n");
-      return 8;
-   }
-   fill->walked += numprim;
    ModelObject *mo = &mymodel.object[object];
    *mo = {(unsigned)verttop, (unsigned)numvert, (unsigned)normtop, (unsigned)numnorm, (unsigned)primtop,
           (unsigned)numprim, (unsigned)word[6]};
@@ -471,8 +469,18 @@ static int ReadTmd(ByteIn *in)
       first = last = tmdobject;
    }
    tmdstats.first = first;
-   // Every packet takes four bytes at least, and a list of them lies after the table.
-   TmdFill fill = {0, 0, 0, 0, (unsigned long)(in->size - TMDTABLE - TMDENTRY * (long)count) / 4, 0};
+   // However many objects name one list of packets, the walk stays within
+   // the file's size: every packet takes four bytes at least, after the table.
+   unsigned long walkable = (unsigned long)(in->size - TMDTABLE - TMDENTRY * (long)count) / 4, named = 0;
+   for (int o = first; o <= last; o++) {
+      SeekByteIn(in, TMDTABLE + (long)TMDENTRY * o + 20);
+      named += ReadU32(in) & 0xFFFFFF;
+   }
+   if (named > walkable) {
+      fprintf(stderr, "TMD objects name %lu packets, more than the file holds! Aborting load...\n", named);
+      return 8;
+   }
+   TmdFill fill = {0, 0, 0, 0};
    for (int o = first; o <= last; o++) {
       int r = ReadObject(in, o, o - first, &fill);
       if (r != 0)
@@ -521,7 +529,7 @@ static void NoteTmdLoad(int result)
    Counted(loadnote, size, tmdstats.sprites, "sprite", "sprites");
    if (tmdstats.lines + tmdstats.sprites > 0)
       snprintf(loadnote + strlen(loadnote), size - strlen(loadnote), " passed over");
-   Counted(loadnote, size, tmdstats.skipped, "packet skipped", "packets skipped");
+   Counted(loadnote, size, tmdstats.skipped, "skipped", "skipped");
    Counted(loadnote, size, tmdstats.dropped, "dropped", "dropped");
    Counted(loadnote, size, tmdstats.filenorms - tmdstats.keptnorms, "normal not kept", "normals not kept");
 }

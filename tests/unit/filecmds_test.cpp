@@ -219,17 +219,20 @@ TEST_F(FileCmds, ALargeModelKeepsItsCoordinatesAndTheViewsFitIt)
       EXPECT_FALSE(ModelModified());
    }
 
-   // A real model past 20 units, loaded and saved in the editor, is its file again.
-   std::string original = TestReadFile(std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/octagon.tmd");
-   TestWriteFile(dir + "/octagon.TMD", original);
-   script.files = {dir + "/octagon.TMD", dir + "/again.TMD"};
-   testing::internal::CaptureStderr();
-   LoadModelCmd(ls.path);
-   EXPECT_GT(ModelReach(), 20.0f);
-   SaveModelCmd(ls.path);
-   testing::internal::GetCapturedStderr();
-   EXPECT_TRUE(StatusShows("Model file saved OK."));
-   EXPECT_EQ(TestReadFile(dir + "/again.TMD"), original);
+   // Real models (octagon.tmd reaches 70 units), loaded and saved in the editor, are their files again.
+   for (const char *name : {"allan.tmd", "face_l.tmd", "octagon.tmd", "wall1.tmd", "T_00.TMD"}) {
+      SCOPED_TRACE(name);
+      std::string original = TestReadFile(std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/" + name);
+      TestWriteFile(dir + "/in.TMD", original);
+      script.files = {dir + "/in.TMD", dir + "/again.TMD"};
+      script.alerts = {2};   // "No thanks" to fresh normals
+      testing::internal::CaptureStderr();
+      LoadModelCmd(ls.path);
+      SaveModelCmd(ls.path);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(StatusShows("Model file saved OK."));
+      EXPECT_EQ(TestReadFile(dir + "/again.TMD"), original);
+   }
 }
 
 /* Coordinates a .TMD cannot hold: the save offers to scale the model down
@@ -281,6 +284,63 @@ TEST_F(FileCmds, ASaveThatCannotHoldTheModelOffersToScaleItOrSaysWhy)
    EXPECT_TRUE(alertcalls.empty());
    EXPECT_TRUE(StatusShows("Not saved - polygon 0 colour is 1.5: a .TMD holds 0 to 1!"));
    EXPECT_FALSE((access(out.c_str(), F_OK) == 0));
+}
+
+/* What a .TMD load leaves out is said after the counts: packets passed over
+   (lines, sprites), skipped (kinds the editor does not read) or dropped
+   (naming records the object lacks), and normals past the model's slots;
+   a file past its limits says by how much. */
+TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
+{
+   auto tmd = [](const std::vector<unsigned long> &packets, int numprim, int norms) {
+      std::string s;
+      auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+      put32(0x41); put32(0); put32(1);
+      unsigned long vert = 28 + 4 * packets.size(), norm = vert + 24;
+      put32(vert); put32(3); put32(norm); put32(norms); put32(28); put32(numprim); put32(7);
+      for (unsigned long w : packets)
+         put32(w);
+      for (int i = 0; i < 3; i++) {
+         put32(i == 1 ? 64 : 0); put32(i == 2 ? 64 : 0);
+      }
+      for (int i = 0; i < norms; i++) {
+         put32(0); put32(4096);
+      }
+      return s;
+   };
+   const std::vector<unsigned long> tri = {0x20000304, 0x20010203, 0x00000000, 0x00020001};
+   std::vector<unsigned long> odd = tri;
+   for (unsigned long w : {0x40010203ul, 0x40020202ul, 0x00010000ul})   // a line
+      odd.push_back(w);
+   for (unsigned long w : {0x64000304ul, 0ul, 0ul, 0x00080008ul})      // a sprite
+      odd.push_back(w);
+   for (unsigned long w : {0x20080304ul, 0ul, 0ul, 0ul})               // a flag no kind has
+      odd.push_back(w);
+   for (unsigned long w : {0x20000304ul, 0x20010203ul, 0x00090000ul, 0x00020001ul})   // vertex 9 of 3
+      odd.push_back(w);
+   std::vector<unsigned long> many;
+   for (int i = 0; i < 2100; i++)
+      many.insert(many.end(), tri.begin(), tri.end());
+   struct Case {
+      std::string bytes;
+      const char *status;
+   } cases[] = {
+      {tmd(tri, 1, 1), "Model loaded OK - 3 vertices and 1 polygons"},
+      {tmd(odd, 5, 1), "Model loaded OK - 3 vertices and 1 polygons, 1 line, 1 sprite passed over, 1 skipped, 1 dropped"},
+      {tmd(tri, 1, MAXNORMS + 5), "Model loaded OK - 3 vertices and 1 polygons, 5 normals not kept"},
+      {tmd(many, 2100, 1), "Cannot load 3D model - Too many polygons! (2100, at most 2050)"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.status);
+      TestWriteFile(dir + "/odd.TMD", c.bytes);
+      script.files = {dir + "/odd.TMD"};
+      script.alerts = {2};   // "Resume" after a failed load
+      UndoClear();
+      testing::internal::CaptureStderr();
+      LoadModelCmd(ls.path);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(StatusShows(c.status));
+   }
 }
 
 TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)

@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 #include <vector>
 #include <map>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
@@ -557,7 +560,7 @@ TEST_F(TmdTest, RefusedFilesLeaveTheModelEmpty)
       // More packets than the file holds: the walk stops at the end, not past it.
       {field(32, 12), 8, "TMD file ends inside packet 8! Aborting load...\n"},
       // More than it has room for: refused before the walk.
-      {field(32, 1000), 8, "TMD objects name more packets than the file holds! Aborting load...\n"},
+      {field(32, 1000), 8, "TMD objects name 1000 packets, more than the file holds! Aborting load...\n"},
       {field(40, 0x2000FF04), 8, "TMD file ends inside packet 0! Aborting load...\n"},
       {field(16, 2051), 6, nullptr},
       {field(16, 0xFFFFFF), 6, nullptr},
@@ -1526,10 +1529,9 @@ TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
    EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u) << "a polygon on another page keeps its words";
 }
 
-/* Every sample file comes back as it was: the same header words, vertices,
-   normals, colours and texture words; only the object's scale, which the
-   editor does not keep, is its own. */
-TEST_F(TmdTest, SampleFilesLoadEveryPacketAndWriteTheSamePackets)
+/* Every sample file comes back as it was, byte for byte: saved again, and
+   through a .3DO and back, which carries what the .TMD held. */
+TEST_F(TmdTest, SampleFilesWriteBackByteForByteAlsoThroughA3do)
 {
    for (const char *name : {"allan.tmd", "face_l.tmd", "octagon.tmd", "wall1.tmd", "T_00.TMD"}) {
       SCOPED_TRACE(name);
@@ -1540,12 +1542,221 @@ TEST_F(TmdTest, SampleFilesLoadEveryPacketAndWriteTheSamePackets)
          decoded += tmdstats.kind[k];
       EXPECT_EQ(decoded, tmdstats.packets);
       EXPECT_EQ(mymodel.numpolys, tmdstats.packets);
-      std::string file = SaveBytes();
-      ASSERT_EQ(file.size(), original.size());
-      EXPECT_EQ(file.substr(0, 36), original.substr(0, 36));
-      EXPECT_EQ(file.substr(40), original.substr(40));
+      EXPECT_EQ(SaveBytes(), original);
+      std::string text = TestTempPath("sample.3DO");
+      ASSERT_EQ(RunOn(Save3DO, text), 0);
+      ResetModel();
+      ASSERT_EQ(RunOn(Load3DO, text), 0);
+      EXPECT_EQ(SaveBytes(), original);
    }
    ASSERT_EQ(RunOn(LoadModel, samples + "octagon.tmd"), 0);
    for (int i = 0; i < mymodel.numpolys; i++)
       EXPECT_EQ(mymodel.poly[i].semitrans, 1) << i;
+}
+
+namespace {
+
+/* A file laid out block by block as a test says: each block is an object's
+   packets ('p'), vertices ('v') or normals ('n'), in the order given; an
+   empty block is not placed but takes the offset given for it. Records
+   carry the pad half-words given. */
+struct Layout {
+   struct Object {
+      TmdFixture t;
+      std::vector<unsigned> vertpads, normpads;
+      long emptyat[3] = {-1, -1, -1};   // packets, vertices, normals: the offset of an empty one, -1 where it goes
+      unsigned long scale = 7;
+   };
+   std::vector<Object> objects;
+   std::vector<std::pair<int, char>> order;
+
+   std::string Bytes() const
+   {
+      std::vector<std::array<std::string, 3>> blocks(objects.size());
+      for (size_t o = 0; o < objects.size(); o++) {
+         const Object &ob = objects[o];
+         blocks[o][0] = ob.t.packets;
+         for (size_t i = 0; i < ob.t.verts.size(); i++) {
+            const Xyz &v = ob.t.verts[i];
+            Put16(blocks[o][1], v.x); Put16(blocks[o][1], v.y); Put16(blocks[o][1], v.z);
+            Put16(blocks[o][1], i < ob.vertpads.size() ? ob.vertpads[i] : 0);
+         }
+         for (size_t i = 0; i < ob.t.norms.size(); i++) {
+            const Xyz &n = ob.t.norms[i];
+            Put16(blocks[o][2], n.x); Put16(blocks[o][2], n.y); Put16(blocks[o][2], n.z);
+            Put16(blocks[o][2], i < ob.normpads.size() ? ob.normpads[i] : 0);
+         }
+      }
+      std::vector<std::array<long, 3>> at(objects.size(), {-1, -1, -1});
+      std::string body;
+      long pos = 28L * objects.size();
+      for (auto &b : order) {
+         int k = b.second == 'p' ? 0 : b.second == 'v' ? 1 : 2;
+         at[b.first][k] = pos;
+         body += blocks[b.first][k];
+         pos += (long)blocks[b.first][k].size();
+      }
+      std::string s;
+      Put32(s, 0x41);
+      Put32(s, 0);
+      Put32(s, objects.size());
+      for (size_t o = 0; o < objects.size(); o++) {
+         const Object &ob = objects[o];
+         long top[3];
+         for (int k = 0; k < 3; k++)
+            top[k] = at[o][k] >= 0 ? at[o][k] : ob.emptyat[k] >= 0 ? ob.emptyat[k] : pos;
+         Put32(s, top[1]); Put32(s, ob.t.verts.size());
+         Put32(s, top[2]); Put32(s, ob.t.norms.size());
+         Put32(s, top[0]); Put32(s, ob.t.numprim);
+         Put32(s, ob.scale);
+      }
+      return s + body;
+   }
+};
+
+}  // namespace
+
+/* What a file holds beyond the model's own data comes back as it was: the
+   order of its blocks, where its empty blocks point, each object's scale,
+   empty objects, the pads of its records; the same through a .3DO. */
+TEST_F(TmdTest, AFileReadIsWrittenBackAsItWasLaidOut)
+{
+   Layout::Object a, b, empty, c;
+   a.t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   a.t.norms = {{0, 0, 4096}};
+   a.t.Packet(0x20000304, {W(1, 2, 3, 0x20), H(0, 0), H(1, 2)});
+   a.vertpads = {0x1234, 0, 0xFFFF};
+   a.normpads = {7};
+   a.scale = 0;
+   b.t.verts = {{0, 0, 64}, {64, 0, 64}, {64, 64, 64}, {0, 64, 64}};
+   b.t.Packet(0x21000304, {W(4, 5, 6, 0x21), H(0, 1), H(2, 0)});   // unlit by its mode alone
+   b.t.Packet(0x29010305, {W(4, 5, 6, 0x29), H(0, 1), H(2, 3)});
+   b.emptyat[2] = 0;   // no normals: the offset points at the file's start
+   b.scale = 12;
+   empty.scale = 0xFFFFFFFF;
+   c.t.verts = {{5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
+   c.t.norms = {{4096, 0, 0}, {0, 4096, 0}};
+   c.t.Packet(0x30000406, {W(7, 8, 9, 0x30), H(1, 0), H(0, 1), H(1, 2)});
+   c.normpads = {0, 0x8000};
+   struct Case {
+      const char *what;
+      std::vector<std::pair<int, char>> order;
+   } cases[] = {
+      {"packets first, then every object's vertices, then the normals",
+       {{0, 'p'}, {1, 'p'}, {3, 'p'}, {0, 'v'}, {1, 'v'}, {3, 'v'}, {0, 'n'}, {3, 'n'}}},
+      {"records before packets", {{0, 'v'}, {0, 'n'}, {0, 'p'}, {1, 'v'}, {1, 'p'}, {3, 'n'}, {3, 'v'}, {3, 'p'}}},
+      {"objects backwards", {{3, 'p'}, {3, 'v'}, {3, 'n'}, {1, 'p'}, {1, 'v'}, {0, 'p'}, {0, 'v'}, {0, 'n'}}},
+   };
+   for (const Case &cs : cases) {
+      SCOPED_TRACE(cs.what);
+      Layout l;
+      l.objects = {a, b, empty, c};
+      l.order = cs.order;
+      const std::string original = l.Bytes();
+      std::string log;
+      ASSERT_EQ(LoadBytes(original, &log), 0) << log;
+      ASSERT_EQ(mymodel.numpolys, 4);
+      EXPECT_EQ(mymodel.poly[1].modeunlit, 1);
+      EXPECT_EQ(mymodel.vert[0].pad, 0x1234);
+      EXPECT_EQ(SaveBytes(), original);
+      std::string text = TestTempPath("layout.3DO");
+      ASSERT_EQ(RunOn(Save3DO, text), 0);
+      ResetModel();
+      ASSERT_EQ(RunOn(Load3DO, text), 0);
+      EXPECT_EQ(SaveBytes(), original);
+   }
+
+   // Edited, the file keeps its order: a polygon more in object 0 moves what follows it.
+   Layout l;
+   l.objects = {a, b, empty, c};
+   l.order = cases[0].order;
+   ASSERT_EQ(LoadBytes(l.Bytes()), 0);
+   Poly *p = &mymodel.poly[mymodel.numpolys++];
+   *p = mymodel.poly[0];
+   l.objects[0].t.Packet(0x20000304, {W(1, 2, 3, 0x20), H(0, 0), H(1, 2)});
+   EXPECT_EQ(SaveBytes(), l.Bytes());
+   // An object read alone keeps its scale, and takes the writer's own layout.
+   tmdobject = 1;
+   int r = LoadBytes(l.Bytes());
+   tmdobject = -1;
+   ASSERT_EQ(r, 0);
+   DecodedTmd d = Decode(SaveBytes());
+   EXPECT_EQ(d.head[2], 1u);
+   EXPECT_EQ(d.head[7], 28u);
+   EXPECT_EQ(d.head[9], 12u);
+   EXPECT_EQ(d.head[5], d.head[3] + 8 * d.head[4]);
+   // A model made here is one object of scale 7, as before.
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+   AddNorm(0, 0, -1);
+   AddPoly({0, 1, 2});
+   std::string file = SaveBytes();
+   ExpectSound(file, Decode(file));
+}
+
+/* A polygon of one object on another's vertices takes copies of them into
+   its object's records; past the model's vertex slots the file would not
+   load again whole, and the save says so, as it does for polygons. */
+TEST_F(TmdTest, AFileOfMoreVertexRecordsThanALoadTakesIsSavedAndSaidSo)
+{
+   auto shared = [](int count) {
+      std::vector<std::array<float, 3>> v;
+      for (int i = 0; i < count; i++)
+         v.push_back({(float)(i % 50), (float)(i / 50), 0});
+      SetVerts(v);
+      AddNorm(0, 0, -1);
+      // Object 1's polygons stand on object 0's vertices.
+      for (int i = 0; i + 2 < count; i += 3) {
+         Poly *p = AddPoly({i, i + 1, i + 2});
+         p->object = 1;
+      }
+      savenote[0] = '\0';
+   };
+   shared(1500);
+   std::string file = SaveBytes();
+   DecodedTmd o1 = Decode(file, 1);
+   EXPECT_EQ(o1.verts.size(), 1500u);
+   EXPECT_STREQ(savenote, "Saved, but the file holds 3000 vertices: more than a load takes (2050)!");
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 6);
+   shared(1000);
+   SaveBytes();
+   EXPECT_STREQ(savenote, "");
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 0);
+}
+
+/* However many objects name one list of packets, the work stays in step
+   with the file's size: 1024 objects over one list of 262,144 packets are
+   refused at once, and one object of as many packets walks them once. */
+TEST_F(TmdTest, TheWalkIsBoundedByTheFilesSize)
+{
+   std::string packets;
+   for (int i = 0; i < 262144; i++)
+      Put32(packets, 0x20FF0000);   // a flag no kind has: skipped
+   auto file = [&](int objects) {
+      std::string s;
+      Put32(s, 0x41);
+      Put32(s, 0);
+      Put32(s, objects);
+      unsigned long prim = 28ul * objects, end = prim + packets.size();
+      for (int o = 0; o < objects; o++) {
+         Put32(s, end); Put32(s, 0); Put32(s, end); Put32(s, 0); Put32(s, prim); Put32(s, 262144); Put32(s, 7);
+      }
+      return s + packets;
+   };
+   for (int objects : {1024, 1}) {
+      SCOPED_TRACE(objects);
+      std::string log;
+      auto start = std::chrono::steady_clock::now();
+      int r = LoadBytes(file(objects), &log);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (objects > 1) {
+         EXPECT_EQ(r, 8);
+         EXPECT_NE(log.find("TMD objects name 268435456 packets, more than the file holds! Aborting load...\n"),
+                   std::string::npos);
+         EXPECT_LT(seconds, 0.5);
+      } else {
+         EXPECT_EQ(r, 0);
+         EXPECT_EQ(tmdstats.skipped, 262144);
+         EXPECT_LT(seconds, 5.0);
+      }
+   }
 }
