@@ -1529,6 +1529,20 @@ TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
    EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u) << "a polygon on another page keeps its words";
 }
 
+namespace {
+
+// The model saved as .3DO, read back from it, and saved as .TMD: that file.
+std::string SavedThrough3do()
+{
+   std::string text = TestTempPath("through.3DO");
+   EXPECT_EQ(RunOn(Save3DO, text), 0);
+   ResetModel();
+   EXPECT_EQ(RunOn(Load3DO, text), 0);
+   return SaveBytes();
+}
+
+}  // namespace
+
 /* Every sample file comes back as it was, byte for byte: saved again, and
    through a .3DO and back, which carries what the .TMD held. */
 TEST_F(TmdTest, SampleFilesWriteBackByteForByteAlsoThroughA3do)
@@ -1543,11 +1557,7 @@ TEST_F(TmdTest, SampleFilesWriteBackByteForByteAlsoThroughA3do)
       EXPECT_EQ(decoded, tmdstats.packets);
       EXPECT_EQ(mymodel.numpolys, tmdstats.packets);
       EXPECT_EQ(SaveBytes(), original);
-      std::string text = TestTempPath("sample.3DO");
-      ASSERT_EQ(RunOn(Save3DO, text), 0);
-      ResetModel();
-      ASSERT_EQ(RunOn(Load3DO, text), 0);
-      EXPECT_EQ(SaveBytes(), original);
+      EXPECT_EQ(SavedThrough3do(), original);
    }
    ASSERT_EQ(RunOn(LoadModel, samples + "octagon.tmd"), 0);
    for (int i = 0; i < mymodel.numpolys; i++)
@@ -1659,11 +1669,7 @@ TEST_F(TmdTest, AFileReadIsWrittenBackAsItWasLaidOut)
       EXPECT_EQ(mymodel.poly[1].modeunlit, 1);
       EXPECT_EQ(mymodel.vert[0].pad, 0x1234);
       EXPECT_EQ(SaveBytes(), original);
-      std::string text = TestTempPath("layout.3DO");
-      ASSERT_EQ(RunOn(Save3DO, text), 0);
-      ResetModel();
-      ASSERT_EQ(RunOn(Load3DO, text), 0);
-      EXPECT_EQ(SaveBytes(), original);
+      EXPECT_EQ(SavedThrough3do(), original);
    }
 
    // Edited, the file keeps its order: a polygon more in object 0 moves what follows it.
