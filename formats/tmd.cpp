@@ -503,13 +503,13 @@ static int ReadTmd(ByteIn *in)
    return 0;
 }
 
-/* Counted(list, size, n, one, many): ", n one" or ", n many" appended to
-   list when n is not 0. */
+/* Counted(list, size, n, one, many): "n one" or "n many" appended to list
+   when n is not 0, after ", not kept: " for the first and ", " for the rest. */
 static void Counted(char *list, int size, long n, const char *one, const char *many)
 {
    int used = (int)strlen(list);
    if (n != 0 && used < size)
-      snprintf(list + used, size - used, ", %ld %s", n, n == 1 ? one : many);
+      snprintf(list + used, size - used, "%s%ld %s", used ? ", " : ", not kept: ", n, n == 1 ? one : many);
 }
 
 /* NoteTmdLoad: what the load command adds to its status line: what the
@@ -524,14 +524,13 @@ static void NoteTmdLoad(int result)
       snprintf(loadnote, size, " (%d, at most %d)", tmdstats.polygons, MAXPOLYS);
    if (result != 0)
       return;
+   // Short, to fit the status line after the counts; vykconv info names them the same.
    loadnote[0] = '\0';
    Counted(loadnote, size, tmdstats.lines, "line", "lines");
    Counted(loadnote, size, tmdstats.sprites, "sprite", "sprites");
-   if (tmdstats.lines + tmdstats.sprites > 0)
-      snprintf(loadnote + strlen(loadnote), size - strlen(loadnote), " passed over");
    Counted(loadnote, size, tmdstats.skipped, "skipped", "skipped");
    Counted(loadnote, size, tmdstats.dropped, "dropped", "dropped");
-   Counted(loadnote, size, tmdstats.filenorms - tmdstats.keptnorms, "normal not kept", "normals not kept");
+   Counted(loadnote, size, tmdstats.filenorms - tmdstats.keptnorms, "normal", "normals");
 }
 
 /* LoadTMD: reads the objects of a TMD file into mymodel and its packet tally

@@ -103,9 +103,11 @@ void SaveModelCmd(char *path)
       int r = SaveModel(path);
       // Coordinates a format cannot hold can be scaled to fit, when the user
       // asks: a step of its own, which undo takes back.
+      char scale[sizeof(mystring)];
+      snprintf(scale, sizeof(scale), "Scale it by %.3g to fit, and save?", savefit);
       if (r == 9 && savefit > 0.0f &&
-          ui.alert("The model reaches further than the file can hold.", "Scale it down to fit, and save?",
-                   "(Undo scales it back.)", "&Scale", "&Cancel", 's', 'c') == 1) {
+          ui.alert("The model reaches further than the file can hold.", scale, "(Undo scales it back.)", "&Scale",
+                   "&Cancel", 's', 'c') == 1) {
          ScaleModel(savefit);
          UndoCommit("Scale to fit");
          r = SaveModel(path);

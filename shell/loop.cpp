@@ -280,11 +280,11 @@ static void PressFor(int b, void (*command)(void), unsigned int ms)
 /* FitZooms: both edit windows at the zoom that shows the whole model, the
    model's coordinates as they are: 1.0 (20 units from the origin to the
    window's edge) for a model within 20 units; for a larger one the largest
-   zoom step that shows it, or below the smallest step the zoom at which it
-   just fits, with no zoom button pressed. */
+   zoom step that shows it a little inside the edges, or below the smallest
+   step the zoom that does, with no zoom button pressed. */
 void FitZooms(void)
 {
-   float reach = ModelReach(), fit = reach > 20.0f ? 20.0f / reach : 1.0f;
+   float reach = ModelReach(), fit = reach > 20.0f ? 19.0f / reach : 1.0f;
    int step = -1;
    for (int i = 0; i < 9; i++)
       if (zoomsteps[i] <= fit)

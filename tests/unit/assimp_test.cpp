@@ -545,7 +545,7 @@ TEST_F(Import, TheStatusLineSaysTheCountsAndTheStripShowsTheTextures)
    LoadModelFile(&path[0]);
    EXPECT_TRUE(TestStatusShows("Model loaded OK - 722 vertices and 1312 polygons"));
    // Kept in its units, 106.7 from its origin; the edit windows are zoomed out to it.
-   EXPECT_NEAR(edwin[1].zoom, 20.0f / 106.6912f, 1e-5);
+   EXPECT_NEAR(edwin[1].zoom, 19.0f / 106.6912f, 1e-5);
    // Its four pictures that are there, each on its page and in its place in the strip.
    EXPECT_EQ(importstats.pages, 4);
    for (int page = 0; page < NUMTEXPAGES; page++) {

@@ -190,7 +190,7 @@ TEST_F(FileCmds, APathThatFillsTheBufferIsRefused)
 
 /* A model reaching past the edit windows keeps its coordinates: the views
    are fitted to it (the largest zoom step that shows it whole, or below the
-   smallest step the zoom at which it just fits), it stays as saved, and a
+   smallest step the zoom that does, a little inside the edges), it stays as saved, and a
    save gives the file's coordinates back. */
 TEST_F(FileCmds, ALargeModelKeepsItsCoordinatesAndTheViewsFitIt)
 {
@@ -199,8 +199,8 @@ TEST_F(FileCmds, ALargeModelKeepsItsCoordinatesAndTheViewsFitIt)
       float zoom;
       float perspzoom;   // five times the largest coordinate, 0 for a model below zero
    } cases[] = {
-      {10, 2, 1.0f, 50.0f}, {40, 10, 0.5f, 200.0f}, {100, -3, 0.2f, 500.0f}, {500, 1, 0.04f, 2500.0f},
-      {-300, -8, 20.0f / 300, 0.0f},
+      {10, 2, 1.0f, 50.0f}, {38, 10, 0.5f, 190.0f}, {40, 10, 0.33f, 200.0f}, {95, -3, 0.2f, 475.0f},
+      {500, 1, 0.038f, 2500.0f}, {-300, -8, 19.0f / 300, 0.0f},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.x);
@@ -326,8 +326,8 @@ TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
       const char *status;
    } cases[] = {
       {tmd(tri, 1, 1), "Model loaded OK - 3 vertices and 1 polygons"},
-      {tmd(odd, 5, 1), "Model loaded OK - 3 vertices and 1 polygons, 1 line, 1 sprite passed over, 1 skipped, 1 dropped"},
-      {tmd(tri, 1, MAXNORMS + 5), "Model loaded OK - 3 vertices and 1 polygons, 5 normals not kept"},
+      {tmd(odd, 5, 1), "Model loaded OK - 3 vertices and 1 polygons, not kept: 1 line, 1 sprite, 1 skipped, 1 dropped"},
+      {tmd(tri, 1, MAXNORMS + 5), "Model loaded OK - 3 vertices and 1 polygons, not kept: 5 normals"},
       {tmd(many, 2100, 1), "Cannot load 3D model - Too many polygons! (2100, at most 2050)"},
    };
    for (const Case &c : cases) {

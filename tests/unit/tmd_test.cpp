@@ -658,7 +658,7 @@ TEST_F(TmdTest, EveryNormalIsKeptUpToTheModelsSlots)
    EXPECT_EQ(mymodel.poly[0].nidx[1], -1);
    EXPECT_EQ(mymodel.poly[1].nidx[0], -1);
    EXPECT_NE(log.find("8202 normals in the object: the first 8200 kept.\n"), std::string::npos);
-   EXPECT_STREQ(loadnote, ", 2 normals not kept");
+   EXPECT_STREQ(loadnote, ", not kept: 2 normals");
 
    // Saved again, every packet names a normal the file holds.
    std::string file = SaveBytes();
