@@ -120,7 +120,7 @@ void SaveModelCmd(char *path)
          SetModelName(path);
       } else if (r == 9) {
          // A value the format cannot hold: another destination would not help, the note says what to mend.
-         Status(savenote);
+         Status(savenote[0] ? savenote : "Model file NOT saved!");
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
          ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
