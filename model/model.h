@@ -62,8 +62,9 @@ struct Model {
    Poly poly[MAXPOLYS];
    // What a .TMD file's object table said, so that a save writes the file
    // as it was read: numobjects entries (0 for a model of another format or
-   // made here); with layout 1 each object's blocks go back where the file
-   // had them, in its order (an object read alone keeps only its scale).
+   // made here); with layout 1 the objects' blocks go back in the file's
+   // order, empty ones at its offsets (an object read alone keeps only its
+   // scale).
    short numobjects;
    short layout;
    ModelObject object[MAXOBJECTS];
