@@ -306,8 +306,8 @@ static int Texture(const char *in, const char *out)
 static void NoVsync(void) {}
 
 /* Render: the model loaded as the editor loads it (the camera fitted),
-   turned, and drawn by either view into
-   a picture of the size asked for, written as PNG through the safe writer. */
+   turned, and drawn by either view into a picture of the size asked for,
+   written as PNG through the safe writer. */
 static int Render(const char *model, const char *out)
 {
    // What the editor's code says goes to a status line on a screen in
