@@ -46,6 +46,9 @@ void DrawPerspView(void);
 typedef void (*PerspFill)(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
                           V3D_f *vtx[]);
 extern PerspFill perspfill;
+int DrawPerspFrame(BITMAP *target, int windowed);   // the frame into target (window dots when windowed); -1 when the depth buffer is smaller
+// The view's camera, model turn and their product, for a viewport of aspect width / height.
+void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final);
 void ResetCamera(void);
 void FullScreen(void);
 struct Keys;

@@ -175,8 +175,8 @@ int main(int argc, char **argv)
          fprintf(stderr, "deskbench: cannot load %s\n", argv[2]);
          return 1;
       }
-      CheckResize();
       ResetCamera();
+      FitZooms();
    }
    if (mymodel.numpolys < 1 || mymodel.numverts < 1) {
       fprintf(stderr, "deskbench: the model needs a polygon\n");
