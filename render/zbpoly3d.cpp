@@ -216,11 +216,14 @@ static bool same_key(const TypeKey &a, const TypeKey &b)
           a.light == b.light && a.b15 == b.b15 && a.b16 == b.b16 && a.b24 == b.b24;
 }
 
-// The last polygon's type set up, kept for the next one of the same type on
-// the same target: a model's polygons come in long runs of one type.
-static TypeKey lastkey;
-static TypeState laststate;
-static bool lastvalid = false, lastdrawable = false;
+// Each type's set-up as last worked out, plain and the console's drawing,
+// kept for the next polygon of that type on the same target: a model's
+// polygons come in long runs of one type, or a few types in turn.
+static struct {
+   TypeKey key;
+   TypeState state;
+   bool valid, drawable;
+} typestates[2][ZB_NUM_POLYTYPES];
 
 // Works the set-up of a type out for key: false when it cannot be drawn.
 static bool set_up(const TypeKey &key, TypeState *state)
@@ -313,14 +316,15 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    key.b16 = _blender_func16;
    key.b24 = _blender_func24;
    _zb_optim_alternative_drawer = filler_tables[depth_index(key.depth)][key.type].alternative;
-   if (!lastvalid || !same_key(key, lastkey)) {
-      lastkey = key;
-      lastvalid = true;
-      lastdrawable = set_up(key, &laststate);
+   auto &kept = typestates[psx][key.type];
+   if (!kept.valid || !same_key(key, kept.key)) {
+      kept.key = key;
+      kept.valid = true;
+      kept.drawable = set_up(key, &kept.state);
    }
-   if (!lastdrawable)
+   if (!kept.drawable)
       return;
-   const TypeState &s = laststate;
+   const TypeState &s = kept.state;
    EdgeList el;
    if (!builder(s, vc == 3 ? 0 : vc == 4 ? 1 : 2, vtx)(s.t, vc, vtx, s.depth, &el))
       return;

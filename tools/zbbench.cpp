@@ -243,7 +243,6 @@ static bool make_model_frame(Workload *w, const char *path, bool full, std::stri
    fflush(stderr);
    if (LoadModel(p) != 0 || mymodel.numpolys < 1)
       return false;
-   CheckResize();
    ResetCamera();
    myinst.rotx = 20.0f;
    myinst.roty = 40.0f;
