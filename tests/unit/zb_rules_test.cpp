@@ -334,6 +334,63 @@ TEST_F(Zb, LitTexelsBlendAtTheLightLevel)
    destroy_bitmap(tex);
 }
 
+// A type's set-up is kept from one polygon to the next: whatever it was
+// worked out from may change in between, and the next polygon is drawn as
+// one of a type never drawn before would be. The reference is the console's
+// drawing, opaque and without a mask, which draws the same through a set-up
+// of its own.
+TEST_F(Zb, KeptTypeSetUpFollowsTheClipTheTargetAndTheTexture)
+{
+   BITMAP *small = create_bitmap_ex(16, 4, 4), *other = create_bitmap_ex(16, 64, 48), *want = create_bitmap_ex(16, 64, 48);
+   BITMAP *texa = create_bitmap_ex(16, 8, 8), *texb = create_bitmap_ex(16, 16, 4);
+   for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 16; x++) {
+         putpixel(texa, x, y, makecol16(x * 32, y * 32, 64));
+         putpixel(texb, x, y, makecol16(255 - x * 16, 40, y * 60));
+      }
+   struct Change {
+      const char *what;
+      void (*apply)(BITMAP **target, BITMAP **tex, BITMAP *other, BITMAP *texb);
+   } changes[] = {
+      {"clip rectangle", [](BITMAP **t, BITMAP **, BITMAP *, BITMAP *) { set_clip_rect(*t, 10, 5, 40, 30); }},
+      {"no clipping", [](BITMAP **t, BITMAP **, BITMAP *, BITMAP *) { set_clip_state(*t, 0); }},
+      {"another target", [](BITMAP **t, BITMAP **, BITMAP *o, BITMAP *) { *t = o; }},
+      {"another texture", [](BITMAP **, BITMAP **x, BITMAP *, BITMAP *b) { *x = b; }},
+   };
+   V3D_f a = vert(-5, 2, 3, makecol16(200, 100, 50), 0, 0), b = vert(60, 8, 5, makecol16(20, 250, 90), 15, 1),
+         c = vert(30, 44, 8, makecol16(90, 10, 240), 3, 7);
+   V3D_f *v[3] = {&a, &b, &c};
+   for (int type : {POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_ATEX})
+      for (const Change &ch : changes) {
+         SCOPED_TRACE(std::string(ch.what) + " type " + std::to_string(type));
+         BITMAP *target = bmp, *tex = texa;
+         set_clip_state(bmp, 1);
+         set_clip_rect(bmp, 0, 0, 63, 47);
+         zb::zb_polygon3d_f(zbuf, small, type, tex, 3, v);   // the set-up kept for a bitmap of another size
+         zb::zb_polygon3d_f(zbuf, target, type, tex, 3, v);
+         ch.apply(&target, &tex, other, texb);
+         clear_to_color(target, 0);
+         clear_bitmap(zbuf);
+         zb::zb_polygon3d_f(zbuf, target, type, tex, 3, v);
+         blit(target, want, 0, 0, 0, 0, 64, 48);
+         clear_to_color(target, 0);
+         clear_bitmap(zbuf);
+         zb::zb_polygon3d_ex_f(zbuf, target, type, tex, NULL, zb::ZB_OPAQUE, 3, v);
+         int wrong = 0;
+         for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++)
+               wrong += getpixel(want, x, y) != getpixel(target, x, y);
+         EXPECT_EQ(wrong, 0);
+         set_clip_state(bmp, 1);
+         set_clip_rect(bmp, 0, 0, 63, 47);
+      }
+   destroy_bitmap(small);
+   destroy_bitmap(other);
+   destroy_bitmap(want);
+   destroy_bitmap(texa);
+   destroy_bitmap(texb);
+}
+
 // The library's translucency blender, which the lit types work out in line
 // when it is the one set, one pixel and four at a time: every texel and
 // level against the library's own function on 15 and 16 bits, and many on
