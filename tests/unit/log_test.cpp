@@ -42,7 +42,9 @@ std::string LogOfChild(int end)
          exit(held + 2 * out);
       if (end == ENDS_BY_ABORT)
          abort();
-      *(volatile int *)nullptr = 1;
+      // A fault as the processor would signal it (a null store is caught
+      // earlier by the sanitizer builds' own checks).
+      raise(SIGSEGV);
       _exit(8);
    }
    close(fds[1]);
