@@ -144,9 +144,10 @@ void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 
 // The polygon code, built in the units of zbpolyunit.h: for any x86-64
 // processor, and for processors with AVX, encoded for it and with SSE4.1's
-// multiplies and blends, which runs several per cent faster. AVX brings no
-// fused multiply-add, so both round every operation alike and draw the same
-// pixels and depths.
+// multiplies and blends, which runs several per cent faster; the 16-bit
+// scanners once more for AVX2, with sixteen-pixel groups for wide polygons.
+// Neither brings fused multiply-add, so every copy rounds every operation
+// alike and draws the same pixels and depths.
 namespace zb {
 #define ZB_DECLARE_SET_UP(ns) \
    namespace ns { \
