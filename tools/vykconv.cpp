@@ -8,6 +8,7 @@
 #include <allegro.h>
 #include "formats/assimp.h"
 #include "formats/formats.h"
+#include "formats/simplify.h"
 #include "formats/tmd.h"
 #include "model/model.h"
 #include "shell/shell.h"
@@ -141,7 +142,36 @@ static int RunOnCopy(int (*fn)(char *), const char *path)
    return r;
 }
 
-static int Load(const char *path) { return RunOnCopy(LoadModel, path); }
+static int progressshown = 0;   // a progress line stands on the terminal
+
+/* TerminalWatch: a load through the model library that takes more than half
+   a second shows its stage on a line of the terminal, written over as it
+   goes (on the real standard error, also when the log is muted). */
+static int TerminalWatch(const char *stage, int permille, double seconds)
+{
+   if (seconds < 0.5)
+      return 0;
+   char line[96];
+   if (permille >= 0)
+      snprintf(line, sizeof(line), "\rvykconv: %s... %d%%\033[K", stage, permille / 10);
+   else
+      snprintf(line, sizeof(line), "\rvykconv: %s... %d s\033[K", stage, (int)seconds);
+   ssize_t w = write(savedstderr >= 0 ? savedstderr : 2, line, strlen(line));
+   (void)w;
+   progressshown = 1;
+   return 0;
+}
+
+static int Load(const char *path)
+{
+   progressshown = 0;
+   int r = RunOnCopy(LoadModel, path);
+   if (progressshown) {
+      fputs("\r\033[K", stderr);
+      fflush(stderr);
+   }
+   return r;
+}
 static int Save(const char *path) { return RunOnCopy(SaveModel, path); }
 
 // The packet tally of the TMD just read, and each object read with its own.
@@ -168,6 +198,18 @@ static void PrintTmdStats(void)
    }
 }
 
+// The words for how a model was simplified.
+static const char *SimplifiedHow(int how)
+{
+   switch (how) {
+   case SIMPLIFY_NONE: return "no";
+   case SIMPLIFY_KEPT: return "keeping its open edges";
+   case SIMPLIFY_MOVED: return "moving its open edges";
+   case SIMPLIFY_SLOPPY: return "sloppily";
+   }
+   return "?";
+}
+
 // What the model library reported of the file just read, and what became of it.
 static void PrintImportStats(void)
 {
@@ -183,6 +225,14 @@ static void PrintImportStats(void)
    printf("faces split %ld\n", s->split);
    printf("polygons from splits %ld\n", s->pieces);
    printf("points, lines and faces without area dropped %ld\n", s->dropped);
+   printf("triangle pairs joined into quads %ld\n", s->joined);
+   printf("simplified %s\n", SimplifiedHow(s->simplified));
+   // What the simplifier was given and what it came to, when it ran.
+   if (s->simplified) {
+      printf("simplified from polygons %ld vertices %ld\n", s->polys, s->verts);
+      printf("simplified to polygons %ld vertices %ld\n", s->simplepolys, s->simpleverts);
+      printf("simplification error %g\n", s->error);
+   }
    printf("scale %g\n", s->scale);
 }
 
@@ -227,9 +277,14 @@ static int Info(const char *path)
 
 static int Convert(const char *in, const char *out)
 {
+   importstats.walked = 0;
    int r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
+   if (importstats.walked && importstats.simplified)
+      fprintf(stderr, "vykconv: %s: simplified from %ld to %d polygons and %d vertices (%s), error %.2g%% of its size\n",
+              in, importstats.polys, mymodel.numpolys, mymodel.numverts, SimplifiedHow(importstats.simplified),
+              100.0 * importstats.error);
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
@@ -300,7 +355,17 @@ int main(int argc, char **argv)
          }
          tmdobject = (int)n;
          i++;
-      }
+      } else if (strcmp(a, "--max-polys") == 0) {
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 1 || n > MAXPOLYS) {
+            fprintf(stderr, "vykconv: --max-polys takes a polygon count 1..%d\n", MAXPOLYS);
+            return Usage();
+         }
+         importmaxpolys = n;
+         i++;
+      } else if (strcmp(a, "--no-quads") == 0)
+         importquads = 0;
       else if (a[0] == '-' && a[1] != '\0') {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
@@ -316,6 +381,8 @@ int main(int argc, char **argv)
          return 5;
       }
    ui.alert = AnswerAlert;
+   if (isatty(2))
+      importwatch = TerminalWatch;
    // Pages in memory, without a screen, in the 16-bit colour of the editor's
    // screen (red in the top five bits): images load into them as the editor
    // loads them, a model's textures land there and the .OBJ and .GLTF
