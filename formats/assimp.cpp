@@ -598,7 +598,7 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    fprintf(stderr, "%ld vertices and %ld polygons; %ld faces split into %ld polygons, %ld dropped.\n", st->verts,
            st->polys, st->split, st->pieces, st->dropped);
    if (importquads) {
-      Progress(IMPORT_QUADS, 0, 1);
+      Progress(IMPORT_QUADS, 0, 0);
       st->joined = RebuildQuads(&c.mesh);
       fprintf(stderr, "%ld pairs of triangles joined into quads.\n", st->joined);
    }
@@ -618,7 +618,7 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
       fprintf(stderr, "Simplified from %ld polygons and %ld vertices to %ld and %ld, error %g of its size.\n", polys,
               st->verts, note.polys, note.verts, note.error);
    }
-   Progress(IMPORT_SENDING, 0, 1);
+   Progress(IMPORT_SENDING, 0, 0);
    EmitMesh(&c);
 
    // Kept in its own units, unless it would reach past the edit windows.

@@ -156,6 +156,10 @@ static int TerminalWatch(const char *stage, int permille, double seconds)
       snprintf(line, sizeof(line), "\rvykconv: %s... %d%%\033[K", stage, permille / 10);
    else
       snprintf(line, sizeof(line), "\rvykconv: %s... %d s\033[K", stage, (int)seconds);
+   static char shown[sizeof(line)];
+   if (progressshown && strcmp(line, shown) == 0)
+      return 0;
+   strcpy(shown, line);
    ssize_t w = write(savedstderr >= 0 ? savedstderr : 2, line, strlen(line));
    (void)w;
    progressshown = 1;

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -639,6 +640,41 @@ TEST_F(Import, EscStopsALoadAndTheModelStaysAsItWas)
    EXPECT_TRUE(script.alertsasked.empty());
    EXPECT_TRUE(TestStatusShows("Not loaded - the model is as it was"));
    EXPECT_FALSE(ModelModified());
+}
+
+static std::vector<std::pair<std::string, int>> watched;   // what the child told, as the watcher heard it
+
+static int Record(const char *stage, int permille, double)
+{
+   if (watched.empty() || watched.back() != std::make_pair(std::string(stage), permille))
+      watched.push_back({stage, permille});
+   return 0;
+}
+
+TEST_F(Import, TheChildTellsHowFarItIsStageByStage)
+{
+   // The engine takes long enough to be heard simplifying.
+   watched.clear();
+   importwatch = Record;
+   ASSERT_EQ(Load(pkg + "glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb"), 0);
+   ASSERT_FALSE(watched.empty());
+   std::vector<std::string> order;
+   for (int i = 0; i < NUMIMPORTSTAGES; i++)
+      order.push_back(ImportStageName(i));
+   int stage = 0, permille = -1, simplifying = 0;
+   for (const auto &w : watched) {
+      SCOPED_TRACE(w.first + " " + std::to_string(w.second));
+      int at = (int)(std::find(order.begin(), order.end(), w.first) - order.begin());
+      ASSERT_LT(at, NUMIMPORTSTAGES);
+      ASSERT_GE(at, stage) << "a stage told after a later one";
+      if (at == stage) {
+         EXPECT_GE(w.second, permille) << "going back within a stage";
+      }
+      stage = at;
+      permille = w.second;
+      simplifying += at == IMPORT_SIMPLIFYING;
+   }
+   EXPECT_GT(simplifying, 0);
 }
 
 TEST_F(Import, ALongLoadShowsItsStageAfterHalfASecond)
