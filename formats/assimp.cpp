@@ -86,6 +86,14 @@ static size_t ReplySize(const ImportReply *r)
    The child's side: the library's scene into a reply.
    ---------------------------------------------------------------------- */
 
+// Seconds on a clock that only goes forward.
+static double Now(void)
+{
+   struct timespec t;
+   clock_gettime(CLOCK_MONOTONIC, &t);
+   return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 // The child's words for how far it is, through a pipe of their own.
 struct ProgressNote {
    int stage;      // IMPORT_...
@@ -605,6 +613,7 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    long polys = st->polys - st->joined, limit = importmaxpolys > 0 ? importmaxpolys : MAXPOLYS;
    if (polys > limit || st->verts > MAXVERTS) {
       SimplifyNote note;
+      double start = Now();
       int done = SimplifyMesh(&c.mesh, importmaxpolys > 0 ? importmaxpolys : SIMPLIFYTARGET, SIMPLIFYTARGET,
                               importquads, &note, SimplifyProgress);
       st->simplified = note.how;
@@ -615,8 +624,8 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
          fprintf(stderr, "Simplified only to %ld polygons at %ld places.\n", note.polys, note.verts);
          return st->verts > MAXVERTS ? 6 : 7;
       }
-      fprintf(stderr, "Simplified from %ld polygons and %ld vertices to %ld and %ld, error %g of its size.\n", polys,
-              st->verts, note.polys, note.verts, note.error);
+      fprintf(stderr, "Simplified from %ld polygons and %ld vertices to %ld and %ld in %.3f s, error %g of its size.\n",
+              polys, st->verts, note.polys, note.verts, Now() - start, note.error);
    }
    Progress(IMPORT_SENDING, 0, 0);
    EmitMesh(&c);
@@ -759,13 +768,6 @@ static void LimitChild(void)
    mem.rlim_cur = mem.rlim_max = (rlim_t)(have + importmegabytes) << 20;
    setrlimit(RLIMIT_AS, &mem);
 #endif
-}
-
-static double Now(void)
-{
-   struct timespec t;
-   clock_gettime(CLOCK_MONOTONIC, &t);
-   return t.tv_sec + t.tv_nsec / 1e9;
 }
 
 /* RunChild: importwork for path in a child process, its reply into buf (up
