@@ -4,6 +4,7 @@
 #include <vector>
 #include <stb_image_resize.h>
 #include "fit.h"
+#include "textures.h"
 
 void FitSize(int w, int h, int maxw, int maxh, int *fw, int *fh)
 {
@@ -17,13 +18,6 @@ void FitSize(int w, int h, int maxw, int maxh, int *fw, int *fh)
    *fh = (int)floor(h * s + 0.5);
    *fw = *fw < 1 ? 1 : *fw > maxw ? maxw : *fw;
    *fh = *fh < 1 ? 1 : *fh > maxh ? maxh : *fh;
-}
-
-// The console's value of an opaque pixel: a black must show, and 0x0000 never does.
-static unsigned short OpaqueValue(const unsigned char *p)
-{
-   unsigned v = (p[0] >> 3) | ((p[1] >> 3) << 5) | ((p[2] >> 3) << 10);
-   return (unsigned short)(v ? v : 0x8000);
 }
 
 int FitPicture(const unsigned char *rgba, int w, int h, int maxw, int maxh, int bits, int dither,
@@ -48,7 +42,7 @@ int FitPicture(const unsigned char *rgba, int w, int h, int maxw, int maxh, int 
    for (int i = 0; i < n; i++) {
       unsigned char *p = &px[4 * i];
       p[3] = p[3] < 128 ? 0 : 255;
-      out->value[i] = p[3] ? OpaqueValue(p) : 0;
+      out->value[i] = (unsigned short)(p[3] ? OpaqueColour(p[0], p[1], p[2]) : 0);
       clear |= !p[3];
    }
    memset(out->clut, 0, sizeof(out->clut));

@@ -78,8 +78,7 @@ int QuantisePixels(const unsigned char *rgba, int w, int h, int colours, float d
             clut[0] = 0;
             for (unsigned k = 0; k < pal->count && (int)k < colours; k++) {
                const liq_color &c = pal->entries[k];
-               unsigned v = (c.r >> 3) | ((c.g >> 3) << 5) | ((c.b >> 3) << 10);
-               clut[1 + k] = (unsigned short)(v ? v : 0x8000);
+               clut[1 + k] = (unsigned short)OpaqueColour(c.r, c.g, c.b);
             }
             for (long i = 0; i < n; i++)
                index[i] = rgba[4 * i + 3] != 255 ? 0 : (unsigned char)(1 + mapped[i]);

@@ -18,6 +18,19 @@ static int Overlap(const VramRect &r, const std::vector<VramRect> &taken)
    return -1;
 }
 
+// Take: block b at (x, y) unless something taken is in the way; -1 when placed there, else what is in the way.
+static int Take(VramBlock *b, int x, int y, std::vector<VramRect> *taken)
+{
+   VramRect r = {x, y, b->w, b->h};
+   int o = Overlap(r, *taken);
+   if (o < 0) {
+      b->x = x;
+      b->y = y;
+      taken->push_back(r);
+   }
+   return o;
+}
+
 /* PlaceImage: the first place of image b page by page: the pages of the
    top half left to right, then those of the bottom half; in a page from
    its top row down and from its left, moving past what is in the way. The
@@ -29,14 +42,9 @@ static int PlaceImage(VramBlock *b, std::vector<VramRect> *taken)
       for (int px = 0; px < VRAMW; px += PAGEWORDS)
          for (int y = py; y + b->h <= py + PAGEROWS; y++)
             for (int x = px; x < px + PAGEWORDS && (x - px + b->w) * b->texels <= FITSIDE && x + b->w <= VRAMW;) {
-               VramRect r = {x, y, b->w, b->h};
-               int o = Overlap(r, *taken);
-               if (o < 0) {
-                  b->x = x;
-                  b->y = y;
-                  taken->push_back(r);
+               int o = Take(b, x, y, taken);
+               if (o < 0)
                   return 1;
-               }
                x = (*taken)[o].x + (*taken)[o].w;
             }
    return 0;
@@ -47,14 +55,9 @@ static int PlaceClut(VramBlock *b, std::vector<VramRect> *taken)
 {
    for (int y = VRAMH - b->h; y >= 0; y--)
       for (int x = 0; x + b->w <= VRAMW;) {
-         VramRect r = {x, y, b->w, b->h};
-         int o = Overlap(r, *taken);
-         if (o < 0) {
-            b->x = x;
-            b->y = y;
-            taken->push_back(r);
+         int o = Take(b, x, y, taken);
+         if (o < 0)
             return 1;
-         }
          int past = (*taken)[o].x + (*taken)[o].w;
          x = (past + CLUTSTEP - 1) / CLUTSTEP * CLUTSTEP;
       }
