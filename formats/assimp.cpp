@@ -24,8 +24,8 @@
 #include <assimp/scene.h>
 #include "assimp.h"
 #include "fileio.h"
-#include "mesh.h"
 #include "formats.h"
+#include "mesh.h"
 #include "picture.h"
 #include "quads.h"
 #include "simplify.h"
@@ -127,7 +127,6 @@ const char *ImportStageName(int stage)
                                                       "Sending the model"};
    return stage >= 0 && stage < NUMIMPORTSTAGES ? names[stage] : names[0];
 }
-
 
 struct Converter {
    const aiScene *scene;
@@ -621,8 +620,9 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
       st->simpleverts = note.verts;
       st->error = note.error;
       if (done != 0) {
+         // Refused by the count the simplifier left over its limit.
          fprintf(stderr, "Simplified only to %ld polygons at %ld places.\n", note.polys, note.verts);
-         return st->verts > MAXVERTS ? 6 : 7;
+         return note.polys <= limit && (note.verts > MAXVERTS || st->verts > MAXVERTS) ? 6 : 7;
       }
       fprintf(stderr, "Simplified from %ld polygons and %ld vertices to %ld and %ld in %.3f s, error %g of its size.\n",
               polys, st->verts, note.polys, note.verts, Now() - start, note.error);

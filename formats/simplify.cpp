@@ -14,11 +14,7 @@
 // Tries a way gets: each aims lower by what the last one missed.
 #define SIMPLIFYTRIES 8
 
-/* SameLooks: after the sloppy way, whose corners come from anywhere in
-   their grid cell, a triangle's corners of another look than its first
-   corner's are swapped for the corner of that look at the same place (the
-   other side of a seam), or one made there with the first corner's texel
-   and colour, so a triangle is one look. */
+// A look at a place, as the key to the corner of that look there.
 struct LookPlace {
    int look;
    PlaceKey at;
@@ -28,6 +24,11 @@ struct LookPlaceHash {
    size_t operator()(const LookPlace &k) const { return PlaceHash()(k.at) ^ (size_t)k.look * 2654435761u; }
 };
 
+/* SameLooks: after the sloppy way, whose corners come from anywhere in
+   their grid cell, a triangle's corners of another look than its first
+   corner's are swapped for the corner of that look at the same place (the
+   other side of a seam), or one made there with the first corner's texel
+   and colour, so a triangle is one look. */
 static void SameLooks(Mesh *m, std::vector<unsigned> *tris)
 {
    std::unordered_map<LookPlace, unsigned, LookPlaceHash> twin;

@@ -1,5 +1,6 @@
 // Tests of the command-line converter, run as the built program.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -423,4 +424,39 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
       EXPECT_EQ(big.status, 64);
       EXPECT_NE(big.err.find("--max-polys takes a polygon count 1..2050"), std::string::npos) << big.err;
    }
+}
+
+// A load that takes a while shows its stage on a terminal, written over on one line, and nothing
+// of it where standard error is a file.
+TEST(Vykconv, ALongLoadShowsItsStageOnATerminal)
+{
+   if (system("command -v script >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "no script(1) to give the converter a terminal";
+   // A sheet of 400 x 400 squares cut into triangles: a second or two to read and simplify.
+   std::string big = ConvTmp("sheet.obj");
+   FILE *f = fopen(big.c_str(), "w");
+   ASSERT_TRUE(f);
+   const int n = 400;
+   for (int j = 0; j <= n; j++)
+      for (int i = 0; i <= n; i++)
+         fprintf(f, "v %d %g %d\n", i, sin(i / 9.0) * cos(j / 7.0), j);
+   for (int j = 0; j < n; j++)
+      for (int i = 0; i < n; i++) {
+         int a = j * (n + 1) + i + 1;
+         fprintf(f, "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n + 2, a, a + n + 2, a + n + 1);
+      }
+   fclose(f);
+   std::string shown = ConvTmp("terminal");
+   std::string cmd = "script -qec \"'" + std::string(VYKCONV_PATH) + "' -q info '" + big + "'\" '" + shown +
+                     "' >/dev/null 2>&1 </dev/null";
+   ASSERT_EQ(system(cmd.c_str()), 0);
+   std::string terminal = Slurp(shown);
+   EXPECT_NE(terminal.find("\rvykconv: Simplifying the model... "), std::string::npos) << terminal;
+   // The line is cleared once the load is done, before the counts.
+   EXPECT_NE(terminal.find("\r\033[Kvertices "), std::string::npos) << terminal;
+
+   ConvRun file = Vykconv("info '" + big + "'");
+   EXPECT_EQ(file.status, 0);
+   EXPECT_EQ(file.err.find("\rvykconv:"), std::string::npos);
+   EXPECT_NE(file.out.find("\nsimplified from polygons 320000 vertices 160801\n"), std::string::npos) << file.out;
 }
