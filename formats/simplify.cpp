@@ -1,6 +1,7 @@
 // Models over the console's limits simplified with meshoptimizer, its seams kept, gentlest way first.
 #include <math.h>
 #include <stdio.h>
+#include <time.h>
 #include <unordered_map>
 #include <vector>
 #include <meshoptimizer.h>
@@ -11,8 +12,12 @@
 // count is what the console needs, so the model goes as far as that takes
 // and the error it came to is told.
 #define SIMPLIFYERROR 1.0f
-// Tries a way gets: each aims lower by what the last one missed.
+// Tries a way gets: each aims lower by what the last one missed, or higher
+// by what the quads left unused.
 #define SIMPLIFYTRIES 8
+// The seconds the tries may take in all, well within the child's limit: a
+// model of millions of triangles takes a second or more a try.
+#define SIMPLIFYSECONDS 5.0
 
 // A look at a place, as the key to the corner of that look there.
 struct LookPlace {
@@ -102,6 +107,14 @@ static size_t Run(Mesh *m, const std::vector<unsigned> &src, size_t corners, int
    return got / 3;
 }
 
+// Seconds on a clock that only goes forward.
+static double Seconds(void)
+{
+   struct timespec t;
+   clock_gettime(CLOCK_MONOTONIC, &t);
+   return t.tv_sec + t.tv_nsec / 1e9;
+}
+
 int SimplifyMesh(Mesh *m, long maxpolys, long maxverts, int quads, SimplifyNote *note,
                  void (*progress)(long done, long total))
 {
@@ -118,35 +131,45 @@ int SimplifyMesh(Mesh *m, long maxpolys, long maxverts, int quads, SimplifyNote 
       return -1;
    SimplifyNote bestnote = *note;
    int found = 0;
+   double start = Seconds(), last = 0.0;   // when it began, and how long the last try took
    for (int w = 0; w < numways && !found; w++) {
       // Aims between the most triangles known to fit (lo) and the fewest known not to (hi).
       size_t target = all < (size_t)maxpolys ? all : (size_t)maxpolys, lo = 0, hi = all + 1;
       for (int tries = 0; tries < SIMPLIFYTRIES; tries++) {
+         // Past its time a way's first try is still made, so that the roughest gets its chance.
+         if (tries > 0 && Seconds() - start + last > SIMPLIFYSECONDS)
+            break;
          if (progress)
             progress(w * SIMPLIFYTRIES + tries, numways * SIMPLIFYTRIES);
+         double begun = Seconds();
          size_t got = Run(m, src, corners, ways[w], target, quads, &dst, note);
-         double f = fmin((double)maxpolys / note->polys, (double)maxverts / note->verts);
-         size_t next;
-         // Nothing left is no model, however well it fits.
-         if (note->polys >= 1 && note->polys <= maxpolys && note->verts <= maxverts) {
+         last = Seconds() - begun;
+         double aim;   // the triangles to aim at next
+         if (note->polys == 0) {
+            // Nothing left is no model, however well it fits: more is needed.
+            lo = target;
+            aim = 2.0 * target;
+         } else if (note->polys <= maxpolys && note->verts <= maxverts) {
             // Within the limits: the most detail found so far is kept, and
-            // more is tried while the quads leave a good part unused.
-            if (!found || note->polys > bestnote.polys) {
-               best = dst;
-               bestnote = *note;
-               found = 1;
-            }
+            // more is tried while the quads leave a good part unused and
+            // aiming higher gives more.
+            if (found && note->polys <= bestnote.polys)
+               break;
+            best = dst;
+            bestnote = *note;
+            found = 1;
             lo = target;
             if (note->polys >= maxpolys * 0.98 || target >= all)
                break;
-            next = (size_t)(target * f);
+            aim = target * fmin((double)maxpolys / note->polys, (double)maxverts / note->verts);
          } else {
             // Short of its aim: this way can go no further.
             if (got > target)
                break;
             hi = target;
-            next = (size_t)(target * f * 0.97);
+            aim = target * fmin((double)maxpolys / note->polys, (double)maxverts / note->verts) * 0.97;
          }
+         size_t next = aim < (double)hi ? (size_t)aim : hi;
          if (next <= lo || next >= hi)
             next = lo + (hi - lo) / 2;
          if (next <= lo || next >= hi)

@@ -491,6 +491,18 @@ TEST_F(Import, TheLibrarysInvalidFilesAreRefusedWithoutHarm)
    EXPECT_EQ(mymodel.numpolys, 1);
 }
 
+TEST_F(Import, AModelTheSimplifierEmptiesOrCrawlsOverComesInWithinItsTime)
+{
+   // Aimed at 2000 triangles it leaves nothing, aimed higher far too much,
+   // and each try takes long: the roughest way still gets its chance.
+   std::string log;
+   ASSERT_EQ(Load(here + "emptied.ac", &log), 0) << log;
+   EXPECT_EQ(importstats.simplified, SIMPLIFY_SLOPPY);
+   EXPECT_GE(mymodel.numpolys, 1);
+   EXPECT_LE(mymodel.numpolys, SIMPLIFYTARGET);
+   EXPECT_EQ(ModelFault(), nullptr);
+}
+
 static std::string replybytes;   // what the children below send
 
 static int Crashes(const char *, int) { raise(SIGSEGV); return 0; }
