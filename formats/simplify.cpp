@@ -129,7 +129,7 @@ int SimplifyMesh(Mesh *m, long maxpolys, long maxverts, int quads, SimplifyNote 
    note->error = 0.0f;
    if (all == 0 || maxpolys < 1 || maxverts < 3)
       return -1;
-   SimplifyNote bestnote = *note;
+   SimplifyNote bestnote = *note, nearest = *note;   // the most detail within the limits; the fewest polygons
    int found = 0;
    double start = Seconds(), last = 0.0;   // when it began, and how long the last try took
    for (int w = 0; w < numways && !found; w++) {
@@ -144,6 +144,8 @@ int SimplifyMesh(Mesh *m, long maxpolys, long maxverts, int quads, SimplifyNote 
          double begun = Seconds();
          size_t got = Run(m, src, corners, ways[w], target, quads, &dst, note);
          last = Seconds() - begun;
+         if (note->polys >= 1 && (nearest.how == SIMPLIFY_NONE || note->polys < nearest.polys))
+            nearest = *note;
          double aim;   // the triangles to aim at next
          if (note->polys == 0) {
             // Nothing left is no model, however well it fits: more is needed.
@@ -177,8 +179,12 @@ int SimplifyMesh(Mesh *m, long maxpolys, long maxverts, int quads, SimplifyNote 
          target = next;
       }
    }
-   if (!found)
+   if (!found) {
+      // How near it came, in polygons that are a model.
+      if (nearest.how != SIMPLIFY_NONE)
+         *note = nearest;
       return -1;
+   }
    MeshSetTriangles(m, best.data(), best.size() / 3);
    if (quads)
       RebuildQuads(m);

@@ -13,7 +13,7 @@ enum {
 };
 
 struct SimplifyNote {
-   int how;            // SIMPLIFY_..., the last way tried when none was enough
+   int how;            // SIMPLIFY_..., the way of the nearest try when none was enough
    long polys, verts;  // what it came to
    float error;        // the simplifier's error as a share of the model's size
 };
@@ -25,8 +25,10 @@ struct SimplifyNote {
    texels or colours differ at one place (a seam) the corners on each side
    stay on their side. The gentlest way that gets there is taken; each
    step of the work is told to progress (done of total) when it is set.
-   Returns 0, or -1 when no way got there (m then as the roughest way left
-   it, *note saying how far it came). */
+   Returns 0, or -1 when no way got there (m then as the last try left it,
+   *note saying how near a try came: its fewest polygons, none counting
+   only when every try left none). Tries stop after a few seconds but for
+   each way's first. */
 int SimplifyMesh(Mesh *m, long maxpolys, long maxverts, int quads, SimplifyNote *note,
                  void (*progress)(long done, long total));
 

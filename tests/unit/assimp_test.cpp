@@ -177,7 +177,7 @@ TEST_F(Import, RealFilesLoadWithTheLibrarysCounts)
       int quads = 1;             // 0: vykconv's --no-quads
    } cases[] = {
       {"OBJ/box.obj", 0},                        // six quads
-      {"OBJ/box.obj", 7, SIMPLIFY_SLOPPY, 1, 0},   // one polygon is out of reach: nothing is left
+      {"OBJ/box.obj", 7, SIMPLIFY_KEPT, 1, 0},     // one polygon is out of reach: two back to back at the least
       {"OBJ/concave_polygon.obj", 0},            // one polygon of 66 corners round a hole
       {"OBJ/cube_usemtl.obj", 0},                // four materials
       {"OBJ/cube_with_vertexcolors.obj", 0},
@@ -628,7 +628,7 @@ TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
    script.alerts = {2};   // "Resume"
    path = pkg + "OBJ/box.obj";
    LoadModelFile(&path[0]);
-   EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many polygons! (6, simplified to 0, at most 1)"));
+   EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many polygons! (6, simplified to 2, at most 1)"));
    ASSERT_EQ(script.alertsasked.size(), 3u);
    EXPECT_EQ(script.alertsasked[2], "Error loading 3D Model file!");
 }

@@ -417,7 +417,7 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
    // One it cannot bring there is refused with the counts; the count must be one the model holds.
    big = Vykconv("-q --no-quads --max-polys 1 info '" + pkg + "OBJ/box.obj'");
    EXPECT_EQ(big.status, 7);
-   EXPECT_NE(big.err.find("Too many polygons! (6, simplified to 0, at most 1)"), std::string::npos) << big.err;
+   EXPECT_NE(big.err.find("Too many polygons! (6, simplified to 2, at most 1)"), std::string::npos) << big.err;
    for (const char *bad : {"--max-polys 0", "--max-polys 2051", "--max-polys x", "--max-polys"}) {
       SCOPED_TRACE(bad);
       big = Vykconv(std::string(bad) + " info a.obj");
