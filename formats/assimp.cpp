@@ -44,7 +44,6 @@
 #endif
 #endif
 
-#define FITEXTENT 20.0f      // the edit windows reach 20 units from the origin at zoom 1, as CheckResize has it
 #define MAXNODEDEPTH 1024    // deeper node trees are broken files, not models
 #define WATCHMS 50           // how often the editor looks at its child, ms
 
@@ -590,7 +589,6 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    c.matpicture.assign(s->mNumMaterials, -2);
    SetAxes(&c);
    r->stats.walked = 1;
-   r->stats.scale = 1.0f;
    CountScene(s, &r->stats);
    c.facesdone = 0;
    c.faces = 0;
@@ -630,23 +628,7 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    Progress(IMPORT_SENDING, 0, 0);
    EmitMesh(&c);
 
-   // Kept in its own units, unless it would reach past the edit windows.
-   float reach = 0.0f;
-   for (int i = 0; i < r->numverts; i++)
-      reach = fmaxf(reach, fmaxf(fabsf(r->vert[i].x), fmaxf(fabsf(r->vert[i].y), fabsf(r->vert[i].z))));
-   if (reach > FITEXTENT) {
-      // No coordinate may land past the edge by rounding: that model would not fit again.
-      float f = FITEXTENT / reach;
-      while (reach * f > FITEXTENT)
-         f = nextafterf(f, 0.0f);
-      r->stats.scale = f;
-      fprintf(stderr, "Model reaches %g units: scaled by %g to fit.\n", reach, f);
-      for (int i = 0; i < r->numverts; i++) {
-         r->vert[i].x *= f;
-         r->vert[i].y *= f;
-         r->vert[i].z *= f;
-      }
-   }
+   // Kept in its own units: the views fit the model.
    return 0;
 }
 
@@ -1011,7 +993,7 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
          else
             snprintf(loadnote, sizeof(loadnote), " (%ld vertices, at most %d)", r->stats.verts, MAXVERTS);
          free(r);
-         return 9;
+         return 10;
       }
    }
    if (result != 0) {
@@ -1051,8 +1033,6 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    // The texture view shows what the model brought.
    if (first >= 0)
       currtex = first;
-   if (importstats.scale != 1.0f)
-      snprintf(loadnote, sizeof(loadnote), ", scaled by %.3g to fit", importstats.scale);
    fprintf(stderr, "%d verts and %d polys loaded from %s.\n", r->numverts, r->numpolys, path);
    free(r);
    return 0;
@@ -1075,7 +1055,7 @@ int LoadAssimp(char *path)
       return 8;
    }
    long got = RunChild(path, buf, sizeof(ImportReply));
-   int r = got == -2 ? 9 : got < 0 ? 8 : TakeReply(buf, (size_t)got, path);
+   int r = got == -2 ? 10 : got < 0 ? 8 : TakeReply(buf, (size_t)got, path);
    if (got == -1)
       ResetModel();
    free(buf);

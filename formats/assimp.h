@@ -20,7 +20,6 @@ struct ImportStats {
    long pieces;                 // the polygons those became
    long polys;                  // polygons the file makes, also past the model's slots
    long verts;                  // distinct corner positions, also past the model's slots
-   float scale;                 // the factor the model was fitted into the edit windows by; 1 when it fitted
    long joined;                 // pairs of triangles joined into quads (polys - joined polygons before simplifying)
    int simplified;              // how the model was simplified (SIMPLIFY_... of simplify.h), 0 not at all
    long simplepolys, simpleverts;   // the polygons and vertices the simplifier came to, also when short of the limits
@@ -46,13 +45,13 @@ const char *ImportStageName(int stage);
 /* importwatch: called about every 50 ms while the child works, with the
    words of its stage, how far through it (0 .. 1000, -1 when the stage
    does not say) and the seconds since it started; a non-zero return stops
-   the child, and the load returns 9 with the model as it was. NULL: no one
+   the child, and the load returns 10 with the model as it was. NULL: no one
    watches. */
 extern int (*importwatch)(const char *stage, int permille, double seconds);
 
 /* importask: asked, before anything changes, whether to take a model the
    child simplified to meet the limits (importstats says from what to what);
-   0 declines, and the load returns 9 with the model as it was. NULL takes
+   0 declines, and the load returns 10 with the model as it was. NULL takes
    it. */
 extern int (*importask)(void);
 
@@ -65,7 +64,7 @@ extern long importmegabytes;      // memory beyond what the editor had when it s
    the file cannot be opened (the model untouched); 6 more vertices or 7
    more polygons than the model's slots that the simplifier could not bring
    within them (the counts in loadnote); 8 when the library cannot read it
-   or the child crashes, hangs or passes its limits; 9 when importwatch
+   or the child crashes, hangs or passes its limits; 10 when importwatch
    stopped it or importask declined. A refused file leaves the model empty
    and the pages as they were; a stopped one leaves both as they were. */
 int LoadAssimp(char *path);

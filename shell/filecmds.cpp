@@ -105,13 +105,12 @@ int LoadModelFile(char *path)
                   mymodel.numpolys, loadnote);
       Status(line);
       SetModelName(path);
-      CheckResize();
+      // The views fit the model, not the model the views: a save gives the file's coordinates back.
       ResetCamera();
-      SetZoom(10, 1.0f);
-      SetZoom(19, 1.0f);
+      FitZooms();
       DrawThumbs();
    }
-   if (r == 9) {
+   if (r == 10) {
       // Nothing changed: no step to undo, nothing to fear. The Esc that
       // stopped it must not go on to ask to quit.
       snprintf(line, sizeof(line), "%s%s", LoadResultText(r), loadnote);
@@ -120,9 +119,8 @@ int LoadModelFile(char *path)
       ModalEnded();
       return r;
    }
-   // The load and the resize after it are one step. A failed load, which
-   // empties or partly fills the model, is one too, and leaves changes that
-   // no file holds.
+   // The load is one step. A failed load, which empties or partly fills the
+   // model, is one too, and leaves changes that no file holds.
    UndoCommit("Load");
    if (r == 0) {
       UndoSaved();
@@ -167,12 +165,26 @@ void SaveModelCmd(char *path)
       // Said so on the status line.
    } else {
       int r = SaveModel(path);
+      // Coordinates a format cannot hold can be scaled to fit, when the user
+      // asks: a step of its own, which undo takes back.
+      char scale[sizeof(mystring)];
+      snprintf(scale, sizeof(scale), "Scale it by %.3g to fit, and save?", savefit);
+      if (r == 9 && savefit > 0.0f &&
+          ui.alert("The model reaches further than the file can hold.", scale, "(Undo scales it back.)", "&Scale",
+                   "&Cancel", 's', 'c') == 1) {
+         ScaleModel(savefit);
+         UndoCommit("Scale to fit");
+         r = SaveModel(path);
+      }
       // Normals the save computed belong to the state it saved, not to a step.
       UndoKeep();
       if (r == 0) {
          UndoSaved();
          Status(savenote[0] ? savenote : "Model file saved OK.");
          SetModelName(path);
+      } else if (r == 9) {
+         // A value the format cannot hold: another destination would not help, the note says what to mend.
+         Status(savenote[0] ? savenote : "Model file NOT saved!");
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
          ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);

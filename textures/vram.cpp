@@ -1,90 +1,89 @@
-// Images and CLUTs placed in the console's VRAM around the frame buffers and each other.
-#include <algorithm>
-#include <vector>
-#include "fit.h"
+// The console's VRAM as the 16 texture pages fill it at their placement, for the console view (until VRAM is held as such).
+#include <string.h>
+#include "textures.h"
 
-#define PAGEWORDS 64    // a texture page's left edges lie this many words apart
-#define PAGEROWS 256    // and its top rows this many
-#define CLUTSTEP 16     // a CLUT's x is a multiple of this
+#define VRAMW 1024
+#define VRAMH 512
 
-// The first rectangle of taken that r overlaps, or -1.
-static int Overlap(const VramRect &r, const std::vector<VramRect> &taken)
+static inline void Put(unsigned short *vram, int x, int y, unsigned v)
 {
-   for (size_t i = 0; i < taken.size(); i++) {
-      const VramRect &t = taken[i];
-      if (r.x < t.x + t.w && t.x < r.x + r.w && r.y < t.y + t.h && t.y < r.y + r.h)
-         return (int)i;
-   }
-   return -1;
+   vram[(y & (VRAMH - 1)) * VRAMW + (x & (VRAMW - 1))] = (unsigned short)v;
 }
 
-// Take: block b at (x, y) unless something taken is in the way; -1 when placed there, else what is in the way.
-static int Take(VramBlock *b, int x, int y, std::vector<VramRect> *taken)
-{
-   VramRect r = {x, y, b->w, b->h};
-   int o = Overlap(r, *taken);
-   if (o < 0) {
-      b->x = x;
-      b->y = y;
-      taken->push_back(r);
-   }
-   return o;
-}
+static inline unsigned Get16(const unsigned char *b) { return b[0] | (b[1] << 8); }
 
-/* PlaceImage: the first place of image b page by page: the pages of the
-   top half left to right, then those of the bottom half; in a page from
-   its top row down and from its left, moving past what is in the way. The
-   page an image starts in is the one that reaches it, as no other that
-   could reaches less of it. */
-static int PlaceImage(VramBlock *b, std::vector<VramRect> *taken)
+/* PutBlock: a TIM block as read (its 12-byte header, then width x height
+   words) at (x, y), as far as the block holds words. */
+static void PutBlock(unsigned short *vram, const unsigned char *block, long bytes, int x, int y)
 {
-   for (int py = 0; py < VRAMH; py += PAGEROWS)
-      for (int px = 0; px < VRAMW; px += PAGEWORDS)
-         for (int y = py; y + b->h <= py + PAGEROWS; y++)
-            for (int x = px; x < px + PAGEWORDS && (x - px + b->w) * b->texels <= FITSIDE && x + b->w <= VRAMW;) {
-               int o = Take(b, x, y, taken);
-               if (o < 0)
-                  return 1;
-               x = (*taken)[o].x + (*taken)[o].w;
-            }
-   return 0;
-}
-
-// PlaceClut: the first place of CLUT b from the bottom row up, left to right on a row.
-static int PlaceClut(VramBlock *b, std::vector<VramRect> *taken)
-{
-   for (int y = VRAMH - b->h; y >= 0; y--)
-      for (int x = 0; x + b->w <= VRAMW;) {
-         int o = Take(b, x, y, taken);
-         if (o < 0)
-            return 1;
-         int past = (*taken)[o].x + (*taken)[o].w;
-         x = (past + CLUTSTEP - 1) / CLUTSTEP * CLUTSTEP;
+   if (!block || bytes < 12)
+      return;
+   int w = (int)Get16(block + 8), h = (int)Get16(block + 10);
+   long words = (bytes - 12) / 2;
+   for (int j = 0; j < h; j++)
+      for (int i = 0; i < w; i++) {
+         long k = (long)j * w + i;
+         if (k >= words)
+            return;
+         Put(vram, x + i, y + j, Get16(block + 12 + 2 * k));
       }
+}
+
+// Whether any texel of the page is drawn: a page never loaded is all clear.
+static int Holds(int page)
+{
+   for (int i = 0; i < 256 * 256; i++)
+      if (!(texmask[page][i] & TEXEL_CLEAR))
+         return 1;
    return 0;
 }
 
-int PlaceInVram(VramBlock *blocks, int n, const VramRect *keep, int nkeep)
+/* PutIndexed: the page's picture as a CLUT of entries colours and indices
+   packed as the console reads them, the lowest bits the leftmost texel. */
+static void PutIndexed(unsigned short *vram, int page, int entries)
 {
-   std::vector<VramRect> taken(keep, keep + nkeep);
-   std::vector<int> order(n);
-   for (int i = 0; i < n; i++)
-      order[i] = i;
-   // Images before CLUTs, the largest first, so the small fill the gaps.
-   std::stable_sort(order.begin(), order.end(), [blocks](int a, int b) {
-      const VramBlock &p = blocks[a], &q = blocks[b];
-      if ((p.clut != 0) != (q.clut != 0))
-         return p.clut == 0;
-      return (long)p.w * p.h > (long)q.w * q.h;
-   });
-   int missed = 0;
-   for (int i : order) {
-      VramBlock *b = &blocks[i];
-      b->x = b->y = -1;
-      int ok = b->w >= 1 && b->h >= 1 && b->w <= VRAMW && b->h <= VRAMH &&
-               (b->clut || b->texels == 1 || b->texels == 2 || b->texels == 4);
-      if (!ok || !(b->clut ? PlaceClut(b, &taken) : PlaceImage(b, &taken)))
-         missed++;
+   static unsigned char index[256 * 256];
+   unsigned short colour[256];
+   if (PageIndexed(page, entries, colour, index) < 0)
+      return;
+   const TexturePage *t = &psxtex[page];
+   for (int i = 0; i < entries; i++)
+      Put(vram, t->clutx + i, t->cluty, colour[i]);
+   const PageSource *s = &pagesource[page];
+   int perunit = entries == 16 ? 4 : 2, bits = 16 / perunit;
+   int units = (s->w + perunit - 1) / perunit;
+   for (int y = 0; y < s->h; y++)
+      for (int u = 0; u < units; u++) {
+         unsigned word = 0;
+         for (int k = 0; k < perunit; k++) {
+            int x = u * perunit + k;
+            if (x < s->w)
+               word |= (unsigned)index[s->w * y + x] << (bits * k);
+         }
+         Put(vram, t->vramx + u, t->vramy + y, word);
+      }
+}
+
+void BuildVram(unsigned short *vram)
+{
+   memset(vram, 0, sizeof(unsigned short) * VRAMW * VRAMH);
+   for (int page = 0; page < NUMTEXPAGES; page++) {
+      const TexturePage *t = &psxtex[page];
+      if (!tim[page] || (strcmp(t->name, "null") == 0 && !Holds(page)))
+         continue;
+      const PageSource *s = &pagesource[page];
+      // Mode 0 is how the dialog names 4-bit.
+      int mode = t->mode == 9 ? 9 : t->mode == 2 ? 2 : 8;
+      if (s->timmode == mode && s->imageblock) {
+         if (mode != 2)
+            PutBlock(vram, s->clutblock, s->clutbytes, t->clutx, t->cluty);
+         PutBlock(vram, s->imageblock, s->imagebytes, t->vramx, t->vramy);
+      } else if (mode == 2) {
+         for (int y = 0; y < s->h; y++)
+            for (int x = 0; x < s->w; x++)
+               Put(vram, t->vramx + x, t->vramy + y, (unsigned)TexelValue(page, x, y));
+      } else {
+         PutIndexed(vram, page, mode == 8 ? 16 : 256);
+      }
    }
-   return missed;
 }

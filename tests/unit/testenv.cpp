@@ -136,6 +136,20 @@ void TestExpectCorners(int i, const std::vector<int> &corners)
       EXPECT_EQ(p.vidx[k], corners[k]) << "polygon " << i << " corner " << k;
 }
 
+std::vector<int> TestExtent(BITMAP *bmp, int rows)
+{
+   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
+   for (int y = 0; y < (rows ? rows : bmp->h); y++)
+      for (int x = 0; x < bmp->w; x++)
+         if (getpixel(bmp, x, y) != 0) {
+            e[0] = std::min(e[0], x);
+            e[1] = std::min(e[1], y);
+            e[2] = std::max(e[2], x);
+            e[3] = std::max(e[3], y);
+         }
+   return e;
+}
+
 double TestFacingVolume(void)
 {
    double volume = 0.0;

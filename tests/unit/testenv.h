@@ -67,6 +67,9 @@ void TestExpectColour(const float *c, float r, float g, float b, const std::stri
 // Expects polygon i of the model to have exactly the corners given, in order.
 void TestExpectCorners(int i, const std::vector<int> &corners);
 
+// The bounding box of what is not black in the rows above rows of bmp (all when 0), as (x1, y1, x2, y2).
+std::vector<int> TestExtent(BITMAP *bmp, int rows = 0);
+
 /* TestFacingVolume: the model's volume as its polygons face, each as the fan
    from its first corner: positive when they face out by the editor's rule
    (the way PolyNormal points, and the perspective view culls by), negative
