@@ -28,9 +28,9 @@ int ExactPalette(const unsigned short *values, int n, int entries, int keepzero,
    return used;
 }
 
-/* QuantisePixels: the library places no colour of its own where it is
-   asked to (tried), so the transparent entry is ours, index 0, and its
-   colours follow, shifted by one. The transparent pixels weigh nothing in
+/* QuantisePixels: libimagequant keeps no entry free for us and no fixed
+   colour in its place (tried), so the transparent entry is ours, index 0,
+   and the library's colours follow, shifted by one. The transparent pixels weigh nothing in
    the palette; they take their neighbours' colours, so that what dithering
    carries over from them is small. */
 int QuantisePixels(const unsigned char *rgba, int w, int h, int colours, float dither, unsigned short *clut,
