@@ -105,16 +105,19 @@ static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int dept
 // x of the upper vertex and the step of x per scanline, 14.18. The float
 // forms work in double: differences of screen coordinates are then exact, as
 // they were in the extended precision this algorithm was designed for.
+static inline int top_x(const V3D_f *p) { return dtrunc((double)p->x * 262144.0 + 131072.0 - 1); }
+static inline int top_x(const V3D *p) { return wadd(wmul(p->x, 4), (1 << 17) - 1); }
+
 static inline void edge_x(PolyEdge *e, const V3D_f *p, const V3D_f *q, int h)
 {
    e->dx = dtrunc(((double)q->x - (double)p->x) * 262144.0 / h);
-   e->x = dtrunc((double)p->x * 262144.0 + 131072.0 - 1);
+   e->x = top_x(p);
 }
 
 static inline void edge_x(PolyEdge *e, const V3D *p, const V3D *q, int h)
 {
    e->dx = wmul(wsub(q->x, p->x), 4) / h;
-   e->x = wadd(wmul(p->x, 4), (1 << 17) - 1);
+   e->x = top_x(p);
 }
 
 // The library's float-to-fixed conversion (to nearest, saturating beyond
@@ -479,6 +482,28 @@ static inline bool two_chains(const VertexData *vd, int vc)
    return changes + (first != last) <= 2;
 }
 
+// Whether a polygon whose corners' rows are lo and lo + 1 only (none of its y
+// not a number) may have pixels to draw. It draws row lo alone, as its edges
+// end above row lo + 1, and each edge drawn starts there at the x of its
+// upper corner: so the row's span lies between the columns of the corners
+// on row lo, and has no pixel when one corner is on it or all round to one
+// column (or the row lies above the clip rows). On a small view many of a
+// model's polygons are such.
+template <class V>
+static inline bool span_of_row(const Target &t, int vc, V *vtx[], const VertexData *vd, int lo)
+{
+   if (lo < t.ct)
+      return false;
+   int left = INT_MAX, right = INT_MIN;
+   for (int i = 0; i < vc; i++)
+      if (vd[i].row == lo) {
+         int x = top_x(vtx[i]) >> 18;
+         left = MIN(left, x);
+         right = MAX(right, x);
+      }
+   return right > left && right > t.cl && left < t.cr;
+}
+
 // The edges of polygon vtx[0] .. vtx[vc - 1] for one flag set, clipped to the
 // target's rows; false when there is nothing to draw.
 template <int FLAGS, int N, class V>
@@ -522,10 +547,13 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       }
       if (lo == hi || hi < t.ct || lo >= t.cb)
          return false;
+      for (int i = 0; i < vc; i++)
+         number &= vtx[i]->y == vtx[i]->y;
+      if (hi == lo + 1 && number && !span_of_row(t, vc, vtx, vd, lo))
+         return false;
       for (int i = 0; i < vc; i++) {
          vertex_values(&vd[i], vtx[i], FLAGS, depth);
          inside &= in_columns(vtx[i], t.fcl, t.fcr);
-         number &= vtx[i]->y == vtx[i]->y;
       }
    }
    el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
