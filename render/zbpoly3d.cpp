@@ -293,22 +293,6 @@ static bool set_up(int type, int blend, int encoding, bool psx, const unsigned c
 static inline EdgeBuilder<V3D_f> builder(const TypeState &s, int k, V3D_f **) { return s.build_f[k]; }
 static inline EdgeBuilder<V3D> builder(const TypeState &s, int k, V3D **) { return s.build_i[k]; }
 
-static inline float column(const V3D_f *v) { return v->x; }
-static inline float column(const V3D *v) { return v->x / 65536.0f; }
-
-// Whether the polygon spans WIDEPIXELS columns or more.
-template <class V>
-static inline bool wide(int vc, V *vtx[])
-{
-   float lo = column(vtx[0]), hi = lo;
-   for (int i = 1; i < vc; i++) {
-      float x = column(vtx[i]);
-      lo = x < lo ? x : lo;
-      hi = x > hi ? x : hi;
-   }
-   return hi - lo >= WIDEPIXELS;
-}
-
 // psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
 static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, bool psx, const unsigned char *texmask, int blend,
@@ -346,7 +330,7 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    if (!s.t.memory) {
       bmp_select(bmp);   // empty where the platform has no segments
    }
-   (s.wide && wide(vc, vtx) ? s.wide : s.scanner)(s.t, el, &s.info, vtx[0]->c);
+   (s.wide && el.wide ? s.wide : s.scanner)(s.t, el, &s.info, vtx[0]->c);
    if (!s.t.memory)
       bmp_unwrite_line(bmp);
 }

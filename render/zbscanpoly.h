@@ -105,6 +105,9 @@ static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int dept
 // x of the upper vertex and the step of x per scanline, 14.18. The float
 // forms work in double: differences of screen coordinates are then exact, as
 // they were in the extended precision this algorithm was designed for.
+static inline float column(const V3D_f *v) { return v->x; }
+static inline float column(const V3D *v) { return v->x / 65536.0f; }
+
 static inline int top_x(const V3D_f *p) { return dtrunc((double)p->x * 262144.0 + 131072.0 - 1); }
 static inline int top_x(const V3D *p) { return wadd(wmul(p->x, 4), (1 << 17) - 1); }
 
@@ -504,6 +507,64 @@ static inline bool span_of_row(const Target &t, int vc, V *vtx[], const VertexDa
    return right > left && right > t.cl && left < t.cr;
 }
 
+// The edges of polygon vtx[0] .. vtx[vc - 1] into el, clipped to the target's
+// rows (CLIPROWS: some corner lies outside them), from the corners' values in
+// vd, or worked out per edge without it; false when no edge is left.
+template <int FLAGS, bool CLIPROWS, class V>
+static ZB_INLINE bool add_edges(const Target &t, int vc, V *vtx[], int depth, const VertexData *vd, EdgeList *el)
+{
+   PolyEdge *edges = (PolyEdge *)_scratch_mem;
+   VertexData vda, vdb;
+   PolyEdge *inactive = NULL;
+   int ytop = INT_MAX, ybottom = INT_MIN;
+   int n = 0;
+   for (int i = 0; i < vc; i++) {
+      int ia = i ? i - 1 : vc - 1;
+      const V *a = vtx[ia];
+      const V *b = vtx[i];
+      const VertexData *da, *db;
+      if (vd) {
+         da = &vd[ia];
+         db = &vd[i];
+      } else {
+         vertex_data(&vda, a, FLAGS, depth);
+         vertex_data(&vdb, b, FLAGS, depth);
+         da = &vda;
+         db = &vdb;
+      }
+      int y1 = da->row, y2 = db->row;
+      if (y1 == y2)
+         continue;
+      if (CLIPROWS && ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb)))
+         continue;
+      PolyEdge *e = &edges[n++];
+      fill_edge(e, a, b, da, db, FLAGS);
+      if (CLIPROWS && e->top < t.ct) {
+         // Start at the clip top with every value as if stepped from the real top.
+         int gap = t.ct - e->top;
+         e->top = t.ct;
+         e->x = wadd(e->x, wmul(gap, e->dx));
+         clip_segment(&e->dat, gap, FLAGS);
+      }
+      if (CLIPROWS && e->bottom < e->top)
+         continue;
+      ytop = MIN(ytop, e->top);
+      ybottom = MAX(ybottom, e->bottom);
+      // Ordered by top; a new edge goes before those of equal top.
+      PolyEdge **p = &inactive;
+      while (*p && (*p)->top < e->top)
+         p = &(*p)->next;
+      e->next = *p;
+      *p = e;
+   }
+   if (!inactive)
+      return false;
+   el->inactive = inactive;
+   el->ytop = ytop;
+   el->ybottom = MIN(ybottom, t.cb - 1);
+   return true;
+}
+
 // The edges of polygon vtx[0] .. vtx[vc - 1] for one flag set, clipped to the
 // target's rows; false when there is nothing to draw.
 template <int FLAGS, int N, class V>
@@ -524,15 +585,15 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       _scratch_mem = p;
       _scratch_mem_size = (int)size;
    }
-   PolyEdge *edges = (PolyEdge *)_scratch_mem;
    if (t.cl >= t.cr || t.ct >= t.cb)
       return false;
 
    // Per-vertex values in a small local table; a polygon of more vertices
    // than it holds works them out per edge instead.
-   VertexData vd[16], vda, vdb;
+   VertexData vd[16];
    bool pervertex = N || vc <= 16;
-   bool inside = true, number = true;
+   bool inside = true, number = true, rowsin = false;
+   float xlo = 0, xhi = 0;
    if (pervertex) {
       // Rows first: a polygon whose corners all round to one row, or all lie
       // above or all below the clip rows, has no edge to draw (every edge is
@@ -551,62 +612,24 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
          number &= vtx[i]->y == vtx[i]->y;
       if (hi == lo + 1 && number && !span_of_row(t, vc, vtx, vd, lo))
          return false;
+      rowsin = lo >= t.ct && hi <= t.cb;
+      xlo = xhi = column(vtx[0]);
       for (int i = 0; i < vc; i++) {
          vertex_values(&vd[i], vtx[i], FLAGS, depth);
          inside &= in_columns(vtx[i], t.fcl, t.fcr);
+         float x = column(vtx[i]);
+         xlo = x < xlo ? x : xlo;
+         xhi = x > xhi ? x : xhi;
       }
    }
    el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
-
-   PolyEdge *inactive = NULL;
-   int ytop = INT_MAX, ybottom = INT_MIN;
-   int n = 0;
-   for (int i = 0; i < vc; i++) {
-      int ia = i ? i - 1 : vc - 1;
-      const V *a = vtx[ia];
-      const V *b = vtx[i];
-      const VertexData *da, *db;
-      if (pervertex) {
-         da = &vd[ia];
-         db = &vd[i];
-      } else {
-         vertex_data(&vda, a, FLAGS, depth);
-         vertex_data(&vdb, b, FLAGS, depth);
-         da = &vda;
-         db = &vdb;
-      }
-      int y1 = da->row, y2 = db->row;
-      if (y1 == y2)
-         continue;
-      if ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb))
-         continue;
-      PolyEdge *e = &edges[n++];
-      fill_edge(e, a, b, da, db, FLAGS);
-      if (e->top < t.ct) {
-         // Start at the clip top with every value as if stepped from the real top.
-         int gap = t.ct - e->top;
-         e->top = t.ct;
-         e->x = wadd(e->x, wmul(gap, e->dx));
-         clip_segment(&e->dat, gap, FLAGS);
-      }
-      if (e->bottom < e->top)
-         continue;
-      ytop = MIN(ytop, e->top);
-      ybottom = MAX(ybottom, e->bottom);
-      // Ordered by top; a new edge goes before those of equal top.
-      PolyEdge **p = &inactive;
-      while (*p && (*p)->top < e->top)
-         p = &(*p)->next;
-      e->next = *p;
-      *p = e;
-   }
-   if (!inactive)
-      return false;
-   el->inactive = inactive;
-   el->ytop = ytop;
-   el->ybottom = MIN(ybottom, t.cb - 1);
-   return true;
+   el->wide = pervertex && xhi - xlo >= WIDEPIXELS;
+   // Most polygons lie within the clip rows, and their edges need no test
+   // against them.
+   if (pervertex && rowsin)
+      return add_edges<FLAGS, false>(t, vc, vtx, depth, vd, el);
+   return add_edges<FLAGS, true>(t, vc, vtx, depth, pervertex ? vd : NULL, el);
 }
 
 extern const DepthScanners scanners8, scanners15, scanners16, scanners24, scanners32;
