@@ -485,6 +485,20 @@ static inline bool two_chains(const VertexData *vd, int vc)
    return changes + (first != last) <= 2;
 }
 
+// two_chains for a quad, without a branch on each corner: its corners go
+// down one side and up the other unless their rows, round the quad, step
+// down, up, down and up (or the other way), the only way the rows of four
+// corners can turn more than twice.
+static inline bool quad_two_chains(const VertexData *vd)
+{
+   int s[4];
+   for (int i = 0; i < 4; i++) {
+      int d = vd[i].row - vd[(i + 3) & 3].row;
+      s[i] = (d > 0) - (d < 0);
+   }
+   return !((s[0] * s[1] < 0) & (s[1] * s[2] < 0) & (s[2] * s[3] < 0));
+}
+
 // Whether a polygon whose corners' rows are lo and lo + 1 only (none of its y
 // not a number) may have pixels to draw. It draws row lo alone, as its edges
 // end above row lo + 1, and each edge drawn starts there at the x of its
@@ -622,7 +636,7 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
          xhi = x > xhi ? x : xhi;
       }
    }
-   el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
+   el->twochains = number && (vc == 3 || (N == 4 ? quad_two_chains(vd) : pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
    el->wide = pervertex && xhi - xlo >= WIDEPIXELS;
    // Most polygons lie within the clip rows, and their edges need no test
