@@ -437,6 +437,11 @@ static int ReadTmd(ByteIn *in)
    if (tmdobject >= 0) {
       if (tmdobject >= (int)count) {
          fprintf(stderr, "TMD has no object %d! Aborting load...\n", tmdobject);
+         if (count == 1)
+            snprintf(loadwhy, sizeof(loadwhy), "No object %d (the file has 1: 0)", tmdobject);
+         else
+            snprintf(loadwhy, sizeof(loadwhy), "No object %d (the file has %lu: 0 %s %lu)", tmdobject, count,
+                     count == 2 ? "and" : "to", count - 1);
          return 8;
       }
       first = last = tmdobject;

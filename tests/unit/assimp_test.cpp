@@ -235,8 +235,9 @@ TEST_F(Import, RealFilesLoadWithTheLibrarysCounts)
          EXPECT_EQ(mymodel.numpolys, 0);
          long count = c.result == 6 ? importstats.verts : importstats.polys;
          EXPECT_GT(count, c.result == 6 ? MAXVERTS : MAXPOLYS);
-         EXPECT_EQ(std::string(loadnote), " (" + std::to_string(count) + ", at most " +
-                                             std::to_string(c.result == 6 ? MAXVERTS : MAXPOLYS) + ")");
+         // Both counts, whichever is over.
+         EXPECT_EQ(std::string(loadwhy), "Too big to load: " + std::to_string(importstats.verts) + " vertices and " +
+                                            std::to_string(importstats.polys) + " polygons, at most 2050 each!");
       }
    }
 }
@@ -488,21 +489,29 @@ TEST_F(Import, AChildThatCrashesHangsEatsMemoryOrTalksNonsenseRefusesTheFile)
 
    importseconds = 1;
    importmegabytes = 64;
+   // What the status line says: out of time or memory, or a crash, in
+   // words of their own; the rest as a file the library cannot read.
+   const char *late = "Cannot load 3D model - the model library took over 1 s!";
+   const char *crashed = "Cannot load 3D model - the model library crashed on it!";
+   const char *damaged = "Cannot load 3D model - Damaged or not of its format!";
    struct Case {
       const char *what;
       int (*child)(const char *, int);
       std::string reply;
       const char *log;
+      std::vector<const char *> status;   // any one of them
    } cases[] = {
-      {"crash", Crashes, "", "crashed (signal 11)"},
-      {"hang", Hangs, "", "took too long"},
-      {"spin", Spins, "", "Model library's reader"},
-      {"eat memory", Eats, "", "Model library's reader"},
-      {"fail", Fails, "", "failed"},
-      {"garbage", Sends, std::string(1000, 'x'), "sent 1000 bytes, no reply"},
-      {"a reply cut short", Sends, good.substr(0, good.size() - 1), "no reply"},
-      {"a reply and more", Sends, good + "x", "no reply"},
-      {"the good reply", Sends, good, "8 verts and 6 polys loaded"},
+      {"crash", Crashes, "", "crashed (signal 11)", {crashed}},
+      {"hang", Hangs, "", "took too long", {late}},
+      {"spin", Spins, "", "Model library's reader", {late}},
+      // Stopped by its limit, or by its own abort when the limit refuses it memory.
+      {"eat memory", Eats, "", "Model library's reader",
+       {"Cannot load 3D model - the model library took over 64 MB!", crashed}},
+      {"fail", Fails, "", "failed", {damaged}},
+      {"garbage", Sends, std::string(1000, 'x'), "sent 1000 bytes, no reply", {damaged}},
+      {"a reply cut short", Sends, good.substr(0, good.size() - 1), "no reply", {damaged}},
+      {"a reply and more", Sends, good + "x", "no reply", {damaged}},
+      {"the good reply", Sends, good, "8 verts and 6 polys loaded", {}},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.what);
@@ -517,6 +526,11 @@ TEST_F(Import, AChildThatCrashesHangsEatsMemoryOrTalksNonsenseRefusesTheFile)
       } else {
          EXPECT_EQ(r, 8);
          EXPECT_EQ(mymodel.numpolys, 0);
+         std::string said = LoadFailText(r);
+         bool known = false;
+         for (const char *s : c.status)
+            known |= said == s;
+         EXPECT_TRUE(known) << said;
       }
    }
 }
@@ -546,7 +560,10 @@ TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
    clear_bitmap(tim_map);
    std::string path = pkg + "OBJ/spider.obj";
    LoadModelFile(&path[0]);
-   EXPECT_TRUE(TestStatusShows("Model loaded OK - 722 vertices and 1312 polygons, scaled by 0.187 to fit"));
+   EXPECT_STREQ(loadnote, ", scaled by 0.187 to fit");
+   // Its tiled corners are said last, where the message stays.
+   EXPECT_EQ(importstats.clamped, 128);
+   EXPECT_TRUE(TestStatusShows("128 texture corners outside the page: clamped"));
    // Its four pictures that are there, each on its page and in its place in the strip.
    EXPECT_EQ(importstats.pages, 4);
    for (int page = 0; page < NUMTEXPAGES; page++) {
@@ -557,10 +574,11 @@ TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
       EXPECT_EQ(lit > 0, page < 4) << "page " << page;
    }
 
-   script.alerts = {2};   // "Resume"
+   script.alerts = {1};   // "Resume"
    path = pkg + "OBJ/WusonOBJ.obj";
    LoadModelFile(&path[0]);
-   EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many vertices! (2117, at most 2050)"));
+   EXPECT_TRUE(TestStatusShows(("Too big to load: 2117 vertices and " + std::to_string(importstats.polys) +
+                                " polygons, at most 2050 each!").c_str()));
    ASSERT_EQ(script.alertsasked.size(), 1u);
    EXPECT_EQ(script.alertsasked[0], "Error loading 3D Model file!");
 }

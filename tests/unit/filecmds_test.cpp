@@ -89,14 +89,15 @@ struct FileCmds : ::testing::Test {
    }
    // The status line shows exactly msg, as Status draws it.
    static bool StatusShows(const char *msg) { return TestStatusShows(msg); }
-   static void ExpectLoadAlert(const AlertCall &a) {
+   // The failed-load alert: "Resume" first, so Return (and Esc) go on.
+   static void ExpectLoadAlert(const AlertCall &a, bool touched) {
       EXPECT_EQ(a.s1, "Error loading 3D Model file!");
       EXPECT_EQ(a.s2, "See Status Bar for details.");
-      EXPECT_EQ(a.s3, "Quit and restart to be safe.");
-      EXPECT_EQ(a.b1, "&Quit");
-      EXPECT_EQ(a.b2, "&Resume");
-      EXPECT_EQ(a.c1, 'q');
-      EXPECT_EQ(a.c2, 'r');
+      EXPECT_EQ(a.s3, touched ? "Ctrl+Z takes the load back." : "The model is as it was.");
+      EXPECT_EQ(a.b1, "&Resume");
+      EXPECT_EQ(a.b2, "&Quit");
+      EXPECT_EQ(a.c1, 'r');
+      EXPECT_EQ(a.c2, 'q');
    }
 };
 
@@ -207,30 +208,35 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
       verts += "vert 1 2 3\n";
    for (int i = 0; i <= MAXPOLYS; i++)
       polys += "poly 3 1 2 3 none\n";
-   struct { std::string path; const char *status; } cases[] = {
-      {dir + "/model.xyz", "Unrecognised file extension!"},
-      {Write("bad.3DO", "vert 0 0 0\nbogus 1\nend\n"), "Unrecognised command in .3DO file!"},
-      {Write("verts.3DO", verts + "end\n"), "Cannot load 3D model - Too many vertices!"},
-      {Write("polys.3DO", polys + "end\n"), "Cannot load 3D model - Too many polygons!"},
-      {Write("noend.3DO", "vert 0 0 0\n"), "Cannot load 3D model - File ends before its end marker!"},
-      {dir + "/missing.3DO", "Cannot load 3D model - File cannot be opened!"},
-      {Write("notmd.TMD", std::string("\x40\0\0\0", 4)), "Cannot load 3D model - Damaged or not of its format!"},
+   // The file refused, the words of the reason, and whether the model is what the reader left.
+   struct { std::string path; const char *status; bool touched; } cases[] = {
+      {dir + "/model.xyz", "Unrecognised file extension!", false},
+      {Write("bad.3DO", "vert 0 0 0\nbogus 1\nend\n"), "Cannot load 3D model - line 2: unknown command \"bogus\"", true},
+      {Write("verts.3DO", verts + "poly 3 1 2 3 none\nend\n"),
+       "Too big to load: 2051 vertices and 1 polygons, at most 2050 each!", true},
+      {Write("polys.3DO", polys + "end\n"), "Too big to load: 3 vertices and 2051 polygons, at most 2050 each!", true},
+      {Write("noend.3DO", "vert 0 0 0\n"), "Cannot load 3D model - File ends before its end marker!", true},
+      {dir + "/missing.3DO", "Cannot load 3D model - File cannot be opened!", false},
+      {Write("notmd.TMD", std::string("\x40\0\0\0", 4)), "Cannot load 3D model - Damaged or not of its format!", true},
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.path);
       alertcalls.clear();
       Select();
       Status("before");
-      // The failed load before has left changes no file holds; this one starts without.
+      // A model to refuse the file over; the failed load before left changes no file holds.
+      mymodel.numverts = 1;
       UndoClear();
       script.files = {c.path};
-      script.alerts = {2};
+      script.alerts = {1};
       testing::internal::CaptureStderr();
       LoadModelCmd(ls.path);
       std::string log = testing::internal::GetCapturedStderr();
       EXPECT_TRUE(StatusShows(c.status));
       ASSERT_EQ(alertcalls.size(), 1u);
-      ExpectLoadAlert(alertcalls[0]);
+      ExpectLoadAlert(alertcalls[0], c.touched);
+      EXPECT_EQ(mymodel.numverts, c.touched ? 0 : 1);
+      EXPECT_EQ(ModelModified(), c.touched) << "no file holds what a failed load leaves";
       char line[64];
       snprintf(line, sizeof(line), "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
       EXPECT_NE(log.find(line), std::string::npos);
@@ -241,14 +247,30 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
    }
 }
 
-TEST_F(FileCmds, LoadFailureAnsweredQuitExitsWithOne)
+// "Quit" asks the quit question, which says the model has unsaved changes
+// (the failed load left them); "OK" ends with status 1, "Cancel" goes on.
+TEST_F(FileCmds, LoadFailureAnsweredQuitAsksAndExitsWithOne)
 {
    std::string bad = Write("bad.3DO", "bogus\n");
+   mymodel.numverts = 1;
+   UndoClear();
+   const std::vector<int> quitok = {2, 1};
    EXPECT_EXIT({
       script.files = {bad};
-      script.alerts = {1};
+      script.alerts = quitok;
       LoadModelCmd(ls.path);
    }, ::testing::ExitedWithCode(1), "");
+   script.files = {bad};
+   script.alerts = {2, 2};
+   mymodel.numverts = 1;
+   UndoClear();
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   ASSERT_EQ(alertcalls.size(), 2u);
+   EXPECT_EQ(alertcalls[1].s1, "Are you sure you want to quit?");
+   EXPECT_EQ(alertcalls[1].s2, "(The model has");
+   EXPECT_EQ(alertcalls[1].s3, "unsaved changes!)");
 }
 
 TEST_F(FileCmds, CancelledLoadStillClearsTheSelectionAndRefreshes)
@@ -291,10 +313,10 @@ TEST_F(FileCmds, SaveOkFailureAndCancel)
    EXPECT_EQ(mymodel.numverts, 3);
    EXPECT_EQ(mymodel.numpolys, 1);
 
-   // Not written: the alert, then the status; neither answer changes anything.
-   struct { std::string path; int answer; } failures[] = {
-      {dir + "/nodir/out.3DO", 1},
-      {dir + "/out.xyz", 2},
+   // Not written: the alert, then the status says why; neither answer changes anything.
+   struct { std::string path; int answer; const char *status; } failures[] = {
+      {dir + "/nodir/out.3DO", 1, "Could not write out.3DO: no such folder"},
+      {dir + "/out.xyz", 2, "Model file NOT saved - unrecognised file extension!"},
    };
    for (auto &f : failures) {
       SCOPED_TRACE(f.path);
@@ -311,7 +333,7 @@ TEST_F(FileCmds, SaveOkFailureAndCancel)
       EXPECT_EQ(a.b2, "Alright");
       EXPECT_EQ(a.c1, ' ');
       EXPECT_EQ(a.c2, 0);
-      EXPECT_TRUE(StatusShows("Model file NOT saved!"));
+      EXPECT_TRUE(StatusShows(f.status));
       EXPECT_EQ(mymodel.numverts, 3);
       EXPECT_EQ(numselected, 2);
    }
@@ -386,12 +408,12 @@ TEST_F(FileCmds, TextureListFailureLeavesPagesClearedAndTheStripAlone)
 
    script.files = {dir + "/nodir/out.LST"};
    SaveListCmd(ls.path);
-   EXPECT_TRUE(StatusShows("Error writing texture list file!"));
+   EXPECT_TRUE(StatusShows("Could not write out.LST: no such folder"));
 
    clear_to_color(tim[7], makecol(0, 255, 0));
    script.files = {dir + "/missing.BMP"};
    LoadTextureCmd(ls.path);
-   EXPECT_TRUE(StatusShows("Error reading texture!"));
+   EXPECT_TRUE(StatusShows("Error reading texture: File cannot be opened!"));
    EXPECT_EQ(getpixel(tim_map, 24 * 7 + 12, 12), makecol(0, 0, 255));
 }
 

@@ -89,15 +89,15 @@ TEST(Vykconv, FailuresExitWithTheResultCodeAndSayWhy)
    struct Case {
       std::string args;
       int status;
-      const char *message;
+      std::string message;
    } cases[] = {
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("out.3ds") + "'", 1, "Unrecognised file extension!"},
       {"info '" + noext + "'", 1, "Unrecognised file extension!"},
-      {"info '" + fixtures + "broken/bangcmd.3DO'", 2, "Unrecognised command in .3DO file!"},
+      {"info '" + fixtures + "broken/bangcmd.3DO'", 2, "Cannot load 3D model - line 2: unknown command \"vert!\""},
       {"info '" + fixtures + "broken/noend.3DO'", 3, "Cannot load 3D model - File ends before its end marker!"},
       {"info '" + ConvTmp("missing.3DO") + "'", 5, "Cannot load 3D model - File cannot be opened!"},
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("no/such/dir.3DO") + "'", 5,
-       "File cannot be opened or created."},
+       "vykconv: Could not write " + ConvTmp("no/such/dir.3DO") + ": no such folder.\n"},
       // A name the path buffers cannot hold is refused before anything is read or made.
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp(std::string(PATH_MAX, 'a') + ".3DO") + "'", 5,
        "File name too long!"},
@@ -337,16 +337,24 @@ TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)
    FILE *f = fopen(mode3.c_str(), "wb");
    fwrite("\x10\0\0\0\x03\0\0\0", 1, 8, f);
    fclose(f);
+   // A BMP of the V5 header (124 bytes), and a 15-bit TIM cut in its image.
+   std::string v5 = ConvTmp("v5.bmp"), cut = ConvTmp("cut.TIM");
+   std::string bmp = std::string("BM") + std::string(8, '\0') + std::string("\x8a\0\0\0\x7c\0\0\0", 8);
+   TestWriteFile(v5, bmp + std::string(200, '\0'));
+   TestWriteFile(cut, TestReadFile(tims + "TIM16.tim").substr(0, 40));
    struct Case {
       std::string args;
       int status;
-      const char *message;
+      std::string message;
    } cases[] = {
-      {"texture '" + mode3 + "' '" + ConvTmp("m.bmp") + "'", 6, "TIM colour mode not supported."},
-      {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "File cannot be opened or created."},
+      {"texture '" + mode3 + "' '" + ConvTmp("m.bmp") + "'", 6, "TIM CLUT mode not supported!"},
+      {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "missing.TIM: File cannot be opened!"},
+      {"texture '" + v5 + "' '" + ConvTmp("m.bmp") + "'", 5, "v5.bmp: BMP header kind not supported!"},
+      {"texture '" + cut + "' '" + ConvTmp("m.bmp") + "'", 5, "cut.TIM: TIM file ends before its image!"},
       {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "Unrecognised file extension!"},
       {"texture '" + tims + "TIM4.tim' '" + ConvTmp("m.tga") + "'", 1, "Unrecognised file extension!"},
-      {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5, "File cannot be opened or created."},
+      {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5,
+       "Could not write " + ConvTmp("no/such/m.bmp") + ": no such folder."},
       {"--page 16 texture a.TIM b.bmp", 64, "usage: vykconv"},
       {"--page x texture a.TIM b.bmp", 64, "usage: vykconv"},
       {"texture a.TIM b.bmp --page", 64, "usage: vykconv"},
@@ -374,7 +382,7 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
                       "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
                       "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
-                      "scale 1\n");
+                      "texture corners clamped 0\nscale 1\n");
 
    std::string ship = ConvTmp("ship.TMD");
    ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
@@ -392,5 +400,6 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
 
    ConvRun big = Vykconv("-q info '" + pkg + "OBJ/WusonOBJ.obj'");
    EXPECT_EQ(big.status, 6);
-   EXPECT_NE(big.err.find("Too many vertices! (2117, at most 2050)"), std::string::npos) << big.err;
+   EXPECT_NE(big.err.find("Too big to load: 2117 vertices and 3732 polygons, at most 2050 each!"), std::string::npos)
+      << big.err;
 }
