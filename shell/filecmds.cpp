@@ -98,6 +98,7 @@ int PathFits(const char *path)
    the reader's result. */
 int LoadModelFile(char *path)
 {
+   int hadmodel = mymodel.numverts > 0 || mymodel.numpolys > 0;
    PageSet *pages = CopyPages(0);
    FreeImportedPages();
    int r = LoadModel(path);
@@ -136,8 +137,10 @@ int LoadModelFile(char *path)
       const char *msg = LoadFailText(r);
       snprintf(line, sizeof(line), "%s%s", msg ? msg : "Cannot load 3D model!", loadnote);
       Status(line);
-      if (AskSafe("Error loading 3D Model file!", "See Status Bar for details.",
-                  touched ? "Ctrl+Z takes the load back." : "The model is as it was.", "&Resume", "&Quit", 'r',
+      const char *after = !touched ? "The model is as it was."
+                          : hadmodel ? "Ctrl+Z brings the model before it back."
+                                     : "The editor goes on with an empty model.";
+      if (AskSafe("Error loading 3D Model file!", "See Status Bar for details.", after, "&Resume", "&Quit", 'r',
                   'q') == 2 &&
           AskQuit())
          exit(1);

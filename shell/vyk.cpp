@@ -117,9 +117,10 @@ int main(int argc, char **argv)
    if (argc == 2 || argc == 3) {
       if (strlen(argv[1]) < sizeof(ls.path)) {
          strcpy(ls.path, argv[1]);
-         // The model the editor starts on is where undo starts: nothing to take back.
-         if (LoadModelFile(ls.path) == 0)
-            UndoClear();
+         // The model the editor starts on is where undo starts: nothing to
+         // take back, and nothing unsaved when the file did not load.
+         LoadModelFile(ls.path);
+         UndoClear();
       } else {
          Status("File name too long!");
       }

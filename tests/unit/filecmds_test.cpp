@@ -93,7 +93,7 @@ struct FileCmds : ::testing::Test {
    static void ExpectLoadAlert(const AlertCall &a, bool touched) {
       EXPECT_EQ(a.s1, "Error loading 3D Model file!");
       EXPECT_EQ(a.s2, "See Status Bar for details.");
-      EXPECT_EQ(a.s3, touched ? "Ctrl+Z takes the load back." : "The model is as it was.");
+      EXPECT_EQ(a.s3, touched ? "Ctrl+Z brings the model before it back." : "The model is as it was.");
       EXPECT_EQ(a.b1, "&Resume");
       EXPECT_EQ(a.b2, "&Quit");
       EXPECT_EQ(a.c1, 'r');
