@@ -131,8 +131,39 @@ logged "Saving list of texture files $WORK/mine.LST" 2
 grep -c "Asking before replacing $WORK/.*LST" "$WORK/editor.log" | grep -qx 1 || fail "the list's own file asked"
 [ "$(tr -d '\r' <"$WORK/mine.LST" | grep -c '^null$')" = 16 ] || fail "the list saved is not 16 pages of null"
 cmp -s "$WORK/pages.LST" "$WORK/pages.orig" || fail "another list changed"
-click 450 390
 pass "Save List asks before replacing another list, not its own"
+
+# A page's Save .TIM: the TIM it came from is its own (saved back as it was), another TIM asks.
+halves_tim "$WORK/halves.TIM"
+cp "$WORK/halves.TIM" "$WORK/orig/halves.TIM"
+printf 'another TIM' >"$WORK/other.TIM"
+click 730 70
+choose "$WORK/halves.TIM"
+logged "image_w = 16   image_h = 64"
+sleep 0.8
+key o
+sleep 0.8
+click 700 200
+wait_pixel timdialog 300 210 66 66 66
+click 492 278
+wait_pixel timselector 255 360 96 96 96
+key Return
+logged "as TIM file $WORK/halves.TIM"
+wait_pixel timdialog2 300 210 66 66 66
+click 492 278
+choose "$WORK/other.TIM"
+logged "Asking before replacing $WORK/other.TIM"
+sleep 0.5
+key Return
+logged "Replace $WORK/other.TIM: no"
+wait_pixel timdialog3 300 210 66 66 66
+click 521 302
+sleep 0.5
+grep -q "Asking before replacing $WORK/halves.TIM" "$WORK/editor.log" && fail "saving the page's own TIM asked"
+cmp -s "$WORK/halves.TIM" "$WORK/orig/halves.TIM" || fail "the page's own TIM is not as it was loaded"
+[ "$(cat "$WORK/other.TIM")" = "another TIM" ] || fail "another TIM was replaced"
+click 450 390
+pass "Save .TIM replaces the page's own TIM, and asks before another"
 
 # Previews: the names the clock gives next are taken, and none of them is replaced.
 now=$(( $(date +%s) % 1000 ))

@@ -583,6 +583,80 @@ TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
    EXPECT_EQ(script.alertsasked[0], "Error loading 3D Model file!");
 }
 
+// The first texel of each page, and which pages an import filled.
+static std::vector<int> PageCorners(void)
+{
+   std::vector<int> c;
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      c.push_back(getpixel(tim[i], 0, 0) * 2 + psxtex[i].imported);
+   return c;
+}
+
+// The pages an import filled go with its model when "New" or a load replaces
+// it, in the same undo step; pages loaded by hand stay. So the model library's
+// textured models can be loaded one after another for ever.
+TEST_F(Import, NewAndALoadFreeThePagesTheImportFilledInTheSameStep)
+{
+   std::string square = here + "quadrants.gltf", box = pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+   std::string bmp = TestSavePicture(TestTempPath("green.bmp"), 256, 256, makecol(0, 255, 0));
+   ASSERT_EQ(LoadTexture(bmp.c_str(), 5), 0);
+   testing::internal::CaptureStderr();
+   LoadModelFile(&square[0]);
+   UndoClear();
+   ASSERT_EQ(getpixel(tim[0], 0, 0), makecol(255, 0, 0));
+   ASSERT_EQ(psxtex[0].imported, 1);
+   EXPECT_EQ(psxtex[5].imported, 0);
+   std::vector<int> squarepages = PageCorners();
+   Model squaremodel = mymodel;
+
+   // The box's picture takes page 0, which the square's import freed.
+   LoadModelFile(&box[0]);
+   EXPECT_STREQ(psxtex[0].name, (box + "*0").c_str());
+   EXPECT_STREQ(psxtex[1].name, "null");
+   EXPECT_EQ(getpixel(tim[5], 0, 0), makecol(0, 255, 0)) << "a page loaded by hand stays";
+   std::vector<int> boxpages = PageCorners();
+   ASSERT_NE(boxpages, squarepages);
+   ASSERT_STREQ(Undo(), "Load");
+   EXPECT_EQ(PageCorners(), squarepages);
+   EXPECT_STREQ(psxtex[0].name, (here + "quadrants.png").c_str());
+   EXPECT_EQ(memcmp(&mymodel, &squaremodel, sizeof(Model)), 0);
+   ASSERT_STREQ(Redo(), "Load");
+   EXPECT_EQ(PageCorners(), boxpages);
+
+   // "New": the box's page is free again, page 5 stays; undone, the page is back.
+   script.alerts = {1};
+   NewModel();
+   EXPECT_STREQ(psxtex[0].name, "null");
+   EXPECT_EQ(getpixel(tim[0], 0, 0), 0);
+   EXPECT_EQ(psxtex[0].imported, 0);
+   EXPECT_EQ(getpixel(tim[5], 0, 0), makecol(0, 255, 0));
+   ASSERT_STREQ(Undo(), "New");
+   EXPECT_EQ(PageCorners(), boxpages);
+
+   // Seventeen textured imports, one after another: each finds its page.
+   for (int i = 0; i < 17; i++) {
+      std::string &path = i % 2 ? box : square;
+      LoadModelFile(&path[0]);
+      ASSERT_EQ(importstats.pages, 1) << "import " << i;
+      ASSERT_EQ(mymodel.poly[0].filling, 2) << "import " << i;
+   }
+   testing::internal::GetCapturedStderr();
+}
+
+// A model whose textures find no free page says so where the message stays.
+TEST_F(Import, TexturesWithoutAFreePageAreSaid)
+{
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      snprintf(psxtex[i].name, sizeof(psxtex[i].name), "page%d.bmp", i);
+   std::string square = here + "quadrants.gltf";
+   testing::internal::CaptureStderr();
+   LoadModelFile(&square[0]);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(importstats.pages, 0);
+   EXPECT_EQ(mymodel.poly[0].filling, 0);
+   EXPECT_TRUE(TestStatusShows("1 texture found no free page"));
+}
+
 /* ----------------------------------------------------------------------
    The writers: OBJ round trip, glTF read back by the library.
    ---------------------------------------------------------------------- */

@@ -164,6 +164,7 @@ TEST(DeskTitleTest, NameAndMark)
       {"cottage.3DO", 0, "Vyk - cottage.3DO"},
       {"/home/me/models/Ship.tmd", 0, "Vyk - Ship.tmd"},
       {"./a b/c d.3DO", 1, "Vyk - c d.3DO *"},
+      {u8"/home/me/Łódź.3DO", 0, u8"Vyk - Łódź.3DO"},   // UTF-8 as it is
    };
    for (auto &c : cases) {
       char out[64];

@@ -3,11 +3,14 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 #include "testenv.h"
 #include "formats/formats.h"
 #include "model/model.h"
 #include "render/render.h"
+#include "shell/desk.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
 #include "textures/textures.h"
@@ -271,6 +274,126 @@ TEST_F(FileCmds, LoadFailureAnsweredQuitAsksAndExitsWithOne)
    EXPECT_EQ(alertcalls[1].s1, "Are you sure you want to quit?");
    EXPECT_EQ(alertcalls[1].s2, "(The model has");
    EXPECT_EQ(alertcalls[1].s3, "unsaved changes!)");
+}
+
+// Save offers the file the model came from or was last saved as, whatever
+// another command chose since; an untitled model only the folder. A file
+// that is there and is not the model's own is replaced only when the user
+// says so.
+TEST_F(FileCmds, SaveOffersTheModelsOwnFileAndAsksBeforeAnyOther)
+{
+   std::string tri = Triangle();
+   std::string other = Write("other.3DO", "end\n");
+   script.files = {tri};
+   LoadModelCmd(ls.path);
+   ASSERT_STREQ(modelfile, tri.c_str());
+
+   // A refused load names another file; undone, the triangle is back, and so is its name.
+   std::string verts;
+   for (int i = 0; i <= MAXVERTS; i++)
+      verts += "vert 1 2 3\n";
+   std::string big = Write("big.3DO", verts + "end\n");
+   script.files = {big};
+   script.alerts = {1};
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   EXPECT_STREQ(modelfile, "") << "what a failed load leaves is no file's model";
+   ASSERT_NE(Undo(), nullptr);
+   EXPECT_STREQ(modelfile, tri.c_str());
+   ASSERT_NE(Redo(), nullptr);
+   EXPECT_STREQ(modelfile, "");
+   ASSERT_NE(Undo(), nullptr);
+   filecalls.clear();
+   alertcalls.clear();
+   script.files = {tri};
+   SaveModelCmd(ls.path);
+   ASSERT_EQ(filecalls.size(), 1u);
+   EXPECT_EQ(filecalls[0].pathbefore, tri);
+   EXPECT_TRUE(alertcalls.empty()) << "the model's own file asks nothing";
+   EXPECT_TRUE(StatusShows("Model file saved OK."));
+   EXPECT_EQ(TestReadFile(big).substr(0, 11), "vert 1 2 3\n");
+
+   // Another file that is there: "Cancel" (Return, Esc) keeps it, "Replace" writes it.
+   for (int answer : {1, 2}) {
+      alertcalls.clear();
+      script.files = {other};
+      script.alerts = {answer};
+      SaveModelCmd(ls.path);
+      ASSERT_EQ(alertcalls.size(), 1u);
+      const AlertCall &a = alertcalls[0];
+      EXPECT_EQ(a.s1, "Replace other.3DO?");
+      EXPECT_EQ(a.b1, "&Cancel");
+      EXPECT_EQ(a.b2, "&Replace");
+      EXPECT_EQ(a.c1, 'c');
+      EXPECT_EQ(a.c2, 'r');
+      if (answer == 1) {
+         EXPECT_EQ(TestReadFile(other), "end\n");
+         EXPECT_TRUE(StatusShows("Model file not saved."));
+         EXPECT_STREQ(modelfile, tri.c_str());
+      } else {
+         EXPECT_NE(TestReadFile(other).find("vert 1.000 0.000 0.000"), std::string::npos);
+         EXPECT_STREQ(modelfile, other.c_str()) << "the file saved to is the model's own now";
+      }
+   }
+   // The same file by another name is still the model's own; a file not there, or a folder, asks nothing.
+   std::string link = dir + "/link.3DO";
+   ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
+   mkdir((dir + "/folder.3DO").c_str(), 0755);
+   for (const std::string &p : {link, dir + "/./other.3DO", dir + "/new.3DO", dir + "/folder.3DO"}) {
+      SCOPED_TRACE(p);
+      alertcalls.clear();
+      script.files = {p};
+      script.alerts = {2};   // the save-error alert, for the folder
+      SaveModelCmd(ls.path);
+      for (const AlertCall &a : alertcalls)
+         EXPECT_EQ(a.s1.find("Replace"), std::string::npos);
+      UndoSaved();
+      SetModelName(other.c_str());
+   }
+
+   // After "New", only the folder of the last file.
+   script.alerts = {1};
+   NewModel();
+   EXPECT_STREQ(modelfile, "");
+   filecalls.clear();
+   script.files = {""};
+   SaveModelCmd(ls.path);
+   ASSERT_EQ(filecalls.size(), 1u);
+   EXPECT_EQ(filecalls[0].pathbefore, dir + "/");
+}
+
+// The texture list has its own file once loaded or saved; a page's TIM is the file it came from.
+TEST_F(FileCmds, SaveListAndSaveTimOfferTheirOwnFiles)
+{
+   std::string lst = Write("pages.LST", "null\r\n");
+   std::string another = Write("another.LST", "null\r\n");
+   script.files = {lst};
+   LoadListCmd(ls.path);
+   filecalls.clear();
+   script.files = {lst};
+   SaveListCmd(ls.path);
+   ASSERT_EQ(filecalls.size(), 1u);
+   EXPECT_EQ(filecalls[0].pathbefore, lst);
+   EXPECT_TRUE(alertcalls.empty());
+   EXPECT_TRUE(StatusShows("Texture list saved OK."));
+   script.files = {another};
+   script.alerts = {1};
+   SaveListCmd(ls.path);
+   ASSERT_EQ(alertcalls.size(), 1u);
+   EXPECT_EQ(alertcalls[0].s1, "Replace another.LST?");
+   EXPECT_EQ(TestReadFile(another), "null\r\n");
+
+   // A page that came from a TIM offers it; a page from a picture offers the folder.
+   strcpy(psxtex[3].name, (dir + "/page.TIM").c_str());
+   strcpy(psxtex[4].name, (dir + "/page.bmp").c_str());
+   filecalls.clear();
+   script.files = {"", ""};
+   SaveTimCmd(ls.path, 3, &psxtex[3]);
+   SaveTimCmd(ls.path, 4, &psxtex[4]);
+   ASSERT_EQ(filecalls.size(), 2u);
+   EXPECT_EQ(filecalls[0].pathbefore, dir + "/page.TIM");
+   EXPECT_EQ(filecalls[1].pathbefore, dir + "/");
 }
 
 TEST_F(FileCmds, CancelledLoadStillClearsTheSelectionAndRefreshes)

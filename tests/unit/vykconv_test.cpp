@@ -319,6 +319,7 @@ TEST(Vykconv, TmdObjectsAreListedAndOneCanBeReadAlone)
    ConvRun none = Vykconv("--object 2 info '" + path + "'");
    EXPECT_EQ(none.status, 8);
    EXPECT_NE(none.err.find("TMD has no object 2!"), std::string::npos);
+   EXPECT_NE(none.err.find(": No object 2 (the file has 2: 0 and 1)\n"), std::string::npos) << none.err;
    EXPECT_EQ(Vykconv("--object -1 info '" + path + "'").status, 64);
    EXPECT_EQ(Vykconv("--object info '" + path + "'").status, 64);
    // Converted, both objects stay two.
@@ -402,4 +403,35 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
    EXPECT_EQ(big.status, 6);
    EXPECT_NE(big.err.find("Too big to load: 2117 vertices and 3732 polygons, at most 2050 each!"), std::string::npos)
       << big.err;
+}
+
+// A file with geometry that gave no polygon (points, lines) is not converted
+// into an empty model; a .3DO of vertices alone is a model like any other.
+// Texture corners held to the page's edge are said.
+TEST(Vykconv, ConvertRefusesAFileThatGaveNoPolygonAndSaysWhatItClamped)
+{
+   std::string lines = ConvTmp("lines.obj"), points = ConvTmp("points.3DO");
+   TestWriteFile(lines, "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\nl 2 3\np 1\n");
+   TestWriteFile(points, "vert 0 0 0\nvert 1 0 0\nend\n");
+   ConvRun r = Vykconv("-q convert '" + lines + "' '" + ConvTmp("lines.3DO") + "'");
+   EXPECT_EQ(r.status, 65);
+   EXPECT_NE(r.err.find("lines.obj: no polygons to write"), std::string::npos) << r.err;
+   EXPECT_FALSE(Exists(ConvTmp("lines.3DO")));
+   r = Vykconv("-q convert '" + points + "' '" + ConvTmp("points.TMD") + "'");
+   EXPECT_EQ(r.status, 0) << r.err;
+   EXPECT_TRUE(Exists(ConvTmp("points.TMD")));
+
+   // A square whose picture repeats twice across it: two of its corners lie past the page.
+   std::string dir = ConvTmp("tiled");
+   mkdir(dir.c_str(), 0755);
+   std::string png = std::string(VYK_SOURCE_DIR) + "/tests/data/assimp/quadrants.png";
+   TestWriteFile(dir + "/quadrants.png", TestReadFile(png));
+   TestWriteFile(dir + "/tiled.mtl", "newmtl m\nmap_Kd quadrants.png\n");
+   TestWriteFile(dir + "/tiled.obj", "mtllib tiled.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                     "vt 0 0\nvt 2 0\nvt 2 1\nvt 0 1\nusemtl m\nf 1/1 2/2 3/3 4/4\n");
+   r = Vykconv("-q convert '" + dir + "/tiled.obj' '" + dir + "/tiled.3DO'");
+   EXPECT_EQ(r.status, 0) << r.err;
+   EXPECT_NE(r.err.find("tiled.obj: 2 texture corners outside the page: clamped\n"), std::string::npos) << r.err;
+   r = Vykconv("-q info '" + dir + "/tiled.obj'");
+   EXPECT_NE(r.out.find("texture corners clamped 2\n"), std::string::npos) << r.out;
 }
