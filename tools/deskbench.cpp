@@ -59,7 +59,7 @@ static void Time(const char *what, void (*pass)(void), int n)
 int main(int argc, char **argv)
 {
    int scale = argc > 1 ? atoi(argv[1]) : 2;
-   set_uformat(U_ASCII);
+   set_uformat(U_UTF8);   // as the editor
    if (allegro_init() != 0)
       return 1;
    install_timer();
