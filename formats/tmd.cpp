@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "tmd.h"
 #include "../model/model.h"
+#include "../model/psx.h"
 #include "../textures/textures.h"
 
 /* The polygon kinds the editor reads and writes, by their header word
@@ -63,12 +64,6 @@ static const TmdKind tmdkinds[NUMTMDKINDS] = {
 #define TMD_TGE 0x01000000ul   // brightness calculation off: the mode's bit 0
 #define TMD_TME 0x04000000ul   // textured: the mode's bit 2
 
-/* Packet vertex k and the polygon slot it fills, in the reader and the
-   writer alike: a triangle runs backwards, and a quad's ring 0 1 3 2 runs
-   the other way round as slots 0 1 2 3. */
-static const int triangleslot[3] = {2, 1, 0};
-static const int quadslot[4] = {0, 3, 1, 2};
-
 TmdStats tmdstats;
 int tmdobject = -1;
 
@@ -77,7 +72,8 @@ const char *TmdKindName(int kind)
    return kind >= 0 && kind < NUMTMDKINDS ? tmdkinds[kind].name : "";
 }
 
-static const int *PacketSlots(const TmdKind *k) { return k->numverts == 3 ? triangleslot : quadslot; }
+// Packet vertex k and the polygon slot it fills (model/psx.h).
+static const int *PacketSlots(const TmdKind *k) { return k->numverts == 3 ? psxtrislot : psxquadslot; }
 static int TexWords(const TmdKind *k) { return k->filling == 2 ? k->numverts : 0; }
 static int DataWords(const TmdKind *k) { return (int)((k->word >> 8) & 0xFF); }
 
@@ -520,19 +516,6 @@ struct TmdSave {
 // An object number as the writer takes it: a broken file's negative one is object 0.
 static int ObjectOf(short object) { return object < 0 ? 0 : object; }
 
-/* FileBits: v truncated toward zero, kept as the low 16 bits the file holds.
-   Taken modulo 65536 in double first, so no finite value overflows the
-   conversion to an integer. */
-static unsigned FileBits(double v)
-{
-   if (!isfinite(v))
-      return 0;
-   long t = (long)fmod(trunc(v), 65536.0);
-   return (unsigned)(t & 0xFFFF);
-}
-
-static unsigned ColourByte(float c) { return FileBits(c * 255.0) & 0xFF; }
-
 // Clamped to 0 .. limit, whatever a reader or an edit left in a count.
 static int Held(int count, int limit) { return count < 0 ? 0 : count > limit ? limit : count; }
 
@@ -548,14 +531,6 @@ static int AddFileNormal(TmdSave *w, int nummodel, const float n[3])
    written: entries whose properties choose no kind get none. */
 static int BuildList(TmdSave *w, int numpolys, int numverts)
 {
-   // The parts of a polygon by its corner count: polygon slots of entry slots 0 .. 3.
-   static const signed char parts[7][2][4] = {
-      {}, {}, {},
-      {{0, 1, 2, -1}},
-      {{0, 1, 2, 3}},
-      {{0, 1, 2, 3}, {3, 4, 0, -1}},
-      {{0, 1, 2, 3}, {3, 4, 5, 0}},
-   };
    int built = 0;
    w->numprims = 0;
    for (int i = 0; i < numpolys; i++) {
@@ -571,8 +546,8 @@ static int BuildList(TmdSave *w, int numpolys, int numverts)
          fprintf(stderr, "Poly %d names a vertex the model does not hold: not written.\n", i);
          continue;
       }
-      for (int part = 0; part < (n > 4 ? 2 : 1); part++) {
-         const signed char *from = parts[n][part];
+      for (int part = 0; part < PsxPartCount(n); part++) {
+         const signed char *from = psxparts[n][part];
          TmdPrim *e = &w->prim[w->numprims++];
          e->poly = (short)i;
          e->numverts = from[3] < 0 ? 3 : 4;
@@ -688,8 +663,8 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
    if (k->filling == 2) {
       for (int j = 0; j < k->numverts; j++) {
          const float *uv = p->texvert[t->slot[j]];
-         WriteU8(f, FileBits(uv[0]));
-         WriteU8(f, FileBits(uv[1]));
+         WriteU8(f, PsxTexel(uv[0]));
+         WriteU8(f, PsxTexel(uv[1]));
          WriteU16(f, j == 0 ? PolyCBA(p) : j == 1 ? PolyTSB(p) : 0);
       }
    }
@@ -699,7 +674,7 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
    for (int c = 0; c < ncolours; c++) {
       const float *rgb = ncolours > 1 && p->filling != 0 ? p->vcolour[t->slot[c]] : p->colour;
       for (int i = 0; i < 3; i++)
-         WriteU8(f, ColourByte(rgb[i]));
+         WriteU8(f, PsxByte(rgb[i]));
       // The mode byte in full, option bits included, as the console's tools write it.
       WriteU8(f, c == 0 && k->filling != 2 ? (unsigned)(word >> 24) : 0);
    }
@@ -721,9 +696,10 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
 // A vertex or normal record: three coordinates scaled, y reversed, and a pad.
 static void WriteRecord(FILE *f, float x, float y, float z, double scale)
 {
-   WriteU16(f, FileBits(x * scale));
-   WriteU16(f, FileBits(-(double)y * scale));
-   WriteU16(f, FileBits(z * scale));
+   short r[3];
+   PsxVector(x, y, z, scale, r);
+   for (int i = 0; i < 3; i++)
+      WriteU16(f, (unsigned short)r[i]);
    WriteU16(f, 0);
 }
 
@@ -865,14 +841,14 @@ int SaveTMD2(char *path)
             WritePacket(f, w, &w->prim[e]);
       for (int i = 0; i < w->numobjverts; i++) {
          const Vertex *v = &mymodel.vert[w->objvert[i]];
-         WriteRecord(f, v->x, v->y, v->z, 64.0);
+         WriteRecord(f, v->x, v->y, v->z, PSXUNIT);
       }
       for (int i = 0; i < w->numobjnorms; i++) {
          int n = w->objnorm[i];
          if (n < numnorms)
-            WriteRecord(f, mymodel.norm[n].x, mymodel.norm[n].y, mymodel.norm[n].z, 4096.0);
+            WriteRecord(f, mymodel.norm[n].x, mymodel.norm[n].y, mymodel.norm[n].z, PSXONE);
          else
-            WriteRecord(f, w->extra[n - numnorms][0], w->extra[n - numnorms][1], w->extra[n - numnorms][2], 4096.0);
+            WriteRecord(f, w->extra[n - numnorms][0], w->extra[n - numnorms][1], w->extra[n - numnorms][2], PSXONE);
       }
    }
    free(w);

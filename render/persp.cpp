@@ -100,18 +100,23 @@ static inline int DotColour(BITMAP *b, const float *c)
    return bitmap_color_depth(b) == 16 ? makecol16(r, g, bl) : makecol(r, g, bl);
 }
 
-/* SetUpMatrices: the camera at distance perspzoom looking along +Z at the
+/* ViewMatrices: the camera at distance perspzoom looking along +Z at the
    origin, the model turned by myinst, and their product. aspect is the
    viewport's width / height, so that a square draws square: the library's
    camera matrix scales y by it against x. */
+void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final)
+{
+   get_camera_matrix_f(camera, mycamera.pos[0], mycamera.pos[1], -perspzoom,
+                       mycamera.front[0], mycamera.front[1], mycamera.front[2],
+                       mycamera.up[0], mycamera.up[1], mycamera.up[2], 40.0f, aspect);
+   get_transformation_matrix_f(xform, 1.0f, myinst.rotx, myinst.roty, myinst.rotz, 0.0f, 0.0f, 0.0f);
+   matrix_mul_f(xform, camera, final);
+}
+
 static void SetUpMatrices(float aspect)
 {
    mycamera.pos[2] = -perspzoom;
-   get_camera_matrix_f(&mfcamera, mycamera.pos[0], mycamera.pos[1], mycamera.pos[2],
-                       mycamera.front[0], mycamera.front[1], mycamera.front[2],
-                       mycamera.up[0], mycamera.up[1], mycamera.up[2], 40.0f, aspect);
-   get_transformation_matrix_f(&mfxform, 1.0f, myinst.rotx, myinst.roty, myinst.rotz, 0.0f, 0.0f, 0.0f);
-   matrix_mul_f(&mfxform, &mfcamera, &mffinal);
+   ViewMatrices(aspect, &mfcamera, &mfxform, &mffinal);
 }
 
 // Projection of the frame: screen = (ox - sx x / z, oy + sy y / z).
@@ -347,17 +352,20 @@ static int DrawPoly(int i, const Viewport *vp)
    return Fill(p, filling, back ? -facing : facing, list, n);
 }
 
-/* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
-   into buffer, copied to the screen after the retrace. */
-void DrawPerspView(void)
+/* DrawPerspFrame: one frame of the view filling target, with the corner and
+   centre dots of the window when windowed is non-zero. Returns 0, or -1
+   (nothing drawn) when the depth buffer is smaller than target. */
+int DrawPerspFrame(BITMAP *target, int windowed)
 {
    if (!storageready)
       SetUpStorage();
 
    Viewport vp;
-   vp.windowed = (fullscreen == 0.0f);
-   int w = vp.windowed ? 200 : 800, h = vp.windowed ? 200 : 600;
-   bmp_target = vp.windowed ? bmp3D : buffer;
+   vp.windowed = windowed;
+   int w = target->w, h = target->h;
+   if (w > zb::zbuffer->w || h > zb::zbuffer->h)
+      return -1;
+   bmp_target = target;
    set_projection_viewport(0, 0, w, h);
    vp.sx = w / 2.0f;
    vp.sy = h / 2.0f;
@@ -401,12 +409,21 @@ void DrawPerspView(void)
    if (vp.windowed) {
       // Every centre, back faces included, so the user sees what a right click can pick.
       for (int i = 0; i < numpolys; i++)
-         Dot(bmp3D, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
+         Dot(target, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
    }
+   return 0;
+}
+
+/* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
+   into buffer, copied to the screen after the retrace. */
+void DrawPerspView(void)
+{
+   int windowed = fullscreen == 0.0f;
+   DrawPerspFrame(windowed ? bmp3D : buffer, windowed);
 
    ui.vsync();
    scare_mouse();
-   if (vp.windowed) {
+   if (windowed) {
       blit(bmp3D, screen, 0, 0, 600, 400, 200, 200);
    } else {
       blit(buffer, screen, 0, 0, 0, 0, 800, 600);

@@ -52,7 +52,7 @@ struct PageSource {
    int w, h;                    // the picture's size in the page, in pixels: 256 x 256 for a page never loaded
    int timmode;                 // the TIM's mode, 8, 9 or 2; 0 when the page holds no TIM's blocks
    unsigned long timflags;      // the TIM's flags word as the file gives it
-   unsigned char *clutblock;    // the CLUT block as read, its 12-byte header included; NULL for 15-bit
+   unsigned char *clutblock;    // the CLUT block as read, its 12-byte header included; NULL when the TIM has none
    long clutbytes;
    unsigned char *imageblock;   // the image block, its header included, as long as the image needs (or its length)
    long imagebytes;
@@ -129,6 +129,21 @@ int SavePageImage(const char *path, int page);
    Returns 0, or 5 when the file cannot be written (the old file then stays
    as it was) or the page does not exist. */
 int SaveTIM(const char *path, int page, const TexturePage *place);
+
+/* PageIndexed: the page's picture (w x h of its source) as entries (16 or
+   256) palette colours and an index per texel, row-major, as a 4- or 8-bit
+   TIM saves it: a palette picture keeps its palette's order where its
+   indices fit, anything else goes through PagePalette. Returns 0, or -1
+   when the palette could not be made (tim.cpp). */
+int PageIndexed(int page, int entries, unsigned short *colour, unsigned char *index);
+
+/* BuildVram: the console's VRAM (1024 x 512 words, y * 1024 + x) as the 16
+   pages would fill it: every page that holds a picture written at its
+   placement in its colour mode, 4- and 8-bit ones as indices with their
+   CLUT at the page's CLUT position, a TIM's own blocks as they were read;
+   what pages share, the later page holds. Positions wrap at the VRAM's
+   edges. Everything else is 0 (vram.cpp). */
+void BuildVram(unsigned short *vram);
 
 /* PagePalette: the console values of a page's w x h texels (row-major) as
    entries (16 or 256) palette colours and an index per texel: colour 0 is

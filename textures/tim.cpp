@@ -133,12 +133,16 @@ int LoadTIM(const char *path, int page)
       return 8;
    }
    fprintf(stderr, "ID match for TIM\n");
-   // The mode is the first byte; real files set bits of the others.
+   // The colour mode is the flags' low three bits (0 4-bit, 1 8-bit, 2
+   // 15-bit) and bit 3 says a CLUT block comes first; real files set other
+   // bits, which the console's tools pass over.
    unsigned long flags = ReadU32(&in);
-   int mode = (int)(flags & 0xFF);
+   int pmode = (int)(flags & 7), hasclut = (flags & 8) != 0;
    if (in.over)
       return Refuse(&in, "TIM file ends early!", 5);
-   if (mode != 2 && mode != 8 && mode != 9)
+   // The editor's modes: 8 4-bit, 9 8-bit (both with their CLUT), 2 15-bit.
+   int mode = pmode == 2 ? 2 : hasclut && pmode == 0 ? 8 : hasclut && pmode == 1 ? 9 : -1;
+   if (mode < 0)
       return Refuse(&in, "TIM CLUT mode not supported!", 6);
    fprintf(stderr, "CLUT mode = %d\n", mode);
 
@@ -149,14 +153,14 @@ int LoadTIM(const char *path, int page)
    memset(raw, 0, sizeof(raw));
    TimBlock cb = {0, 0, 0, 0, 0};
    long clutstart = 0;
-   if (mode != 2) {
+   if (hasclut) {
       long start = in.pos;
       clutstart = start;
       if (ReadBlock(&in, &cb, "clut") != 0)
          return 5;
       // The length locates the image block; entries past the 256 that the
-      // table holds are passed over.
-      long count = (long)(cb.bnum - BLOCKHEAD) / 2;
+      // table holds are passed over, and so is a 15-bit image's whole CLUT.
+      long count = mode == 2 ? 0 : (long)(cb.bnum - BLOCKHEAD) / 2;
       for (long i = 0; i < count && i < 256; i++) {
          unsigned v = ReadU16(&in);
          raw[i] = v;
@@ -180,7 +184,7 @@ int LoadTIM(const char *path, int page)
    long imagedata = rowbytes * ib.h, given = (long)ib.bnum - BLOCKHEAD;
    if (given > imagedata)
       imagedata = given < BytesLeft(&in) ? given : BytesLeft(&in);
-   unsigned char *clutblock = mode != 2 ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
+   unsigned char *clutblock = hasclut ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
    unsigned char *imageblock = KeptBlock(&in, imagestart, BLOCKHEAD + imagedata);
 
    int target = AskTarget(&ib, page);
@@ -228,7 +232,7 @@ int LoadTIM(const char *path, int page)
    s->w = perline < 256 ? perline : 256;
    s->h = ib.h < 256 ? ib.h : 256;
    // Both blocks, or none: a TIM saved again takes its blocks whole.
-   if (imageblock && (clutblock || mode == 2)) {
+   if (imageblock && (clutblock || !hasclut)) {
       s->timmode = mode;
       s->timflags = flags;
       s->clutblock = clutblock;
@@ -247,7 +251,8 @@ int LoadTIM(const char *path, int page)
    t->imagew = ib.w;
    t->imageh = ib.h;
    t->mode = mode;
-   if (mode != 2) {
+   // A 15-bit image's CLUT draws nothing, but its place is kept to save it back there.
+   if (hasclut) {
       t->clutx = cb.x;
       t->cluty = cb.y;
    }
@@ -277,30 +282,21 @@ static void WriteBlockHead(FILE *f, unsigned long bnum, int x, int y, int w, int
    WriteU16(f, (unsigned)h);
 }
 
-/* WriteMadeTim: page's texels as a TIM of mode: the console values for
-   15-bit, else a CLUT and an index per texel. A palette picture keeps its
-   palette's order where its indices fit the mode. Returns 0, or -1 when
-   the palette could not be made. */
-static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
+// The console values of the page's picture, w x h of them, row-major.
+static void PageValues(int page, unsigned short *values)
+{
+   const PageSource *s = &pagesource[page];
+   for (int y = 0; y < s->h; y++)
+      for (int x = 0; x < s->w; x++)
+         values[s->w * y + x] = (unsigned short)TexelValue(page, x, y);
+}
+
+int PageIndexed(int page, int entries, unsigned short *colour, unsigned char *index)
 {
    static unsigned short values[256 * 256];
-   static unsigned char index[256 * 256];
    const PageSource *s = &pagesource[page];
    int w = s->w, h = s->h;
-   for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++)
-         values[w * y + x] = (unsigned short)TexelValue(page, x, y);
-   WriteU32(f, 0x10);
-   WriteU32(f, (unsigned long)mode);
-   if (mode == 2) {
-      WriteBlockHead(f, BLOCKHEAD + 2L * w * h, place->vramx, place->vramy, w, h);
-      for (int i = 0; i < w * h; i++)
-         WriteU16(f, values[i]);
-      return 0;
-   }
-   int entries = mode == 8 ? 16 : 256;
-   unsigned short colour[256];
-   memset(colour, 0, sizeof(colour));
+   memset(colour, 0, sizeof(unsigned short) * entries);
    int ownorder = s->palette;
    for (int i = 0; i < w * h && ownorder; i++)
       if (s->index[i] >= entries)
@@ -308,9 +304,34 @@ static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
    if (ownorder) {
       memcpy(colour, s->colour, sizeof(unsigned short) * entries);
       memcpy(index, s->index, (size_t)w * h);
-   } else if (PagePalette(values, w, h, entries, colour, index) < 0) {
-      return -1;
+      return 0;
    }
+   PageValues(page, values);
+   return PagePalette(values, w, h, entries, colour, index) < 0 ? -1 : 0;
+}
+
+/* WriteMadeTim: page's texels as a TIM of mode: the console values for
+   15-bit, else a CLUT and an index per texel. Returns 0, or -1 when the
+   palette could not be made. */
+static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
+{
+   static unsigned short values[256 * 256];
+   static unsigned char index[256 * 256];
+   const PageSource *s = &pagesource[page];
+   int w = s->w, h = s->h;
+   WriteU32(f, 0x10);
+   WriteU32(f, (unsigned long)mode);
+   if (mode == 2) {
+      PageValues(page, values);
+      WriteBlockHead(f, BLOCKHEAD + 2L * w * h, place->vramx, place->vramy, w, h);
+      for (int i = 0; i < w * h; i++)
+         WriteU16(f, values[i]);
+      return 0;
+   }
+   int entries = mode == 8 ? 16 : 256;
+   unsigned short colour[256];
+   if (PageIndexed(page, entries, colour, index) < 0)
+      return -1;
    WriteBlockHead(f, BLOCKHEAD + 2L * entries, place->clutx, place->cluty, entries, 1);
    for (int i = 0; i < entries; i++)
       WriteU16(f, colour[i]);

@@ -1,5 +1,6 @@
-// vykconv: shows what a model file holds, converts models between formats, and loads textures into a page, without a display.
+// vykconv: shows what a model file holds, converts models between formats, loads textures into a page and draws a model as either view shows it, without a display.
 #include <fcntl.h>
+#include <math.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,8 +10,12 @@
 #include "formats/assimp.h"
 #include "formats/fileio.h"
 #include "formats/formats.h"
+#include "formats/picture.h"
 #include "formats/tmd.h"
 #include "model/model.h"
+#include "render/console.h"
+#include "render/render.h"
+#include "render/zbpoly3d.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
 #include "textures/textures.h"
@@ -19,11 +24,16 @@ static int makenormals = 0;     // answer to the normals question: non-zero = co
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
 static int savedstderr = -1;    // the real standard error while the log is muted
 static int texpage = -1;        // --page: the page a texture goes to, -1 = the TIM's own slot
+static const char *listpath = NULL;   // --list: the texture list a render loads first
+static float turny = 0.0f, turnx = 0.0f;   // --turn: degrees about Y and X from the reset camera
+static int sizew = 0, sizeh = 0;       // --size: the picture's size, 0 = the view's own
+static int editorview = 0;             // --editor: the perspective view's drawing, else the console's
 
 static const char usage[] =
    "usage: vykconv [options] info FILE\n"
    "       vykconv [options] convert IN OUT\n"
    "       vykconv [options] texture IN OUT\n"
+   "       vykconv [options] render MODEL OUT.png\n"
    "\n"
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
    "         polygons have each filling (and each console property, when any\n"
@@ -45,6 +55,12 @@ static const char usage[] =
    "         A TIM goes to the page of its own VRAM position unless --page\n"
    "         is given. An OUT ending in .TIM is the page as a TIM, in its\n"
    "         colour mode with its VRAM and CLUT placement.\n"
+   "render   draws MODEL as the editor draws it after loading it, with the\n"
+   "         camera it then has, and writes the picture as the PNG file OUT:\n"
+   "         the console view (the console's drawing rules, at 320 x 240 unless\n"
+   "         --size gives another console resolution) or with --editor the\n"
+   "         perspective view (200 x 200, the window with its centre dots,\n"
+   "         unless --size gives another size, drawn as the full-screen view).\n"
    "\n"
    "options:\n"
    "  --normals     when the model has shaded polygons, compute fresh polygon\n"
@@ -52,6 +68,15 @@ static const char usage[] =
    "  --no-normals  keep the normals the model has (the default)\n"
    "  --page N      texture: load into page N (0..15), also a TIM\n"
    "  --object N    a .TMD is read as its object N alone (counted from 0)\n"
+   "  --list LST    render: load the texture list LST first (each TIM onto the\n"
+   "                page of its own VRAM position)\n"
+   "  --turn Y,X    render: turn the model from the reset camera as a drag in\n"
+   "                the view does: Y degrees about the vertical axis and X\n"
+   "                about the horizontal one\n"
+   "  --size WxH    render: the picture's size; for the console view one of\n"
+   "                256, 320, 368, 512, 640 x 240, 480\n"
+   "  --console     render: the console view (the default)\n"
+   "  --editor      render: the editor's perspective view\n"
    "  -q            no diagnostic log on standard error\n"
    "  --help        this text\n"
    "\n"
@@ -302,6 +327,86 @@ static int Texture(const char *in, const char *out)
    return 0;
 }
 
+static void NoVsync(void) {}
+
+/* Render: the model loaded as the editor loads it (a model too large is
+   scaled down, the camera fitted), turned, and drawn by either view into
+   a picture of the size asked for, written as PNG through the safe writer. */
+static int Render(const char *model, const char *out)
+{
+   // The resize says so on the status line: one, on a screen in memory
+   // that no retrace is waited for.
+   screen = create_bitmap_ex(16, 800, 600);
+   bmpStatus = create_bitmap(600, 16);
+   if (!screen || !bmpStatus)
+      return Fail("cannot draw", out, 5);
+   ui.vsync = NoVsync;
+   int r = Load(model);
+   if (r != 0)
+      return FailLoad(model, r);
+   if (listpath) {
+      ui.alert = AnswerPlacement;
+      MuteLog();
+      r = LoadTextureList(listpath);
+      RestoreLog();
+      if (r != 0)
+         return Fail("cannot load", listpath, r);
+      // A picture without its textures would pass for the model's.
+      if (listmissed > 0) {
+         fprintf(stderr, "vykconv: %s: %d of its pictures cannot be loaded\n", listpath, listmissed);
+         return 5;
+      }
+   }
+   MuteLog();
+   CheckResize();
+   RestoreLog();
+   ResetCamera();
+   // The library's angles are 256 a turn.
+   myinst.roty += turny * 256.0f / 360.0f;
+   myinst.rotx += turnx * 256.0f / 360.0f;
+
+   int w = sizew ? sizew : editorview ? 200 : 320, h = sizeh ? sizeh : editorview ? 200 : 240;
+   BITMAP *picture = create_bitmap_ex(16, w, h);
+   if (!picture)
+      return Fail("cannot draw", out, 5);
+   if (editorview) {
+      if (!zb::zbuffer || zb::zbuffer->w < w || zb::zbuffer->h < h)
+         zb::zbuffer = zb::create_zbuffer(w > 800 ? w : 800, h > 600 ? h : 600);
+      if (!zb::zbuffer || DrawPerspFrame(picture, w == 200 && h == 200) != 0)
+         return Fail("cannot draw", out, 5);
+   } else {
+      static unsigned short vram[VRAMW * VRAMH];
+      BuildVram(vram);
+      ConsoleSettings s;
+      ConsoleDefaults(&s);
+      s.width = w;
+      s.height = h;
+      if (DrawConsoleView(&s, vram, picture) < 0)
+         return Fail("cannot draw", out, 5);
+   }
+   SafeFile f;
+   safeerrno = 0;
+   if (!SafeCreate(&f, out))
+      return FailSave(out, 5);
+   int failed = WriteBitmapPicture(f.f, picture, w, h) != 0;
+   if (SafeCommit(&f, failed) != 0)
+      return FailSave(out, 5);
+   destroy_bitmap(picture);
+   return 0;
+}
+
+/* ParsePair: "A<sep>B" as two numbers, the whole text; 0 when it is not. */
+static int ParsePair(const char *text, char sep, double *a, double *b)
+{
+   char *end;
+   *a = strtod(text, &end);
+   if (end == text || *end != sep)
+      return 0;
+   const char *second = end + 1;
+   *b = strtod(second, &end);
+   return end != second && *end == '\0';
+}
+
 static int Usage(void)
 {
    fputs(usage, stderr);
@@ -342,6 +447,36 @@ int main(int argc, char **argv)
          tmdobject = (int)n;
          i++;
       }
+      else if (strcmp(a, "--list") == 0) {
+         if (i + 1 >= argc || *argv[i + 1] == '\0') {
+            fprintf(stderr, "vykconv: --list takes the path of a texture list\n");
+            return Usage();
+         }
+         listpath = argv[++i];
+      }
+      else if (strcmp(a, "--turn") == 0) {
+         double y, x;
+         if (i + 1 >= argc || !ParsePair(argv[i + 1], ',', &y, &x) || !(fabs(y) <= 1e6 && fabs(x) <= 1e6)) {
+            fprintf(stderr, "vykconv: --turn takes two angles in degrees, Y,X\n");
+            return Usage();
+         }
+         turny = (float)y;
+         turnx = (float)x;
+         i++;
+      } else if (strcmp(a, "--size") == 0) {
+         double w, h;
+         if (i + 1 >= argc || !ParsePair(argv[i + 1], 'x', &w, &h) || w != floor(w) || h != floor(h) || w < 1 ||
+             h < 1 || w > 4096 || h > 4096) {
+            fprintf(stderr, "vykconv: --size takes a size WxH, 1 to 4096 pixels a side\n");
+            return Usage();
+         }
+         sizew = (int)w;
+         sizeh = (int)h;
+         i++;
+      } else if (strcmp(a, "--console") == 0)
+         editorview = 0;
+      else if (strcmp(a, "--editor") == 0)
+         editorview = 1;
       else if (a[0] == '-' && a[1] != '\0') {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
@@ -376,5 +511,12 @@ int main(int argc, char **argv)
       return Convert(args[1], args[2]);
    if (numargs == 3 && strcmp(args[0], "texture") == 0)
       return Texture(args[1], args[2]);
+   if (numargs == 3 && strcmp(args[0], "render") == 0) {
+      if (!editorview && sizew && !ConsoleResolution(sizew, sizeh)) {
+         fprintf(stderr, "vykconv: the console view is 256, 320, 368, 512 or 640 x 240 or 480\n");
+         return Usage();
+      }
+      return Render(args[1], args[2]);
+   }
    return Usage();
 }

@@ -6,7 +6,13 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <stb_image.h>
+#include <vector>
 #include "testenv.h"
+#include "model/model.h"
+#include "formats/formats.h"
+#include "render/console.h"
+#include "render/render.h"
 #include "textures/textures.h"
 
 static const std::string fixtures = std::string(VYK_SOURCE_DIR) + "/tests/data/3do/";
@@ -434,4 +440,126 @@ TEST(Vykconv, ConvertRefusesAFileThatGaveNoPolygonAndSaysWhatItClamped)
    EXPECT_NE(r.err.find("tiled.obj: 2 texture corners outside the page: clamped\n"), std::string::npos) << r.err;
    r = Vykconv("-q info '" + dir + "/tiled.obj'");
    EXPECT_NE(r.out.find("texture corners clamped 2\n"), std::string::npos) << r.out;
+}
+
+// A PNG's pixels as 8-bit red, green, blue; empty when it cannot be read.
+static std::vector<unsigned char> ReadPng(const std::string &path, int *w, int *h)
+{
+   int comp;
+   unsigned char *p = stbi_load(path.c_str(), w, h, &comp, 3);
+   std::vector<unsigned char> rgb;
+   if (p)
+      rgb.assign(p, p + (size_t)*w * *h * 3);
+   stbi_image_free(p);
+   return rgb;
+}
+
+// How many pixels of the picture differ from the bitmap's.
+static int Differing(const std::vector<unsigned char> &rgb, BITMAP *b)
+{
+   int n = 0;
+   for (int y = 0; y < b->h; y++)
+      for (int x = 0; x < b->w; x++) {
+         int c = getpixel(b, x, y);
+         const unsigned char *p = &rgb[3 * ((size_t)y * b->w + x)];
+         n += p[0] != getr16(c) || p[1] != getg16(c) || p[2] != getb16(c);
+      }
+   return n;
+}
+
+// The picture of either view, drawn headless, is the view's own of the model loaded and turned alike.
+TEST(Vykconv, RenderDrawsThePixelsOfEitherView)
+{
+   ScriptedUi script;
+   TestUseScript(&script);
+   TestBlankTexturePages();
+   std::string model = std::string(VYK_SOURCE_DIR) + "/examples/crate.3DO";
+   std::string list = std::string(VYK_SOURCE_DIR) + "/examples/crate.LST";
+   // As the converter loads it: the TIM onto its own page, resized, the camera fitted, turned.
+   std::string copy = model;
+   ASSERT_EQ(TestRunLogged(LoadModel, copy), 0);
+   script.alerts = {1, 1};
+   ASSERT_EQ(LoadTextureList(list.c_str()), 0);
+   CheckResize();
+   ResetCamera();
+   myinst.roty += 30.0f * 256 / 360;
+   myinst.rotx += -15.0f * 256 / 360;
+   static unsigned short vram[VRAMW * VRAMH];
+   BuildVram(vram);
+
+   struct Case {
+      std::string options;
+      int w, h;
+      bool editor;
+   } cases[] = {
+      {"", 320, 240, false},
+      {"--size 640x480", 640, 480, false},
+      {"--editor", 200, 200, true},
+      {"--editor --size 320x240", 320, 240, true},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.options);
+      std::string out = ConvTmp("render.png");
+      ConvRun r = Vykconv("-q render '" + model + "' '" + out + "' --list '" + list + "' --turn 30,-15 " + c.options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      int w = 0, h = 0;
+      std::vector<unsigned char> rgb = ReadPng(out, &w, &h);
+      ASSERT_EQ(w, c.w);
+      ASSERT_EQ(h, c.h);
+      BITMAP *b = create_bitmap_ex(16, c.w, c.h);
+      if (c.editor) {
+         ASSERT_EQ(DrawPerspFrame(b, c.w == 200), 0);
+      } else {
+         ConsoleSettings s;
+         ConsoleDefaults(&s);
+         s.width = c.w;
+         s.height = c.h;
+         ASSERT_GT(DrawConsoleView(&s, vram, b), 0);
+      }
+      EXPECT_EQ(Differing(rgb, b), 0);
+      // Something of the crate is there.
+      int lit = 0;
+      for (unsigned char v : rgb)
+         lit += v != 0;
+      EXPECT_GT(lit, c.w * c.h / 10);
+      destroy_bitmap(b);
+   }
+   TestRestoreUi();
+}
+
+TEST(Vykconv, RenderRefusesWhatItCannotDraw)
+{
+   std::string model = std::string(VYK_SOURCE_DIR) + "/examples/crate.3DO";
+   struct Case {
+      std::string args;
+      int status;
+      std::string says;
+   } cases[] = {
+      {"--size 300x240", 64, "the console view is 256, 320, 368, 512 or 640 x 240 or 480"},
+      {"--size 320", 64, "--size takes a size WxH"},
+      {"--size 0x10 --editor", 64, "--size takes a size WxH"},
+      {"--turn 30", 64, "--turn takes two angles"},
+      {"--list", 64, "--list takes"},
+      {"--list '" + ConvTmp("nolist.LST") + "'", 5, "nolist.LST"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.args);
+      std::string out = ConvTmp("refused.png");
+      unlink(out.c_str());
+      ConvRun r = Vykconv("-q render '" + model + "' '" + out + "' " + c.args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_FALSE(Exists(out));
+   }
+   // A list naming a picture that is not there: no picture passes for the model's.
+   std::string list = TestWriteFile(ConvTmp("missing.LST"), "gone.TIM\r\n");
+   std::string out = ConvTmp("missing.png");
+   ConvRun r = Vykconv("-q render '" + model + "' '" + out + "' --list '" + list + "'");
+   EXPECT_EQ(r.status, 5);
+   EXPECT_NE(r.err.find("1 of its pictures cannot be loaded"), std::string::npos) << r.err;
+   EXPECT_FALSE(Exists(out));
+   // A folder that cannot take the picture: the safe writer's 5.
+   r = Vykconv("-q render '" + model + "' '" + ConvTmp("no/such/folder.png") + "'");
+   EXPECT_EQ(r.status, 5);
 }
