@@ -40,7 +40,6 @@
 #endif
 #endif
 
-#define FITEXTENT 20.0f      // the edit windows reach 20 units from the origin at zoom 1, as CheckResize has it
 #define MAXNODEDEPTH 1024    // deeper node trees are broken files, not models
 #define WATCHMS 50           // how often the editor looks at its child, ms
 
@@ -542,7 +541,6 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    c.matpicture.assign(s->mNumMaterials, -2);
    SetAxes(&c);
    r->stats.walked = 1;
-   r->stats.scale = 1.0f;
    CountScene(s, &r->stats);
    aiMatrix4x4 identity;
    PlaceNode(&c, s->mRootNode, identity, 0);
@@ -557,23 +555,7 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
       return 7;
    r->numverts = (int)r->stats.verts;
 
-   // Kept in its own units, unless it would reach past the edit windows.
-   float reach = 0.0f;
-   for (int i = 0; i < r->numverts; i++)
-      reach = fmaxf(reach, fmaxf(fabsf(r->vert[i].x), fmaxf(fabsf(r->vert[i].y), fabsf(r->vert[i].z))));
-   if (reach > FITEXTENT) {
-      // No coordinate may land past the edge by rounding: that model would not fit again.
-      float f = FITEXTENT / reach;
-      while (reach * f > FITEXTENT)
-         f = nextafterf(f, 0.0f);
-      r->stats.scale = f;
-      fprintf(stderr, "Model reaches %g units: scaled by %g to fit.\n", reach, f);
-      for (int i = 0; i < r->numverts; i++) {
-         r->vert[i].x *= f;
-         r->vert[i].y *= f;
-         r->vert[i].z *= f;
-      }
-   }
+   // Kept in its own units: the views fit the model.
    return 0;
 }
 
@@ -965,8 +947,6 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    // The texture view shows what the model brought.
    if (first >= 0)
       currtex = first;
-   if (importstats.scale != 1.0f)
-      snprintf(loadnote, sizeof(loadnote), ", scaled by %.3g to fit", importstats.scale);
    ImportWarnings(nopage);
    fprintf(stderr, "%d verts and %d polys loaded from %s.\n", r->numverts, r->numpolys, path);
    free(r);

@@ -20,7 +20,6 @@ struct ImportStats {
    long pieces;                 // the polygons those became
    long polys;                  // polygons the file makes, also past the model's slots
    long verts;                  // distinct corner positions, also past the model's slots
-   float scale;                 // the factor the model was fitted into the edit windows by; 1 when it fitted
    long clamped;                // texture corners outside the page after the whole-picture move, held to its edge
 };
 

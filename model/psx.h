@@ -7,24 +7,35 @@
 #define PSXUNIT 64.0     // console units of a vertex record per model unit
 #define PSXONE  4096.0   // 1.0 in the console's 1.3.12 fixed point (normal records, matrices)
 
-/* PsxBits: v truncated toward zero, kept as the low 16 bits a file field
+/* PsxUnit: v in whole file units. A value within 0.01 of a whole unit is
+   that unit, so a number written out with a few decimals (0.784 for the
+   colour byte 200) comes back as the unit it was; any other is truncated
+   toward zero, so the editor's 0.5 is still the colour byte 127. */
+static inline double PsxUnit(double v)
+{
+   double r = nearbyint(v);
+   return fabs(v - r) <= 0.01 ? r : trunc(v);
+}
+
+/* PsxBits: v in file units (PsxUnit), kept as the low 16 bits a file field
    holds. Beyond what a 64-bit integer holds it is taken modulo 65536 in
-   double first, so no finite value overflows the conversion; NaN and the
-   infinities are 0. */
+   double first, so no finite value overflows the conversion to an integer;
+   NaN and the infinities are 0. A save has refused what does not fit
+   before it gets here. */
 static inline unsigned PsxBits(double v)
 {
    if (fabs(v) < 9.0e18)
-      return (unsigned)((long long)v & 0xFFFF);
+      return (unsigned)((long long)PsxUnit(v) & 0xFFFF);
    if (!isfinite(v))
       return 0;
-   long long t = (long long)fmod(trunc(v), 65536.0);
+   long long t = (long long)fmod(PsxUnit(v), 65536.0);
    return (unsigned)(t & 0xFFFF);
 }
 
-// A colour component 0.0 .. 1.0 as its byte: 255 x c truncated, the low 8 bits.
+// A colour component 0.0 .. 1.0 as its byte: 255 x c in file units, the low 8 bits.
 static inline unsigned PsxByte(float c) { return PsxBits(c * 255.0) & 0xFF; }
 
-// A texture coordinate as the byte U or V: truncated, the low 8 bits.
+// A texture coordinate as the byte U or V: in file units, the low 8 bits.
 static inline unsigned PsxTexel(float t) { return PsxBits(t) & 0xFF; }
 
 /* PsxVector: a vertex (scale PSXUNIT) or normal (PSXONE) as the console's

@@ -21,7 +21,8 @@ float polycentroid[MAXPOLYS][2];
 BITMAP *bmp_target = NULL;
 
 #define NEARZ 0.5f     // camera-space z of the near clipping plane
-#define FARZ 300.0f    // and of the far one
+#define FARZ 300.0f    // and of the far one, at least: the views fit a large model rather than shrink it
+static float farz = FARZ;   // the far plane of the frame: three camera distances, so a whole model stays in front of it
 
 // Each of the clipper's six planes can add at most half as many vertices
 // again as it is given (one per run of vertices it cuts off), and a polygon
@@ -72,7 +73,7 @@ static inline int Rgb24(const float *c)
 // clipper unchanged, so it need not go through it.
 static inline int Inside(const V3D_f *v)
 {
-   return v->z > NEARZ && v->z < FARZ && v->x > -v->z && v->x < v->z && v->y > -v->z && v->y < v->z;
+   return v->z > NEARZ && v->z < farz && v->x > -v->z && v->x < v->z && v->y > -v->z && v->y < v->z;
 }
 
 static inline int Finite(const V3D_f *v)
@@ -116,6 +117,7 @@ void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *fin
 static void SetUpMatrices(float aspect)
 {
    mycamera.pos[2] = -perspzoom;
+   farz = fmaxf(FARZ, 3.0f * perspzoom);
    ViewMatrices(aspect, &mfcamera, &mfxform, &mffinal);
 }
 
@@ -297,7 +299,7 @@ static int DrawPoly(int i, const Viewport *vp)
    V3D_f **list;
    int n;
    {
-      n = clip3d_f(cliptype[filling], NEARZ, FARZ, nv, (const V3D_f **)cornerptr, clipoutptr, cliptmpptr, clipflags);
+      n = clip3d_f(cliptype[filling], NEARZ, farz, nv, (const V3D_f **)cornerptr, clipoutptr, cliptmpptr, clipflags);
       list = clipoutptr;
       if (n < 3)
          return 0;

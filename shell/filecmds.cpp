@@ -111,10 +111,9 @@ int LoadModelFile(char *path)
                mymodel.numpolys, loadnote);
       Status(line);
       SetModelName(path);
-      CheckResize();
+      // The views fit the model, not the model the views: a save gives the file's coordinates back.
       ResetCamera();
-      SetZoom(10, 1.0f);
-      SetZoom(19, 1.0f);
+      FitZooms();
       DrawThumbs();
       if (loadwarn[0])
          Status(loadwarn);
@@ -122,9 +121,8 @@ int LoadModelFile(char *path)
       // What the reader left is no file's model.
       SetModelName(NULL);
    }
-   // The load and the resize after it are one step. A failed load, which
-   // empties or partly fills the model, is one too, and leaves changes that
-   // no file holds.
+   // The load is one step. A failed load, which empties or partly fills the
+   // model, is one too, and leaves changes that no file holds.
    if (touched) {
       UndoCommitWith("Load", PageChanges(pages));
    } else {
@@ -182,6 +180,17 @@ void SaveModelCmd(char *path)
    } else {
       safeerrno = 0;
       int r = SaveModel(path);
+      // Coordinates a format cannot hold can be scaled to fit, when the user
+      // asks: a step of its own, which undo takes back.
+      char scale[sizeof(mystring)];
+      snprintf(scale, sizeof(scale), "Scale it by %.3g to fit, and save?", savefit);
+      if (r == 9 && savefit > 0.0f &&
+          ui.alert("The model reaches further than the file can hold.", scale, "(Undo scales it back.)", "&Scale",
+                   "&Cancel", 's', 'c') == 1) {
+         ScaleModel(savefit);
+         UndoCommit("Scale to fit");
+         r = SaveModel(path);
+      }
       // Normals the save computed belong to the state it saved, not to a step.
       UndoKeep();
       if (r == 0) {
@@ -190,6 +199,9 @@ void SaveModelCmd(char *path)
          UndoKeep();
          UndoSaved();
          Status(savenote[0] ? savenote : "Model file saved OK.");
+      } else if (r == 9) {
+         // A value the format cannot hold: another destination would not help, the note says what to mend.
+         Status(savenote[0] ? savenote : "Model file NOT saved!");
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
          ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);

@@ -91,6 +91,7 @@ int RunClick(LoopState *ls, int mask);      // click stage
 int RunRightZone(LoopState *ls, int mask);  // right-button zone stage
 void Redraw(int mask);                      // perspective, then window 2, then window 1
 void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
+void FitZooms(void);                        // both edit windows zoomed to show the whole model
 
 // File commands, started by the buttons; each refreshes the screen itself.
 // path is the main loop's buffer of PATH_MAX bytes.

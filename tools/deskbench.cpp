@@ -89,8 +89,8 @@ int main(int argc, char **argv)
          fprintf(stderr, "deskbench: cannot load %s\n", argv[2]);
          return 1;
       }
-      CheckResize();
       ResetCamera();
+      FitZooms();
    }
    RefreshViews();
    show_mouse(screen);

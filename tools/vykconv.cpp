@@ -44,7 +44,8 @@ static const char usage[] =
    "         outside the object), and each object with its counts; for a file\n"
    "         read through the model library also what the library reported\n"
    "         (meshes, faces by corners, materials, textures) and what became of\n"
-   "         it (faces split or dropped, textures placed, scale).\n"
+   "         it (faces split or dropped, textures placed). A file past the\n"
+   "         editor's limits is refused, after the counts it holds.\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
    "         (.3DO, .ASC, .COB, .TMD, .3DS, and through the model library .OBJ,\n"
    "         .GLTF, .GLB, .PLY, .FBX and every other format it reads; .3DO,\n"
@@ -93,6 +94,7 @@ static const char *ResultText(int code)
    case 1: return "Unrecognised file extension!";
    case 5: return "File cannot be opened or created.";
    case 8: return "Not a file of that format.";
+   case 9: return "The format cannot hold a value of the model.";
    }
    return "Unknown failure.";
 }
@@ -136,7 +138,9 @@ static void RestoreLog(void)
 
 static int Fail(const char *what, const char *path, int code)
 {
-   fprintf(stderr, "vykconv: %s %s: %s%s\n", what, path, ResultText(code), loadnote);
+   // A refused save says which value.
+   fprintf(stderr, "vykconv: %s %s: %s%s\n", what, path, code == 9 && savenote[0] ? savenote : ResultText(code),
+           code == 9 ? "" : loadnote);
    return code;
 }
 
@@ -223,7 +227,6 @@ static void PrintImportStats(void)
    printf("polygons from splits %ld\n", s->pieces);
    printf("points, lines and faces without area dropped %ld\n", s->dropped);
    printf("texture corners clamped %ld\n", s->clamped);
-   printf("scale %g\n", s->scale);
 }
 
 static int Info(const char *path)
@@ -231,8 +234,21 @@ static int Info(const char *path)
    tmdstats.walked = 0;
    importstats.walked = 0;
    int r = Load(path);
-   if (r != 0)
+   if (r != 0) {
+      // A file past the model's limits: what it holds, then why it is refused.
+      if ((r == 6 || r == 7) && tmdstats.walked) {
+         printf("vertices %ld\n", tmdstats.verts);
+         printf("normals %ld\n", tmdstats.filenorms);
+         printf("polygons %d\n", tmdstats.polygons);
+         PrintTmdStats();
+      } else if ((r == 6 || r == 7) && importstats.walked) {
+         printf("vertices %ld\n", importstats.verts);
+         printf("polygons %ld\n", importstats.polys);
+         PrintImportStats();
+      }
+      fflush(stdout);
       return FailLoad(path, r);
+   }
    int solid = 0, grad = 0, texture = 0, other = 0, semitrans = 0, unlit = 0, twosided = 0;
    for (int i = 0; i < mymodel.numpolys; i++) {
       semitrans += mymodel.poly[i].semitrans != 0;
@@ -329,13 +345,13 @@ static int Texture(const char *in, const char *out)
 
 static void NoVsync(void) {}
 
-/* Render: the model loaded as the editor loads it (a model too large is
-   scaled down, the camera fitted), turned, and drawn by either view into
-   a picture of the size asked for, written as PNG through the safe writer. */
+/* Render: the model loaded as the editor loads it (the camera fitted),
+   turned, and drawn by either view into a picture of the size asked for,
+   written as PNG through the safe writer. */
 static int Render(const char *model, const char *out)
 {
-   // The resize says so on the status line: one, on a screen in memory
-   // that no retrace is waited for.
+   // What the editor's code says goes to a status line on a screen in
+   // memory that no retrace is waited for.
    screen = create_bitmap_ex(16, 800, 600);
    bmpStatus = create_bitmap(600, 16);
    if (!screen || !bmpStatus)
@@ -357,9 +373,6 @@ static int Render(const char *model, const char *out)
          return 5;
       }
    }
-   MuteLog();
-   CheckResize();
-   RestoreLog();
    ResetCamera();
    // The library's angles are 256 a turn.
    myinst.roty += turny * 256.0f / 360.0f;

@@ -412,19 +412,16 @@ TEST_F(Import, AModelStandsAsInItsTool)
    }
 }
 
-TEST_F(Import, LargeModelsAreFittedAndSmallOnesKeepTheirUnits)
+// A model keeps its own units however far it reaches: the views fit it, so
+// a file loaded and saved again has its coordinates back.
+TEST_F(Import, ModelsOfEverySizeKeepTheirUnits)
 {
    ASSERT_EQ(Load(here + "axes.gltf"), 0);
-   EXPECT_EQ(importstats.scale, 1.0f);
    EXPECT_STREQ(loadnote, "");
    // The spider reaches 106.7 units from its origin.
    ASSERT_EQ(Load(pkg + "OBJ/spider.obj"), 0);
-   EXPECT_NEAR(importstats.scale, 20.0f / 106.6912f, 1e-4);
-   EXPECT_STREQ(loadnote, ", scaled by 0.187 to fit");
-   float reach = 0;
-   for (int i = 0; i < mymodel.numverts; i++)
-      reach = fmaxf(reach, fmaxf(fabsf(mymodel.vert[i].x), fmaxf(fabsf(mymodel.vert[i].y), fabsf(mymodel.vert[i].z))));
-   EXPECT_NEAR(reach, 20.0f, 1e-4);
+   EXPECT_STREQ(loadnote, "");
+   EXPECT_NEAR(ModelReach(), 106.6912f, 1e-3);
 }
 
 /* ----------------------------------------------------------------------
@@ -555,15 +552,16 @@ TEST_F(Import, AFileThatCannotBeOpenedLeavesTheModelAndPagesAlone)
    The load command: its status line and the thumbnail strip.
    ---------------------------------------------------------------------- */
 
-TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
+TEST_F(Import, TheStatusLineSaysTheCountsAndTheStripShowsTheTextures)
 {
    clear_bitmap(tim_map);
    std::string path = pkg + "OBJ/spider.obj";
    LoadModelFile(&path[0]);
-   EXPECT_STREQ(loadnote, ", scaled by 0.187 to fit");
    // Its tiled corners are said last, where the message stays.
    EXPECT_EQ(importstats.clamped, 128);
    EXPECT_TRUE(TestStatusShows("128 texture corners outside the page: clamped"));
+   // Kept in its units, 106.7 from its origin; the edit windows are zoomed out to it.
+   EXPECT_NEAR(edwin[1].zoom, 19.0f / 106.6912f, 1e-5);
    // Its four pictures that are there, each on its page and in its place in the strip.
    EXPECT_EQ(importstats.pages, 4);
    for (int page = 0; page < NUMTEXPAGES; page++) {
@@ -731,7 +729,6 @@ TEST_F(Import, OBJSavedAndLoadedAgainIsTheSameModel)
       // A fresh editor's pages, so the pictures are read from the saved files.
       TestBlankTexturePages();
       ASSERT_EQ(Load(out), 0);
-      EXPECT_EQ(importstats.scale, 1.0f);
       ExpectSameModel(a, Take());
    }
 }

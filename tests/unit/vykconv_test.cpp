@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -73,7 +74,7 @@ TEST(Vykconv, ConvertAnswersTheNormalsQuestionFromItsOption)
    } cases[] = {
       {"", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
       {"--no-normals", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
-      {"--normals", "norm 0.000 -0.447 -0.894\r\n"},
+      {"--normals", "norm 0.000 -0.4472136 -0.8944272\r\n"},
    };
    int n = 0;
    for (const Case &c : cases) {
@@ -221,17 +222,71 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
    ConvRun text = Vykconv("-q info '" + fixtures + "gradtex.3DO'");
    EXPECT_EQ(text.out.find("packets"), std::string::npos);
 
-   // Through .3DO and back, a TMD keeps its header and packets (its coordinates
-   // only to the text's three decimals); a TMD written again is the same file.
-   std::string direct = ConvTmp("direct.TMD"), again = ConvTmp("again.TMD"), via = ConvTmp("via.3DO"),
-               back = ConvTmp("back.TMD");
+   // Written again, directly and through .3DO and back, a TMD is the same file.
+   std::string direct = ConvTmp("direct.TMD"), via = ConvTmp("via.3DO"), back = ConvTmp("back.TMD");
+   const std::string original = Slurp(tmd + "T_00.TMD");
    EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + direct + "'").status, 0);
-   EXPECT_EQ(Vykconv("-q convert '" + direct + "' '" + again + "'").status, 0);
-   EXPECT_EQ(Slurp(again), Slurp(direct));
-   EXPECT_EQ(Slurp(direct).size(), 112u);
+   EXPECT_EQ(Slurp(direct), original);
    EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + via + "'").status, 0);
-   EXPECT_EQ(Vykconv("-q --normals convert '" + via + "' '" + back + "'").status, 0);
-   EXPECT_EQ(Slurp(back).substr(0, 72), Slurp(direct).substr(0, 72));
+   EXPECT_EQ(Vykconv("-q convert '" + via + "' '" + back + "'").status, 0);
+   EXPECT_EQ(Slurp(back), original);
+}
+
+static void WriteTmd(const std::string &path, int verts, int polys)
+{
+   std::string s;
+   auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+   put32(0x41); put32(0); put32(1);
+   unsigned long prim = 28, vert = prim + 16ul * polys, norm = vert + 8ul * verts;
+   put32(vert); put32(verts); put32(norm); put32(1); put32(prim); put32(polys); put32(7);
+   for (int i = 0; i < polys; i++) {
+      put32(0x20000304); put32(0x20010203); put32(0x00000000); put32(0x00020001);
+   }
+   for (int i = 0; i < verts; i++) {
+      put32((unsigned long)(i & 0x7FFF)); put32(0);
+   }
+   put32(0); put32(4096);
+   FILE *f = fopen(path.c_str(), "wb");
+   ASSERT_NE(f, nullptr);
+   fwrite(s.data(), 1, s.size(), f);
+   fclose(f);
+}
+
+/* A file past the model's limits: info prints what it holds, then refuses it
+   with the count that passes them. */
+TEST(Vykconv, InfoOfAFileTooLargePrintsItsCountsBeforeRefusing)
+{
+   struct Case {
+      int verts, polys, status;
+      const char *out, *err;
+   } cases[] = {
+      {3, 2100, 7, "vertices 3\nnormals 1\npolygons 2100\nobjects 1\n", "Too many polygons! (2100, at most 2050)"},
+      {2100, 2200, 6, "vertices 2100\nnormals 1\npolygons 2200\nobjects 1\n", "Too many vertices! (2100, at most 2050)"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.status);
+      std::string path = ConvTmp("large.TMD");
+      WriteTmd(path, c.verts, c.polys);
+      ConvRun r = Vykconv("-q info '" + path + "'");
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out.substr(0, strlen(c.out)), c.out) << r.out;
+      EXPECT_NE(r.out.find("flat triangle one colour " + std::to_string(c.polys) + "\n"), std::string::npos);
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+   }
+}
+
+// A value a .TMD cannot hold: no file, and the exit status and message say which.
+TEST(Vykconv, AConvertToAFormatThatCannotHoldAValueIsRefused)
+{
+   std::string in = ConvTmp("far.3DO"), out = ConvTmp("far.TMD");
+   FILE *f = fopen(in.c_str(), "wb");
+   ASSERT_NE(f, nullptr);
+   fputs("vert 0 0 0\nvert 600 0 0\nvert 0 1 0\npoly 3 1 2 3 none\nend\n", f);
+   fclose(f);
+   ConvRun r = Vykconv("-q convert '" + in + "' '" + out + "'");
+   EXPECT_EQ(r.status, 9);
+   EXPECT_NE(r.err.find("Not saved - vertex 1 x is 600: a .TMD holds -512 to 511.98!"), std::string::npos) << r.err;
+   EXPECT_FALSE(Exists(out));
 }
 
 static bool SamePages(int a, int b)
@@ -389,7 +444,7 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
                       "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
                       "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
-                      "texture corners clamped 0\nscale 1\n");
+                      "texture corners clamped 0\n");
 
    std::string ship = ConvTmp("ship.TMD");
    ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
@@ -475,12 +530,11 @@ TEST(Vykconv, RenderDrawsThePixelsOfEitherView)
    TestBlankTexturePages();
    std::string model = std::string(VYK_SOURCE_DIR) + "/examples/crate.3DO";
    std::string list = std::string(VYK_SOURCE_DIR) + "/examples/crate.LST";
-   // As the converter loads it: the TIM onto its own page, resized, the camera fitted, turned.
+   // As the converter loads it: the TIM onto its own page, the camera fitted, turned.
    std::string copy = model;
    ASSERT_EQ(TestRunLogged(LoadModel, copy), 0);
    script.alerts = {1, 1};
    ASSERT_EQ(LoadTextureList(list.c_str()), 0);
-   CheckResize();
    ResetCamera();
    myinst.roty += 30.0f * 256 / 360;
    myinst.rotx += -15.0f * 256 / 360;
