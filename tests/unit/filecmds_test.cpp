@@ -331,13 +331,13 @@ TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
       {tmd(tri, 1, 1), "Model loaded OK - 3 vertices and 1 polygons"},
       {tmd(odd, 5, 1), "Model loaded OK - 3 vertices and 1 polygons, not kept: 1 line, 1 sprite, 1 skipped, 1 dropped"},
       {tmd(tri, 1, MAXNORMS + 5), "Model loaded OK - 3 vertices and 1 polygons, not kept: 5 normals"},
-      {tmd(many, 2100, 1), "Cannot load 3D model - Too many polygons! (2100, at most 2050)"},
+      {tmd(many, 2100, 1), "Too big to load: 3 vertices and 2100 polygons, at most 2050 each!"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.status);
       TestWriteFile(dir + "/odd.TMD", c.bytes);
       script.files = {dir + "/odd.TMD"};
-      script.alerts = {2};   // "Resume" after a failed load
+      script.alerts = {1};   // "Resume" after a failed load
       UndoClear();
       testing::internal::CaptureStderr();
       LoadModelCmd(ls.path);

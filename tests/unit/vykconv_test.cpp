@@ -253,15 +253,17 @@ static void WriteTmd(const std::string &path, int verts, int polys)
 }
 
 /* A file past the model's limits: info prints what it holds, then refuses it
-   with the count that passes them. */
+   with both its counts. */
 TEST(Vykconv, InfoOfAFileTooLargePrintsItsCountsBeforeRefusing)
 {
    struct Case {
       int verts, polys, status;
       const char *out, *err;
    } cases[] = {
-      {3, 2100, 7, "vertices 3\nnormals 1\npolygons 2100\nobjects 1\n", "Too many polygons! (2100, at most 2050)"},
-      {2100, 2200, 6, "vertices 2100\nnormals 1\npolygons 2200\nobjects 1\n", "Too many vertices! (2100, at most 2050)"},
+      {3, 2100, 7, "vertices 3\nnormals 1\npolygons 2100\nobjects 1\n",
+       "Too big to load: 3 vertices and 2100 polygons, at most 2050 each!"},
+      {2100, 2200, 6, "vertices 2100\nnormals 1\npolygons 2200\nobjects 1\n",
+       "Too big to load: 2100 vertices and 2200 polygons, at most 2050 each!"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.status);
