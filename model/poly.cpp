@@ -352,4 +352,5 @@ void DragTexVert(void)
    scare_mouse();
    textprintf_ex(screen, font, 408, 264, 0xFFFF, -1, "Texvert: %d  ", k);
    unscare_mouse();
+   texvertnote = k;
 }

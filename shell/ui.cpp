@@ -3,6 +3,7 @@
 #include "ui.h"
 #include "shell.h"
 #include "desk.h"
+#include "log.h"
 // After the editor's headers: X's own names (Status among them) are macros.
 #ifdef ALLEGRO_WITH_XWINDOWS
 #include <xalleg.h>
@@ -10,6 +11,12 @@
 
 int uimodals = 0;
 unsigned char uiheld[KEY_MAX];
+
+void ModalStarting(void)
+{
+   ShowScreen();
+   LogFlush();
+}
 
 void ModalEnded(void)
 {
@@ -21,6 +28,7 @@ void ModalEnded(void)
 static int lib_alert(const char *s1, const char *s2, const char *s3,
                      const char *b1, const char *b2, int c1, int c2)
 {
+   ModalStarting();
    int r = alert(s1, s2, s3, b1, b2, c1, c2);
    ModalEnded();
    return r;
@@ -28,6 +36,7 @@ static int lib_alert(const char *s1, const char *s2, const char *s3,
 
 static int lib_popup_dialog(DIALOG *dialog, int focus)
 {
+   ModalStarting();
    int r = DialogResult(dialog, popup_dialog(dialog, focus));
    ModalEnded();
    return r;
@@ -67,6 +76,7 @@ static int FindSelectorField(void)
 // The library's old file_select assumes a 1024-byte path; ours may be longer.
 static int lib_file_select(const char *message, char *path, const char *ext, int size)
 {
+   ModalStarting();
    selpath = path;
    selfield = NULL;
    libmousex = gui_mouse_x;
@@ -87,10 +97,11 @@ static void lib_vsync(void)
 }
 
 // A command pauses to show a stage of its work (a button held down, a
-// message): a scaled window must show it first.
+// message): the display must show it first.
 static void lib_rest(unsigned int ms)
 {
    ShowScreen();
+   LogFlush();
    rest(ms);
 }
 

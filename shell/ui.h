@@ -26,6 +26,11 @@ extern UiSeam ui;   // the library's own calls unless a test swaps them
    button. Returns 1 or 2. */
 int AskSafe(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, int c1, int c2);
 
+/* ModalStarting: called as a question, dialog or file selector opens, by
+   whatever stands behind the seam: the screen as the pass has drawn it so
+   far reaches the display, and the log is written, before the user is asked. */
+void ModalStarting(void);
+
 /* ModalEnded: called as a question, dialog or file selector (or the
    full-screen view) ends, by whatever stands behind the seam. A key held
    down at that moment has answered it, and the editor does not let it act

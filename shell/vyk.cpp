@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "desk.h"
 #include "ui.h"
+#include "log.h"
 #include "../model/model.h"
 #include "../render/render.h"
 #include "../render/zbpoly3d.h"
@@ -29,6 +30,7 @@ static void GraphicsModeFailed(void)
 
 int main(int argc, char **argv)
 {
+   LogStart();
    // The options first: a usage error or --help needs no display.
    DeskOptions opts;
    char err[160];
@@ -154,7 +156,7 @@ int main(int argc, char **argv)
       int mask = 0;
       ls.leftbefore = ls.leftnow;
       ls.rightbefore = ls.rightnow;
-      ui.vsync();
+      // Normal again; one still held is drawn pressed again before the pass shows.
       for (int b = 24; b <= 29; b++)
          DrawButton(b, 0);
       DrawButton(55, 0);
@@ -178,5 +180,7 @@ int main(int argc, char **argv)
       if (ls.rightnow)
          mask = RunRightZone(&ls, mask);
       Redraw(mask);
+      // The pass's one wait for the retrace: then all it drew reaches the display together.
+      ShowPass();
    }
 }
