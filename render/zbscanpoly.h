@@ -102,12 +102,14 @@ static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int dept
    vertex_values(d, v, flags, depth);
 }
 
-// x of the upper vertex and the step of x per scanline, 14.18. The float
-// forms work in double: differences of screen coordinates are then exact, as
-// they were in the extended precision this algorithm was designed for.
+// A corner's x in pixels, for how wide its polygon is.
 static inline float column(const V3D_f *v) { return v->x; }
 static inline float column(const V3D *v) { return v->x / 65536.0f; }
 
+// x of an edge at its upper vertex p, 14.18, and with it the step of x per
+// scanline. The float forms work in double: differences of screen
+// coordinates are then exact, as they were in the extended precision this
+// algorithm was designed for.
 static inline int top_x(const V3D_f *p) { return dtrunc((double)p->x * 262144.0 + 131072.0 - 1); }
 static inline int top_x(const V3D *p) { return wadd(wmul(p->x, 4), (1 << 17) - 1); }
 
@@ -607,7 +609,6 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    VertexData vd[16];
    bool pervertex = N || vc <= 16;
    bool inside = true, number = true, rowsin = false;
-   float xlo = 0, xhi = 0;
    if (pervertex) {
       // Rows first: a polygon whose corners all round to one row, or all lie
       // above or all below the clip rows, has no edge to draw (every edge is
@@ -627,18 +628,20 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       if (hi == lo + 1 && number && !span_of_row(t, vc, vtx, vd, lo))
          return false;
       rowsin = lo >= t.ct && hi <= t.cb;
-      xlo = xhi = column(vtx[0]);
       for (int i = 0; i < vc; i++) {
          vertex_values(&vd[i], vtx[i], FLAGS, depth);
          inside &= in_columns(vtx[i], t.fcl, t.fcr);
-         float x = column(vtx[i]);
-         xlo = x < xlo ? x : xlo;
-         xhi = x > xhi ? x : xhi;
       }
+   }
+   float xlo = column(vtx[0]), xhi = xlo;
+   for (int i = 1; i < vc; i++) {
+      float x = column(vtx[i]);
+      xlo = x < xlo ? x : xlo;
+      xhi = x > xhi ? x : xhi;
    }
    el->twochains = number && (vc == 3 || (N == 4 ? quad_two_chains(vd) : pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
-   el->wide = pervertex && xhi - xlo >= WIDEPIXELS;
+   el->wide = xhi - xlo >= WIDEPIXELS;
    // Most polygons lie within the clip rows, and their edges need no test
    // against them.
    if (pervertex && rowsin)
