@@ -3,7 +3,7 @@
 #include <string.h>
 #include "formats.h"
 #include "textmodel.h"
-#include "textscan.h"
+#include "../io/textscan.h"
 
 /* The reader's state while one file is read. Every object of the file merges
    into the one model: its vertex and face numbers count on from the totals of

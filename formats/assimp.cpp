@@ -22,7 +22,7 @@
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
 #include "assimp.h"
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "formats.h"
 #include "picture.h"
 #include "split.h"

@@ -7,7 +7,7 @@
 #include "formats.h"
 #include "split.h"
 #include "textmodel.h"
-#include "textscan.h"
+#include "../io/textscan.h"
 
 /* The reader's state while one file is read. Every object of the file
    merges into the one model, as its tool shows them together: each "World

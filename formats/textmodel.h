@@ -4,8 +4,8 @@
 
 #include <stdio.h>
 #include <string.h>
-#include "fileio.h"
-#include "textscan.h"
+#include "../io/fileio.h"
+#include "../io/textscan.h"
 #include "../model/model.h"
 
 /* OpenModelText: path opened to read, logged; NULL (logged) when it cannot

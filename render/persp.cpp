@@ -8,7 +8,7 @@
 #include "../shell/shell.h"
 #include "../shell/desk.h"
 #include "../shell/ui.h"
-#include "../formats/fileio.h"
+#include "../io/picfile.h"
 #include "../textures/textures.h"
 
 Camera mycamera = {{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
@@ -466,14 +466,7 @@ static int SavePreview(void)
    snprintf(name, sizeof(name), "prev%d.pcx", (int)((unsigned)time(NULL) % 1000));
    PALETTE pal;
    get_palette(pal);
-   int failed = 1;
-   SafeFile out;
-   if (SafeCreate(&out, name)) {
-      // The library writes the picture by name, choosing the format by the extension.
-      fclose(out.f);
-      out.f = NULL;
-      failed = SafeCommit(&out, save_bitmap(out.temp, buffer, pal) != 0) != 0;
-   }
+   int failed = SaveBitmapFile(name, buffer, pal) != 0;
    if (failed) {
       textout_ex(screen, font, "ERROR! Unable to save bitmap!", 280, 16, 0xF800, -1);
    } else {

@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 #include "shell.h"
 #include "../render/zbpoly3d.h"
 #include "../textures/textures.h"

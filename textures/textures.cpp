@@ -2,7 +2,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include "textures.h"
 #include "../model/model.h"
 
@@ -130,29 +129,6 @@ int PolyTSB(const Poly *p)
 int PolyCBA(const Poly *p)
 {
    return p->texwords ? p->cba : PageCBA(PolyPage(p));
-}
-
-int FullPath(const char *path, char *out, int size)
-{
-   out[0] = '\0';
-   if (path[0] == '/') {
-      if ((int)strlen(path) >= size)
-         return -1;
-      strcpy(out, path);
-      return 0;
-   }
-   char cwd[PATH_MAX];
-   if (getcwd(cwd, sizeof(cwd)) == NULL)
-      return -1;
-   while (path[0] == '.' && path[1] == '/')
-      path += 2;
-   // The root is the one folder whose name already ends in "/".
-   const char *sep = strcmp(cwd, "/") == 0 ? "" : "/";
-   if (snprintf(out, size, "%s%s%s", cwd, sep, path) >= size) {
-      out[0] = '\0';
-      return -1;
-   }
-   return 0;
 }
 
 /* TexturePagesFault: NULL when the pages hold what the views, the writers

@@ -84,10 +84,6 @@ struct Poly;
 int PolyTSB(const Poly *p);
 int PolyCBA(const Poly *p);
 
-/* FullPath: path as a full path of this system in out (size bytes): a
-   relative path gets the working directory in front, without its leading
-   "./". Returns 0, or -1 (out empty) when the full path does not fit. */
-int FullPath(const char *path, char *out, int size);
 
 // The texture properties dialog and the colour pick (texprops.cpp).
 void PutPsxTexDlgVals(int page);   // fills the dialog from the page

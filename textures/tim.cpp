@@ -3,7 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "textures.h"
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 #include "../shell/ui.h"
 
 #define BLOCKHEAD 12   // a block's length, x, y, width and height, counted in its length

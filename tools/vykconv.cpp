@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <allegro.h>
 #include "formats/assimp.h"
-#include "formats/fileio.h"
+#include "io/fileio.h"
 #include "formats/formats.h"
 #include "formats/picture.h"
 #include "formats/tmd.h"
