@@ -68,9 +68,9 @@ void DrawPolyProps(void)
       int c = !p ? 0 : ColourOf(i == 0 ? p->colour : p->vcolour[i - 1]);
       rectfill(screen, x + 1, 517, x + 11, 560, c);
    }
-   // The console's three properties on their buttons (61, 62, 63): pressed while the polygon has one.
+   // The console's three properties on their buttons: pressed while the polygon has one.
    const short flags[3] = {p ? p->semitrans : (short)0, p ? p->unlit : (short)0, p ? p->twosided : (short)0};
    for (int k = 0; k < 3; k++)
-      DrawButton(61 + k, flags[k] ? -1 : 0);
+      DrawButton(BTN_SEMITRANS + k, flags[k] ? -1 : 0);
    unscare_mouse();
 }

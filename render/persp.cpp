@@ -19,6 +19,7 @@ MATRIX_f mfcamera, mfxform, mffinal;
 float polycentroid[MAXPOLYS][2];
 BITMAP *bmp_target = NULL;
 
+#define POLYPICK2 100.0f   // PolyNear: squared distance in window pixels below this, 10 pixels
 #define NEARZ 0.5f     // camera-space z of the near clipping plane
 #define FARZ 300.0f    // and of the far one, at least: the views fit a large model rather than shrink it
 static float farz = FARZ;   // the far plane of the frame: three camera distances, so a whole model stays in front of it
@@ -413,6 +414,25 @@ int DrawPerspFrame(BITMAP *target, int windowed)
          Dot(target, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
    }
    return 0;
+}
+
+/* PolyNear: the polygon whose centre in the last frame of the window lies
+   nearest to (x, y), within 10 pixels; ties keep the lower index, and a
+   polygon with no centre (NaN: clipped away) is never found. -1 for none. */
+int PolyNear(float x, float y)
+{
+   int best = -1;
+   float bestd = POLYPICK2;
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++) {
+      float dx = x - polycentroid[i][0], dy = y - polycentroid[i][1];
+      float d = dx * dx + dy * dy;
+      if (d < bestd) {
+         best = i;
+         bestd = d;
+      }
+   }
+   return best;
 }
 
 /* DrawPerspView: one frame of the view, windowed into bmp3D or full screen

@@ -39,6 +39,7 @@ extern float polycentroid[MAXPOLYS][2];   // projected centre per polygon, NaN w
 extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 
 void DrawPerspView(void);
+int PolyNear(float x, float y);   // the polygon whose centre in the window lies within 10 pixels of (x, y), or -1
 int DrawPerspFrame(BITMAP *target, int windowed);   // the frame into target (window dots when windowed); -1 when the depth buffer is smaller
 // The view's camera, model turn and their product, for a viewport of aspect width / height.
 void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final);

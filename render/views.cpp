@@ -275,20 +275,20 @@ void DrawView(int window)
    blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
    // The texture buttons sit inside the page view and were just drawn over.
    if (w->view == 4) {
-      DrawButton(52, 0);
-      DrawButton(53, 0);
-      DrawButton(54, 0);
+      DrawButton(BTN_LOADLIST, 0);
+      DrawButton(BTN_LOADTEX, 0);
+      DrawButton(BTN_SAVELIST, 0);
    }
    unscare_mouse();
 }
 
-/* SetZoom: the zoom of the window that button belongs to (15 and up: window 2),
-   its buttons redrawn with button pressed. Returns the window number. */
+/* SetZoom: the zoom of the window that button belongs to (BTN_ZOOM2 and up:
+   window 2), its buttons redrawn with button pressed. Returns the window number. */
 int SetZoom(int button, float zoom)
 {
-   int window = (button >= 15) ? 2 : 1;
-   int first = (window == 2) ? 15 : 6;
-   for (int b = first; b < first + 9; b++)
+   int window = (button >= BTN_ZOOM2) ? 2 : 1;
+   int first = (window == 2) ? BTN_ZOOM2 : BTN_ZOOM1;
+   for (int b = first; b < first + NUMZOOMS; b++)
       DrawButton(b, 0);
    DrawButton(button, -1);
    edwin[window].zoom = zoom;

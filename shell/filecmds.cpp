@@ -77,7 +77,7 @@ int LoadModelFile(char *path)
    changes; the selection is cleared whatever happens. */
 void LoadModelCmd(char *path)
 {
-   DrawButton(31, -1);
+   DrawButton(BTN_LOAD, -1);
    if ((!ModelModified() || ui.alert("The model has unsaved changes.", "Load another one anyway?", "", "&OK",
                                      "&Cancel", 'o', 'c') == 1) &&
        ui.file_select("Load a 3D Model", path, ModelLoadFilter(), PATHSIZE) && PathFits(path))
@@ -87,14 +87,14 @@ void LoadModelCmd(char *path)
    RefreshViews();
    // No polygon is picked now: the panel must not go on showing one.
    DrawPolyProps();
-   DrawButton(31, 0);
+   DrawButton(BTN_LOAD, 0);
 }
 
 /* SaveModelCmd: "Save". Either answer to the failure alert just goes on; the
    selection stays. Only a save that succeeded clears the unsaved mark. */
 void SaveModelCmd(char *path)
 {
-   DrawButton(32, -1);
+   DrawButton(BTN_SAVE, -1);
    if (!ui.file_select("Save a 3D Model", path, ModelSaveFilter(), PATHSIZE)) {
       Status("Model file not saved.");
    } else if (!PathFits(path)) {
@@ -128,7 +128,7 @@ void SaveModelCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(32, 0);
+   DrawButton(BTN_SAVE, 0);
 }
 
 /* LoadListFile: what "Load List" does once a list is chosen (also for a list
@@ -156,18 +156,18 @@ void LoadListFile(char *path)
 /* LoadListCmd: "Load List". */
 void LoadListCmd(char *path)
 {
-   DrawButton(52, -1);
+   DrawButton(BTN_LOADLIST, -1);
    Status("Load list of textures.");
    if (ui.file_select("Load a texture list", path, "LST", PATHSIZE) && PathFits(path))
       LoadListFile(path);
    RefreshViews();
-   DrawButton(52, 0);
+   DrawButton(BTN_LOADLIST, 0);
 }
 
 /* SaveListCmd: "Save List". */
 void SaveListCmd(char *path)
 {
-   DrawButton(54, -1);
+   DrawButton(BTN_SAVELIST, -1);
    Status("Save list of textures.");
    if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path)) {
       if (SaveTextureList(path) != 0)
@@ -176,7 +176,7 @@ void SaveListCmd(char *path)
          Status("Texture list saved OK.");
    }
    RefreshViews();
-   DrawButton(54, 0);
+   DrawButton(BTN_SAVELIST, 0);
 }
 
 /* SaveTimCmd: the file chosen with the selector (the dialog stays on the
@@ -195,7 +195,7 @@ void SaveTimCmd(char *path, int page, const TexturePage *place)
 /* LoadTextureCmd: "Load Texture", into the current page. */
 void LoadTextureCmd(char *path)
 {
-   DrawButton(53, -1);
+   DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
       if (LoadTexture(path, currtex) != 0) {
@@ -207,5 +207,5 @@ void LoadTextureCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(53, 0);
+   DrawButton(BTN_LOADTEX, 0);
 }

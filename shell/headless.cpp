@@ -2,6 +2,7 @@
 #include <errno.h>
 #include <stdlib.h>
 #include "shell.h"
+#include "../textures/textures.h"
 
 void StartHeadlessLibrary(void)
 {
@@ -16,6 +17,7 @@ void StartHeadlessLibrary(void)
 void StartHeadless(void)
 {
    StartHeadlessLibrary();
+   asktimslot = AskTimSlot;
    screen = create_bitmap_ex(16, 800, 600);
    CreateBitmaps();
 }

@@ -9,7 +9,6 @@ TexturePage psxtex[NUMTEXPAGES];
 BITMAP *tim[NUMTEXPAGES];
 BITMAP *tim_map = NULL;
 int currtex = 0;
-char str_vramx[12], str_clutx[12], str_cluty[12];
 int clut[256][3];
 unsigned char texmask[NUMTEXPAGES][256 * 256];
 PageSource pagesource[NUMTEXPAGES];

@@ -23,7 +23,6 @@ extern TexturePage psxtex[NUMTEXPAGES];
 extern BITMAP *tim[NUMTEXPAGES];   // 256 x 256 page bitmaps
 extern BITMAP *tim_map;            // 384 x 24 thumbnail strip
 extern int currtex;                // the current page, 0..15
-extern char str_vramx[12], str_clutx[12], str_cluty[12];
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
 void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
@@ -85,11 +84,6 @@ int PolyTSB(const Poly *p);
 int PolyCBA(const Poly *p);
 
 
-// The texture properties dialog and the colour pick (texprops.cpp).
-void PutPsxTexDlgVals(int page);   // fills the dialog from the page
-int GetPsxTexDlgVals(int page);    // 0 all accepted, 1 one refused (the reason on the status line)
-void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
-
 /* Loading images into pages (images.cpp). LoadTexture picks the loader by the
    extension of the file name (".TIM", ".BMP", ".PCX" in any case); the path
    is used and left as given, and the page's name becomes its full path.
@@ -99,10 +93,18 @@ void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
    failed load leaves the page as it was. */
 int LoadTexture(const char *path, int page);
 
-/* LoadTIM: a PlayStation TIM into page, or, when the user answers the
-   placement question so, into the slot of the image's own VRAM position,
-   which then becomes the current page. Result codes as LoadTexture (tim.cpp). */
+/* LoadTIM: a PlayStation TIM into page, or, when the placement question is
+   answered so, into the slot of the image's own VRAM position, which then
+   becomes the current page. Result codes as LoadTexture (tim.cpp). */
 int LoadTIM(const char *path, int page);
+
+/* asktimslot: the placement question, asked of every TIM once it has been
+   read whole: number is the console page of its VRAM position, slot the
+   editor's slot of that page (-1 when the position lies outside VRAM, which
+   has none: the TIM then loads into page whatever the answer), page the
+   page it was asked to load into. Non-zero loads it into slot. The shell
+   asks the user; NULL (a program without one) loads into page. */
+extern int (*asktimslot)(int number, int slot, int page);
 
 /* SavePageImage: the 256 x 256 page as a BMP or PCX picture, or as a TIM
    (SaveTIM with the page's own placement), by the extension, through the

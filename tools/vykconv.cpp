@@ -104,11 +104,10 @@ static int AnswerAlert(const char *s1, const char *s2, const char *s3,
    return makenormals ? 1 : 2;
 }
 
-// The TIM placement question: the first answer is the TIM's own slot, the second the page given.
-static int AnswerPlacement(const char *s1, const char *s2, const char *s3,
-                           const char *b1, const char *b2, int c1, int c2)
+// The TIM placement question: the TIM's own slot unless --page gave one.
+static int AnswerPlacement(int number, int slot, int page)
 {
-   return texpage < 0 ? 1 : 2;
+   return texpage < 0;
 }
 
 static void MuteLog(void)
@@ -288,7 +287,7 @@ static int Texture(const char *in, const char *out)
       if (!tim[i])
          return FailTexture("cannot load", in, 5);
    currtex = texpage < 0 ? 0 : texpage;
-   ui.alert = AnswerPlacement;
+   asktimslot = AnswerPlacement;
    MuteLog();
    int r = LoadTexture(in, currtex);
    RestoreLog();
@@ -321,7 +320,7 @@ static int Render(const char *model, const char *out)
    if (r != 0)
       return FailLoad(model, r);
    if (listpath) {
-      ui.alert = AnswerPlacement;
+      asktimslot = AnswerPlacement;
       MuteLog();
       r = LoadTextureList(listpath);
       RestoreLog();

@@ -82,7 +82,7 @@ TEST_F(Xform, TranslateAndScaleAboutTheOriginOncePerSelectionEntry)
    AddV(9, 9, 9);
    Select({0, 1, 0});
    Fields("1", "0", "0");
-   XformModel(2);
+   XformFields(2);
    EXPECT_VERT(0, 3, 1, 1);   // listed twice, moved twice
    EXPECT_VERT(1, -1, 4, 0.5f);
    EXPECT_VERT(2, 9, 9, 9);
@@ -90,7 +90,7 @@ TEST_F(Xform, TranslateAndScaleAboutTheOriginOncePerSelectionEntry)
 
    Select({1});
    Fields("-2", "0.5", "4");
-   XformModel(1);
+   XformFields(1);
    EXPECT_VERT(1, 2, 2, 2);
 }
 
@@ -101,14 +101,15 @@ TEST_F(Xform, RotationInLibraryUnitsAboutTheModelOrigin)
    AddV(5, 5, 5);   // away from the origin and the selection's centre alike
    Select({0, 1});
    Fields("0", "90", "0");
-   XformModel(3);
+   XformFields(3);
+   // Exactly where the library's matrix of 64 units about Y takes it.
    MATRIX_f want;
    get_rotation_matrix_f(&want, 0.0f, 64.0f, 0.0f);
-   for (int r = 0; r < 3; r++) {
-      for (int c = 0; c < 3; c++)
-         EXPECT_FLOAT_EQ(mfxform.v[r][c], want.v[r][c]) << r << "," << c;
-      EXPECT_EQ(mfxform.t[r], 0.0f);
-   }
+   float x, y, z;
+   apply_matrix_f(&want, 2.0f, 0.0f, 0.0f, &x, &y, &z);
+   EXPECT_EQ(mymodel.vert[0].x, x);
+   EXPECT_EQ(mymodel.vert[0].y, y);
+   EXPECT_EQ(mymodel.vert[0].z, z);
    EXPECT_VERT(0, 0, 0, 2);
    EXPECT_VERT(1, 0, 0, 0);
    EXPECT_VERT(2, 5, 5, 5);
@@ -117,9 +118,10 @@ TEST_F(Xform, RotationInLibraryUnitsAboutTheModelOrigin)
    // 45 degrees about X: 32 units.
    Select({2});
    Fields("45", "0", "0");
-   XformModel(3);
+   XformFields(3);
    get_rotation_matrix_f(&want, 32.0f, 0.0f, 0.0f);
-   EXPECT_FLOAT_EQ(mfxform.v[1][2], want.v[1][2]);
+   apply_matrix_f(&want, 5.0f, 5.0f, 5.0f, &x, &y, &z);
+   EXPECT_EQ(mymodel.vert[2].z, z);
    EXPECT_NEAR(hypotf(mymodel.vert[2].y, mymodel.vert[2].z), hypotf(5, 5), 1e-3);
    EXPECT_NEAR(mymodel.vert[2].x, 5.0f, 1e-4);
 }
@@ -130,7 +132,7 @@ TEST_F(Xform, AResultPastTheFloatRangeLeavesTheVertexWhereItWas)
    AddV(1, 2, 3);
    Select({0, 1});
    Fields("1e30", "1", "1");
-   XformModel(1);
+   XformFields(1);
    EXPECT_VERT(0, 1e30f, 2, 3);
    EXPECT_VERT(1, 1e30f, 2, 3);
 }
@@ -141,13 +143,13 @@ TEST_F(Xform, FieldsThatAreNoNumbersAreNeutral)
    AddV(3, 4, 5);
    Select({0});
    Fields("2", "", "1e39");
-   XformModel(1);
+   XformFields(1);
    EXPECT_VERT(0, 6, 4, 5);
    Fields("x", "1", "inf");
-   XformModel(2);
+   XformFields(2);
    EXPECT_VERT(0, 6, 5, 5);
    Fields("", "90", "?");
-   XformModel(3);
+   XformFields(3);
    EXPECT_VERT(0, -5, 5, 6);
 }
 
@@ -224,7 +226,7 @@ struct Arc : Xform {
       arctyped[3] = nv;
       script.ondialog = TypeIntoArcDialog;
       script.dialogs = {answer};
-      GenerateArc();
+      GenerateArcCmd();
    }
 };
 
