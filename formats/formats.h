@@ -6,7 +6,7 @@
 // 0 done, 1 extension not recognised, 2 bad .3DO command or index, 3 end of file
 // before "end", 5 file cannot be opened or created, 6 too many vertices,
 // 7 too many polygons, 8 not a file of the format, 9 (writers) a value the
-// format cannot hold.
+// format cannot hold, 10 (loads) stopped by the user, the model as it was.
 
 /* LoadModel, SaveModel: pick the reader or writer by the text from the last
    "." of the file name, in any case; the path is used and left as given.

@@ -152,6 +152,7 @@ const char *LoadResultText(int code)
    case 6: return "Cannot load 3D model - Too many vertices!";
    case 7: return "Cannot load 3D model - Too many polygons!";
    case 8: return "Cannot load 3D model - Damaged or not of its format!";
+   case 10: return "Not loaded - the model is as it was";
    }
    return NULL;
 }

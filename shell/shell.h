@@ -218,6 +218,10 @@ void LoadModelCmd(char *path);
 // What "Load" does once a file is chosen (also for a model named on the
 // command line): the load, its status line or its error alert, the re-fit.
 int LoadModelFile(char *path);   // the reader's result
+/* WatchImport: what watches a load through the model library while "Load"
+   runs it: its stage on the status line once it has taken half a second
+   (permille -1: its seconds instead of a share); 1 when Esc stops it. */
+int WatchImport(const char *stage, int permille, double seconds);
 // Whether a chosen path fits the path buffer; a longer one (which the file
 // selector would have cut into another name) is refused on the status line.
 int PathFits(const char *path);

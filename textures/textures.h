@@ -67,6 +67,8 @@ void ClearPage(int page);          // the page black, every texel clear, nothing
    black is the transparent 0x0000, any other colour keeps the STP bit 0,
    and one too dark for 15 bits is the opaque black 0x8000. */
 unsigned ConsoleColour(int r, int g, int b);
+// OpaqueColour: the same for a colour that must show, a black too: black is the opaque 0x8000.
+unsigned OpaqueColour(int r, int g, int b);
 
 // Placement rules, shared by the TIM reader and the TMD writer.
 int VramPageNumber(int x, int y);           // the texture page (0..31 inside VRAM) of a VRAM position

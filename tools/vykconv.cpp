@@ -11,6 +11,7 @@
 #include "io/fileio.h"
 #include "formats/formats.h"
 #include "formats/picture.h"
+#include "formats/simplify.h"
 #include "formats/tmd.h"
 #include "model/model.h"
 #include "render/console.h"
@@ -44,8 +45,10 @@ static const char usage[] =
    "         outside the object), and each object with its counts; for a file\n"
    "         read through the model library also what the library reported\n"
    "         (meshes, faces by corners, materials, textures) and what became of\n"
-   "         it (faces split or dropped, textures placed). A file past the\n"
-   "         editor's limits is refused, after the counts it holds.\n"
+   "         it (faces split or dropped, triangle pairs joined into quads, how\n"
+   "         it was simplified, from what to what and with what error, textures\n"
+   "         placed). A file past the editor's limits is refused, after the\n"
+   "         counts it holds.\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
    "         (.3DO, .ASC, .COB, .TMD, .3DS, and through the model library .OBJ,\n"
    "         .GLTF, .GLB, .PLY, .FBX and every other format it reads; .3DO,\n"
@@ -69,6 +72,12 @@ static const char usage[] =
    "  --no-normals  keep the normals the model has (the default)\n"
    "  --page N      texture: load into page N (0..15), also a TIM\n"
    "  --object N    a .TMD is read as its object N alone (counted from 0)\n"
+   "  --max-polys N a model read through the model library that has more\n"
+   "                than N polygons (1..2050) is simplified to N; without it\n"
+   "                one over the console's 2050 vertices or polygons is\n"
+   "                simplified to 2000 of each\n"
+   "  --no-quads    keep the triangles of a model read through the model\n"
+   "                library; by default two that make a flat quad become one\n"
    "  --list LST    render: load the texture list LST first (each TIM onto the\n"
    "                page of its own VRAM position)\n"
    "  --turn Y,X    render: turn the model from the reset camera as a drag in\n"
@@ -170,7 +179,40 @@ static int RunOnCopy(int (*fn)(char *), const char *path)
    return r;
 }
 
-static int Load(const char *path) { return RunOnCopy(LoadModel, path); }
+static int progressshown = 0;   // a progress line stands on the terminal
+
+/* TerminalWatch: a load through the model library that takes more than half
+   a second shows its stage on a line of the terminal, written over as it
+   goes (on the real standard error, also when the log is muted). */
+static int TerminalWatch(const char *stage, int permille, double seconds)
+{
+   if (seconds < 0.5)
+      return 0;
+   char line[96];
+   if (permille >= 0)
+      snprintf(line, sizeof(line), "\rvykconv: %s... %d%%\033[K", stage, permille / 10);
+   else
+      snprintf(line, sizeof(line), "\rvykconv: %s... %d s\033[K", stage, (int)seconds);
+   static char shown[sizeof(line)];
+   if (progressshown && strcmp(line, shown) == 0)
+      return 0;
+   strcpy(shown, line);
+   ssize_t w = write(savedstderr >= 0 ? savedstderr : 2, line, strlen(line));
+   (void)w;
+   progressshown = 1;
+   return 0;
+}
+
+static int Load(const char *path)
+{
+   progressshown = 0;
+   int r = RunOnCopy(LoadModel, path);
+   if (progressshown) {
+      fputs("\r\033[K", stderr);
+      fflush(stderr);
+   }
+   return r;
+}
 static int Save(const char *path) { return RunOnCopy(SaveModel, path); }
 
 // The packet tally of the TMD just read, and each object read with its own.
@@ -197,6 +239,18 @@ static void PrintTmdStats(void)
    }
 }
 
+// The words for how a model was simplified.
+static const char *SimplifiedHow(int how)
+{
+   switch (how) {
+   case SIMPLIFY_NONE: return "no";
+   case SIMPLIFY_KEPT: return "keeping its open edges";
+   case SIMPLIFY_MOVED: return "moving its open edges";
+   case SIMPLIFY_SLOPPY: return "sloppily";
+   }
+   return "?";
+}
+
 // What the model library reported of the file just read, and what became of it.
 static void PrintImportStats(void)
 {
@@ -212,6 +266,14 @@ static void PrintImportStats(void)
    printf("faces split %ld\n", s->split);
    printf("polygons from splits %ld\n", s->pieces);
    printf("points, lines and faces without area dropped %ld\n", s->dropped);
+   printf("triangle pairs joined into quads %ld\n", s->joined);
+   printf("simplified %s\n", SimplifiedHow(s->simplified));
+   // What the simplifier was given and what it came to, when it ran.
+   if (s->simplified) {
+      printf("simplified from polygons %ld vertices %ld\n", s->polys, s->verts);
+      printf("simplified to polygons %ld vertices %ld\n", s->simplepolys, s->simpleverts);
+      printf("simplification error %g\n", s->error);
+   }
 }
 
 static int Info(const char *path)
@@ -268,9 +330,14 @@ static int Info(const char *path)
 
 static int Convert(const char *in, const char *out)
 {
+   importstats.walked = 0;
    int r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
+   if (importstats.walked && importstats.simplified)
+      fprintf(stderr, "vykconv: %s: simplified from %ld to %d polygons and %d vertices (%s), error %.2g%% of its size\n",
+              in, importstats.polys, mymodel.numpolys, mymodel.numverts, SimplifiedHow(importstats.simplified),
+              100.0 * importstats.error);
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
@@ -417,7 +484,17 @@ int main(int argc, char **argv)
          }
          tmdobject = (int)n;
          i++;
-      }
+      } else if (strcmp(a, "--max-polys") == 0) {
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 1 || n > MAXPOLYS) {
+            fprintf(stderr, "vykconv: --max-polys takes a polygon count 1..%d\n", MAXPOLYS);
+            return Usage();
+         }
+         importmaxpolys = n;
+         i++;
+      } else if (strcmp(a, "--no-quads") == 0)
+         importquads = 0;
       else if (strcmp(a, "--list") == 0) {
          if (i + 1 >= argc || *argv[i + 1] == '\0') {
             fprintf(stderr, "vykconv: --list takes the path of a texture list\n");
@@ -463,6 +540,8 @@ int main(int argc, char **argv)
          return 5;
       }
    ui.alert = AnswerAlert;
+   if (isatty(2))
+      importwatch = TerminalWatch;
    // Pages in memory, without a screen, in the 16-bit colour of the editor's
    // screen (red in the top five bits): images load into them as the editor
    // loads them, a model's textures land there and the .OBJ and .GLTF

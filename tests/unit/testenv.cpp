@@ -338,9 +338,10 @@ static int Ended(int answer)
    return answer;
 }
 
-static int s_alert(const char *s1, const char *, const char *, const char *, const char *, int, int)
+static int s_alert(const char *s1, const char *s2, const char *s3, const char *, const char *, int, int)
 {
    script->alertsasked.push_back(s1 ? s1 : "");
+   script->alerttexts.push_back(std::string(s1 ? s1 : "") + " " + (s2 ? s2 : "") + " " + (s3 ? s3 : ""));
    if (script->alerts.empty())
       return Ended(2);
    int a = script->alerts.front();

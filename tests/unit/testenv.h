@@ -21,6 +21,7 @@ struct ScriptedUi {
    std::vector<int> dialogs;          // closing element index, -1 = Esc
    std::vector<std::string> files;    // "" = cancelled, else the chosen path
    std::vector<std::string> alertsasked;     // first line of every alert shown
+   std::vector<std::string> alerttexts;      // the three lines of every alert shown, joined by spaces
    std::vector<DIALOG *> dialogsshown;
    std::vector<int> focuses;          // the focus element of every dialog shown
    int vsyncs = 0;

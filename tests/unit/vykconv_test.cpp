@@ -1,5 +1,6 @@
 // Tests of the command-line converter, run as the built program.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -434,13 +435,19 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
                       "library meshes 1\nmeshes placed 1\nfaces of 1 corner 0\nfaces of 2 corners 0\n"
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
                       "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
-                      "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n");
+                      "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
+                      "triangle pairs joined into quads 0\nsimplified no\n");
 
    std::string ship = ConvTmp("ship.TMD");
    ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
    EXPECT_EQ(conv.status, 0) << conv.err;
    ConvRun tmd = Vykconv("-q info '" + ship + "'");
-   EXPECT_NE(tmd.out.find("polygons 12\nsolid 0\ncolour grad 0\ntexture 12\n"), std::string::npos) << tmd.out;
+   // Its 12 triangles are its 6 sides again, unless they are to stay triangles.
+   EXPECT_NE(tmd.out.find("polygons 6\nsolid 0\ncolour grad 0\ntexture 6\n"), std::string::npos) << tmd.out;
+   EXPECT_NE(tmd.out.find("flat quad textured 6\n"), std::string::npos) << tmd.out;
+   conv = Vykconv("-q --no-quads convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
+   EXPECT_EQ(conv.status, 0) << conv.err;
+   tmd = Vykconv("-q info '" + ship + "'");
    EXPECT_NE(tmd.out.find("flat triangle textured 12\n"), std::string::npos) << tmd.out;
 
    // As glTF, the page its texture landed on goes beside it.
@@ -450,9 +457,69 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
    EXPECT_TRUE(Exists(ConvTmp("ship.bin")));
    EXPECT_EQ(TestReadFile(ConvTmp("ship_page0.png")).substr(1, 3), "PNG");
 
-   ConvRun big = Vykconv("-q info '" + pkg + "OBJ/WusonOBJ.obj'");
-   EXPECT_EQ(big.status, 6);
-   EXPECT_NE(big.err.find("Too many vertices! (2117, at most 2050)"), std::string::npos) << big.err;
+   // One too large is simplified to fit, or to the count asked for, and
+   // both the converter and "info" say from what to what.
+   std::string small = ConvTmp("wuson.3DO");
+   ConvRun big = Vykconv("-q convert '" + pkg + "OBJ/WusonOBJ.obj' '" + small + "'");
+   EXPECT_EQ(big.status, 0) << big.err;
+   EXPECT_NE(big.err.find("simplified from 3732 to 1968 polygons and 1268 vertices (keeping its open edges), error "
+                          "0.22% of its size"),
+             std::string::npos)
+      << big.err;
+   ConvRun again = Vykconv("-q info '" + small + "'");
+   EXPECT_NE(again.out.find("vertices 1268\nnormals 0\npolygons 1968\n"), std::string::npos) << again.out;
+   big = Vykconv("-q --max-polys 300 info '" + pkg + "OBJ/WusonOBJ.obj'");
+   EXPECT_EQ(big.status, 0) << big.err;
+   EXPECT_NE(big.out.find("simplified keeping its open edges\nsimplified from polygons 3732 vertices 2117\n"
+                          "simplified to polygons "),
+             std::string::npos)
+      << big.out;
+   EXPECT_NE(big.out.find("simplification error 0."), std::string::npos) << big.out;
+   // One it cannot bring there is refused with the counts; the count must be one the model holds.
+   big = Vykconv("-q --no-quads --max-polys 1 info '" + pkg + "OBJ/box.obj'");
+   EXPECT_EQ(big.status, 7);
+   EXPECT_NE(big.err.find("Too many polygons! (6, simplified to 2, at most 1)"), std::string::npos) << big.err;
+   for (const char *bad : {"--max-polys 0", "--max-polys 2051", "--max-polys x", "--max-polys"}) {
+      SCOPED_TRACE(bad);
+      big = Vykconv(std::string(bad) + " info a.obj");
+      EXPECT_EQ(big.status, 64);
+      EXPECT_NE(big.err.find("--max-polys takes a polygon count 1..2050"), std::string::npos) << big.err;
+   }
+}
+
+// A load that takes a while shows its stage on a terminal, written over on one line, and nothing
+// of it where standard error is a file.
+TEST(Vykconv, ALongLoadShowsItsStageOnATerminal)
+{
+   if (system("command -v script >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "no script(1) to give the converter a terminal";
+   // A sheet of 400 x 400 squares cut into triangles: a second or two to read and simplify.
+   std::string big = ConvTmp("sheet.obj");
+   FILE *f = fopen(big.c_str(), "w");
+   ASSERT_TRUE(f);
+   const int n = 400;
+   for (int j = 0; j <= n; j++)
+      for (int i = 0; i <= n; i++)
+         fprintf(f, "v %d %g %d\n", i, sin(i / 9.0) * cos(j / 7.0), j);
+   for (int j = 0; j < n; j++)
+      for (int i = 0; i < n; i++) {
+         int a = j * (n + 1) + i + 1;
+         fprintf(f, "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n + 2, a, a + n + 2, a + n + 1);
+      }
+   fclose(f);
+   std::string shown = ConvTmp("terminal");
+   std::string cmd = "script -qec \"'" + std::string(VYKCONV_PATH) + "' -q info '" + big + "'\" '" + shown +
+                     "' >/dev/null 2>&1 </dev/null";
+   ASSERT_EQ(system(cmd.c_str()), 0);
+   std::string terminal = Slurp(shown);
+   EXPECT_NE(terminal.find("\rvykconv: Simplifying the model... "), std::string::npos) << terminal;
+   // The line is cleared once the load is done, before the counts.
+   EXPECT_NE(terminal.find("\r\033[Kvertices "), std::string::npos) << terminal;
+
+   ConvRun file = Vykconv("info '" + big + "'");
+   EXPECT_EQ(file.status, 0);
+   EXPECT_EQ(file.err.find("\rvykconv:"), std::string::npos);
+   EXPECT_NE(file.out.find("\nsimplified from polygons 320000 vertices 160801\n"), std::string::npos) << file.out;
 }
 
 // A PNG's pixels as 8-bit red, green, blue; empty when it cannot be read.
