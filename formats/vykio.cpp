@@ -7,7 +7,6 @@
 #include "textmodel.h"
 #include "assimp.h"
 #include "../model/model.h"
-#include "../shell/ui.h"
 
 /* One entry per extension the editor knows. A reader or writer that is not
    there (yet, or ever: there is no binary .3DS writer) makes the extension
@@ -157,6 +156,8 @@ const char *LoadResultText(int code)
    return NULL;
 }
 
+int (*asknormals)(void) = NULL;
+
 /* SaveModel: writes the file by its extension, first offering fresh normals
    when the model has shaded polygons. Returns the writer's result, or 1 (and
    asks nothing, writes nothing) when no writer takes the extension, or 9
@@ -173,15 +174,11 @@ int SaveModel(char *path)
       return 9;
 
    int shadesum = 0;
-   for (int i = 0; i < mymodel.numpolys && i < MAXPOLYS; i++)
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++)
       shadesum += mymodel.poly[i].shade;
-   if (shadesum != 0) {
-      int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
-                            "normals for this model?", "Yes please", "No thanks", 'o', 'c');
-      fprintf(stderr, "Button no. for normal alert: %d\n", button);
-      if (button == 1)
-         CalculateNormals();
-   }
+   if (shadesum != 0 && asknormals && asknormals())
+      CalculateNormals();
    savenote[0] = '\0';
    return fmt->save(path);
 }

@@ -1,14 +1,9 @@
-// The lit, z-buffered perspective view, windowed and full screen, and the preview save.
+// The lit, z-buffered perspective view, windowed and full screen.
 #include <math.h>
 #include <string.h>
 #include <stdio.h>
-#include <time.h>
 #include "render.h"
 #include "zbpoly3d.h"
-#include "../shell/shell.h"
-#include "../shell/desk.h"
-#include "../shell/ui.h"
-#include "../io/picfile.h"
 #include "../textures/textures.h"
 
 Camera mycamera = {{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
@@ -442,7 +437,8 @@ void DrawPerspView(void)
    int windowed = fullscreen == 0.0f;
    DrawPerspFrame(windowed ? bmp3D : buffer, windowed);
 
-   ui.vsync();
+   if (waitretrace)
+      waitretrace();
    scare_mouse();
    if (windowed) {
       blit(bmp3D, screen, 0, 0, 600, 400, 200, 200);
@@ -461,7 +457,7 @@ void ResetCamera(void)
    mycamera.pos[1] = 0.1f;
    myinst.rotx = myinst.roty = myinst.rotz = 0.0f;
    float m = 0.0f;
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   int numverts = VertsInUse();
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       if (v->x > m) m = v->x;
@@ -470,95 +466,4 @@ void ResetCamera(void)
    }
    perspzoom = 5.0f * m;
    mycamera.pos[2] = -5.0f * m;
-}
-
-/* SavePreview: the full-screen frame as "prev%d.pcx" in the working
-   directory, the number from the calendar time, so saves a thousand seconds
-   apart reuse it. The picture is the model only: it is taken from the frame
-   in buffer, never from the screen with its hint and messages. Written
-   through the safe writer, so a failed save keeps an older picture of the
-   name. Returns 0 when saved, else non-zero; either way the screen says so. */
-static int SavePreview(void)
-{
-   scare_mouse();
-   textout_ex(screen, font, "Saving preview bitmap...", 280, 0, 0xFFE0, -1);
-   char name[32];
-   snprintf(name, sizeof(name), "prev%d.pcx", (int)((unsigned)time(NULL) % 1000));
-   PALETTE pal;
-   get_palette(pal);
-   int failed = SaveBitmapFile(name, buffer, pal) != 0;
-   if (failed) {
-      textout_ex(screen, font, "ERROR! Unable to save bitmap!", 280, 16, 0xF800, -1);
-   } else {
-      char msg[64];
-      snprintf(msg, sizeof(msg), "Preview bitmap saved as %s", name);
-      textout_ex(screen, font, msg, 280, 16, 0xFFFF, -1);
-   }
-   ui.rest(1000);
-   unscare_mouse();
-   return failed;
-}
-
-/* FullScreenPass: one pass of the full-screen view once input has arrived:
-   S saves a preview, Esc or F ask to leave (each once per press, by keys), Page Down / Page Up move the
-   camera, and a drag (the left button held since the previous pass) turns the
-   model by the mouse movement (dx, dy); then a new frame. Returns 0 when the
-   user leaves, else 1. */
-int FullScreenPass(Keys *keys, int drag, int dx, int dy)
-{
-   int stay = 1;
-   if (KeyOnce(keys, KEY_S))
-      SavePreview();
-   // Both looked at, so neither stays armed behind the other.
-   int esc = KeyOnce(keys, KEY_ESC), f = KeyOnce(keys, KEY_F);
-   if (esc || f) {
-      ui.rest(200);
-      stay = 0;
-   }
-   if (key[KEY_PGDN])
-      perspzoom *= 1.05f;
-   if (key[KEY_PGUP])
-      perspzoom *= 0.95f;
-   if (drag) {
-      myinst.roty += dx / 10.0f;
-      myinst.rotx += dy / 10.0f;
-   }
-   DrawPerspView();
-   return stay;
-}
-
-/* FullScreen: the view at 800 x 600 until the user leaves it, then the whole
-   editor screen again. */
-void FullScreen(void)
-{
-   // S, Esc and F act once per press; the F that opened the view is still
-   // down and must not close it.
-   Keys keys;
-   KeysInit(&keys, 1);
-   fullscreen = -1.0f;
-   DrawPerspView();
-   int leftbefore = 0;   // left button down at the end of the previous pass
-   int stay = 1;
-   while (stay) {
-      clear_keybuf();
-      int waited = WaitForInput(&keys);
-      // The next frame covers the question.
-      AnswerCloseButton();
-      // Read every pass, so a new drag starts from no movement.
-      int dx, dy;
-      get_mouse_mickeys(&dx, &dy);
-      stay = FullScreenPass(&keys, leftbefore && !waited, dx, dy);
-      leftbefore = mouse_b & 1;
-   }
-   fullscreen = 0.0f;
-   // The key that left it is still down: it is not the editor's.
-   ModalEnded();
-   scare_mouse();
-   DrawBackGround();
-   // The background draws every button normal; show the choices still in force.
-   DrawChosenButtons();
-   RefreshViews();
-   DrawRGB();
-   DrawPolyProps();
-   unscare_mouse();
 }

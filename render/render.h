@@ -14,11 +14,19 @@ struct EditWindow {
 
 extern EditWindow edwin[3];   // 1 = left, 2 = right; 0 unused
 
-void DrawView(int window);
+/* What the views draw on: made once at start-up by the shell, never freed,
+   and copied to the screen by the views themselves. */
+extern BITMAP *buffer;       // 800 x 600, off-screen composition
+extern BITMAP *bmpRGB;       // 128 x 200, colour panel
+extern BITMAP *bmp3D;        // 200 x 200, perspective view
+extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
+extern BITMAP *cursorsprite; // the 3D cursor's mark (the datafile's object 47); NULL draws none
+// The wait for the vertical retrace before a view reaches the screen; NULL waits for nothing.
+extern void (*waitretrace)(void);
+
+void DrawEditWindow(int window);   // edit window 1 or 2 composed and copied to the screen
+void DrawFrames(int rows);         // both windows' frames, the top rows of the screen
 void UpdateCounts(void);   // the counts line and its unsaved mark, redrawn only when they changed
-int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
-void DrawBackGround(void);
-void RefreshViews(void);
 
 struct Camera {
    float pos[3];      // camera position; z is rewritten as -perspzoom every frame
@@ -44,9 +52,6 @@ int DrawPerspFrame(BITMAP *target, int windowed);   // the frame into target (wi
 // The view's camera, model turn and their product, for a viewport of aspect width / height.
 void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final);
 void ResetCamera(void);
-void FullScreen(void);
-struct Keys;
-int FullScreenPass(Keys *keys, int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
 
 // A colour float as a 0..255 component, truncated. Values from a file can lie
 // outside 0..1; held at the ends they cannot spill into the neighbouring
@@ -67,6 +72,6 @@ static inline int ColourOf(const float *c)
 }
 
 void DrawRGB(void);
-void DrawPolyProps(void);
+void DrawPolyPanel(void);
 
 #endif

@@ -2,11 +2,15 @@
 #include <math.h>
 #include <stdio.h>
 #include "render.h"
-#include "../shell/shell.h"
-#include "../shell/ui.h"
 #include "../textures/textures.h"
 
 EditWindow edwin[3];
+BITMAP *buffer;
+BITMAP *bmpRGB;
+BITMAP *bmp3D;
+BITMAP *bmpStatus;
+BITMAP *cursorsprite = NULL;
+void (*waitretrace)(void) = NULL;
 
 // Scaled coordinates are kept within this many pixels of the buffer origin
 // before they become integers: far beyond anything a window shows, small
@@ -148,10 +152,10 @@ static void DrawProjection(const EditWindow *w)
    }
 
    // The cursor ignores the offsets, which never leave 0.
-   if (datafile && datafile[47].dat) {
+   if (cursorsprite) {
       float ch, cv;
       ViewAxes(w->view, cursor[0], cursor[1], cursor[2], &ch, &cv);
-      draw_sprite(buffer, (BITMAP *)datafile[47].dat, ToPixel(Scaled(ch, w)) + 192, 192 - ToPixel(Scaled(cv, w)));
+      draw_sprite(buffer, cursorsprite, ToPixel(Scaled(ch, w)) + 192, 192 - ToPixel(Scaled(cv, w)));
    }
 }
 
@@ -240,15 +244,16 @@ void UpdateCounts(void)
    if (shownverts == mymodel.numverts && shownpolys == mymodel.numpolys && shownmark == (ModelModified() != 0))
       return;
    ComposeCounts();
-   ui.vsync();
+   if (waitretrace)
+      waitretrace();
    scare_mouse();
    blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
    unscare_mouse();
 }
 
-/* DrawView: composes edit window 1 or 2 in buffer and copies it to the
-   screen with the cursor read-out and the counts line. */
-void DrawView(int window)
+/* DrawEditWindow: composes edit window 1 or 2 in buffer and copies it to
+   the screen with the cursor read-out and the counts line. */
+void DrawEditWindow(int window)
 {
    const EditWindow *w = &edwin[window == 2 ? 2 : 1];
    int destx = (window == 2) ? 402 : 2;
@@ -268,36 +273,18 @@ void DrawView(int window)
 
    ComposeCounts();
 
-   ui.vsync();
+   if (waitretrace)
+      waitretrace();
    scare_mouse();
    blit(buffer, screen, 0, 0, destx, 2, 396, 383);
    blit(bmp3D, screen, 0, 0, 480, 402, 64, 24);
    blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
-   // The texture buttons sit inside the page view and were just drawn over.
-   if (w->view == 4) {
-      DrawButton(BTN_LOADLIST, 0);
-      DrawButton(BTN_LOADTEX, 0);
-      DrawButton(BTN_SAVELIST, 0);
-   }
    unscare_mouse();
-}
-
-/* SetZoom: the zoom of the window that button belongs to (BTN_ZOOM2 and up:
-   window 2), its buttons redrawn with button pressed. Returns the window number. */
-int SetZoom(int button, float zoom)
-{
-   int window = (button >= BTN_ZOOM2) ? 2 : 1;
-   int first = (window == 2) ? BTN_ZOOM2 : BTN_ZOOM1;
-   for (int b = first; b < first + NUMZOOMS; b++)
-      DrawButton(b, 0);
-   DrawButton(button, -1);
-   edwin[window].zoom = zoom;
-   return window;
 }
 
 // The grooved frames of both windows into buffer: light lines first, so the
 // dark ones win where they cross.
-static void DrawFrames(void)
+static void ComposeFrames(void)
 {
    int light = makecol(0, 128, 255), dark = makecol(0, 64, 128);
    for (int f = 0; f < 2; f++) {
@@ -318,29 +305,12 @@ static void DrawFrames(void)
    vline(buffer, 799, 0, 399, dark);
 }
 
-/* DrawBackGround: the whole screen from scratch: frames, every button normal, "Ready.". */
-void DrawBackGround(void)
+/* DrawFrames: the frames of both windows over a cleared buffer, the top rows of it copied to the screen. */
+void DrawFrames(int rows)
 {
    clear_bitmap(buffer);
-   DrawFrames();
+   ComposeFrames();
    scare_mouse();
-   blit(buffer, screen, 0, 0, 0, 0, 800, 600);
-   unscare_mouse();
-   for (int i = 0; i < numbuttons; i++)
-      DrawButton(i, 0);
-   Status("Ready.");
-}
-
-/* RefreshViews: frames over the upper 384 rows (the view buttons below them
-   stay), then both edit windows and the perspective view. */
-void RefreshViews(void)
-{
-   clear_bitmap(buffer);
-   DrawFrames();
-   scare_mouse();
-   blit(buffer, screen, 0, 0, 0, 0, 800, 384);
-   DrawView(1);
-   DrawView(2);
-   DrawPerspView();
+   blit(buffer, screen, 0, 0, 0, 0, 800, rows);
    unscare_mouse();
 }

@@ -154,6 +154,15 @@ void LoadModelCmd(char *path)
    DrawButton(BTN_LOAD, 0);
 }
 
+/* AskNormals: the normals question of a save, for asknormals. */
+int AskNormals(void)
+{
+   int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
+                         "normals for this model?", "Yes please", "No thanks", 'o', 'c');
+   fprintf(stderr, "Button no. for normal alert: %d\n", button);
+   return button == 1;
+}
+
 /* SaveModelCmd: "Save". Either answer to the failure alert just goes on; the
    selection stays. Only a save that succeeded clears the unsaved mark. */
 void SaveModelCmd(char *path)

@@ -2,6 +2,8 @@
 #include <errno.h>
 #include <stdlib.h>
 #include "shell.h"
+#include "ui.h"
+#include "../formats/formats.h"
 #include "../textures/textures.h"
 
 void StartHeadlessLibrary(void)
@@ -18,6 +20,8 @@ void StartHeadless(void)
 {
    StartHeadlessLibrary();
    asktimslot = AskTimSlot;
+   asknormals = AskNormals;
+   waitretrace = WaitRetrace;
    screen = create_bitmap_ex(16, 800, 600);
    CreateBitmaps();
 }

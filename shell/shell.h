@@ -4,12 +4,8 @@
 
 #include <limits.h>
 #include <allegro.h>
+#include "../render/render.h"
 
-// Bitmaps created once at start-up and never freed.
-extern BITMAP *buffer;       // 800 x 600, off-screen composition
-extern BITMAP *bmpRGB;       // 128 x 200, colour panel
-extern BITMAP *bmp3D;        // 200 x 200, perspective view
-extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
 extern DATAFILE *datafile;   // "vyk.dat": 0..44 button faces, 45 font, 47 cursor
 
 extern char mystring[80];    // shared buffer for status messages with numbers
@@ -131,6 +127,21 @@ int getZone(int count);      // first zone under the pointer, or -1
 void Status(const char *msg);
 void ConfirmQuit(void);
 
+/* The screen as a whole (screen.cpp): the views and the polygon panel with
+   the buttons that stand in them, the zoom of a window by its button, the
+   whole background, and the views again after a command. */
+void DrawView(int window);
+void DrawPolyProps(void);
+int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
+void DrawBackGround(void);
+void RefreshViews(void);
+
+struct Keys;
+/* The full-screen perspective view (fullscreen.cpp): its own loop until the
+   user leaves it, one pass of it at a time, then the whole editor screen again. */
+void FullScreen(void);
+int FullScreenPass(Keys *keys, int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
+
 // Runs the quit question; returns non-zero when the user said yes. ConfirmQuit
 // exits on yes; tests call this to see the answer without ending the process.
 int AskQuit(void);
@@ -226,6 +237,7 @@ int WatchImport(const char *stage, int permille, double seconds);
 // selector would have cut into another name) is refused on the status line.
 int PathFits(const char *path);
 void SaveModelCmd(char *path);
+int AskNormals(void);            // the question before a save of shaded polygons, asked through the seam
 void LoadListCmd(char *path);
 // What "Load List" does once a list is chosen (also for a list named on the
 // command line): clears the pages, loads the list, redraws the strip.

@@ -49,4 +49,9 @@ static void lib_rest(unsigned int ms)
    rest(ms);
 }
 
+void WaitRetrace(void)
+{
+   ui.vsync();
+}
+
 UiSeam ui = {lib_alert, lib_popup_dialog, lib_file_select, lib_vsync, lib_rest};

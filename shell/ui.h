@@ -17,6 +17,7 @@ struct UiSeam {
 };
 
 extern UiSeam ui;   // the library's own calls unless a test swaps them
+void WaitRetrace(void);   // ui.vsync, for the views' retrace wait (waitretrace)
 
 /* ModalEnded: called as a question, dialog or file selector (or the
    full-screen view) ends, by whatever stands behind the seam. A key held

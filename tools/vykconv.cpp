@@ -18,7 +18,6 @@
 #include "render/render.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
-#include "shell/ui.h"
 #include "textures/textures.h"
 
 static int makenormals = 0;     // answer to the normals question: non-zero = compute them
@@ -107,10 +106,9 @@ static const char *ResultText(int code)
 }
 
 // The normals question is answered from the command line, never by a person.
-static int AnswerAlert(const char *s1, const char *s2, const char *s3,
-                       const char *b1, const char *b2, int c1, int c2)
+static int AnswerNormals(void)
 {
-   return makenormals ? 1 : 2;
+   return makenormals;
 }
 
 // The TIM placement question: the TIM's own slot unless --page gave one.
@@ -369,20 +367,12 @@ static int Texture(const char *in, const char *out)
    return 0;
 }
 
-static void NoVsync(void) {}
 
 /* Render: the model loaded as the editor loads it (the camera fitted),
    turned, and drawn by either view into a picture of the size asked for,
    written as PNG through the safe writer. */
 static int Render(const char *model, const char *out)
 {
-   // What the editor's code says goes to a status line on a screen in
-   // memory that no retrace is waited for.
-   screen = create_bitmap_ex(16, 800, 600);
-   bmpStatus = create_bitmap(600, 16);
-   if (!screen || !bmpStatus)
-      return Fail("cannot draw", out, 5);
-   ui.vsync = NoVsync;
    int r = Load(model);
    if (r != 0)
       return FailLoad(model, r);
@@ -539,7 +529,7 @@ int main(int argc, char **argv)
          fprintf(stderr, "vykconv: %.40s...: File name too long! (%d characters at most)\n", args[i], PATH_MAX - 1);
          return 5;
       }
-   ui.alert = AnswerAlert;
+   asknormals = AnswerNormals;
    if (isatty(2))
       importwatch = TerminalWatch;
    // Pages in memory, without a screen, in the 16-bit colour of the editor's
