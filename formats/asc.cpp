@@ -310,7 +310,7 @@ int Save3DS(char *path)
    FILE *f = CreateModelText(&out, path, "Opening model file %s for writing...\n");
    if (f == NULL)
       return 5;
-   int numverts = ModelVerts(), numpolys = ModelPolys();
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    int faces = 0;
    for (int i = 0; i < numpolys; i++)
       faces += AscFaceCount(&mymodel.poly[i]);

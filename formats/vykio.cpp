@@ -220,7 +220,7 @@ static int Read3doFloats(float *v, int count)
 
 // Each command handler returns 0 to go on, or the result code of the load.
 
-static int Cmd3doVert(void)
+static int Cmd3doVert(const char *)
 {
    if (numv3do >= MAXVERTS) {
       fprintf(stderr, "Error - too many verts! Exiting...\n");
@@ -240,7 +240,7 @@ static int Cmd3doVert(void)
    return bad;
 }
 
-static int Cmd3doNorm(void)
+static int Cmd3doNorm(const char *)
 {
    if (numn3do >= MAXNORMS) {
       fprintf(stderr, "Error - too many normals! Exiting...\n");
@@ -259,7 +259,7 @@ static int Cmd3doNorm(void)
    return bad;
 }
 
-static int Cmd3doPoly(void)
+static int Cmd3doPoly(const char *)
 {
    if (nump3do >= MAXPOLYS) {
       fprintf(stderr, "Error - too many polys! Exiting...\n");
@@ -306,7 +306,7 @@ static int Cmd3doPoly(void)
    return 0;
 }
 
-static int Cmd3doColour(void)
+static int Cmd3doColour(const char *)
 {
    Poly *p = CurrentPoly();
    if (p == NULL)
@@ -334,7 +334,7 @@ static int Cmd3doColour(void)
    return 0;
 }
 
-static int Cmd3doTexture(void)
+static int Cmd3doTexture(const char *)
 {
    Poly *p = CurrentPoly();
    if (p == NULL)
@@ -350,7 +350,7 @@ static int Cmd3doTexture(void)
    return 0;
 }
 
-static int Cmd3doTexvert(void)
+static int Cmd3doTexvert(const char *)
 {
    Poly *p = CurrentPoly();
    if (p == NULL)
@@ -385,9 +385,9 @@ static int Cmd3doFlag(const char *format, short Poly::*field)
    return 0;
 }
 
-static int Cmd3doFilling(void) { return Cmd3doFlag("poly %d filling %d\n", &Poly::filling); }
-static int Cmd3doShade(void) { return Cmd3doFlag("poly %d shade %d\n", &Poly::shade); }
-static int Cmd3doGouraud(void) { return Cmd3doFlag("poly %d gouraud %d\n", &Poly::gouraud); }
+static int Cmd3doFilling(const char *) { return Cmd3doFlag("poly %d filling %d\n", &Poly::filling); }
+static int Cmd3doShade(const char *) { return Cmd3doFlag("poly %d shade %d\n", &Poly::shade); }
+static int Cmd3doGouraud(const char *) { return Cmd3doFlag("poly %d gouraud %d\n", &Poly::gouraud); }
 
 // The object a normal without a "!psx object" line belongs to: its polygon's.
 static short NormalObject3do(int i)
@@ -395,7 +395,7 @@ static short NormalObject3do(int i)
    return i < mymodel.numpolys ? mymodel.poly[i].object : 0;
 }
 
-static int Cmd3doEnd(void)
+static int Cmd3doEnd(const char *)
 {
    fprintf(stderr, "End of model file.\n");
    ended3do = 1;
@@ -413,22 +413,17 @@ static int Cmd3doEnd(void)
    return 0;
 }
 
-struct Command3do {
-   const char *word;         // exact, case-sensitive
-   int (*run)(void);
-};
-
-static const Command3do commands3do[] = {
-   {"vert", Cmd3doVert},
-   {"norm", Cmd3doNorm},
-   {"poly", Cmd3doPoly},
-   {"colour", Cmd3doColour},
-   {"texture", Cmd3doTexture},
-   {"texvert", Cmd3doTexvert},
-   {"filling", Cmd3doFilling},
-   {"shade", Cmd3doShade},
-   {"gouraud", Cmd3doGouraud},
-   {"end", Cmd3doEnd},
+static const TextCommand commands3do[] = {
+   {"vert", 0, Cmd3doVert},
+   {"norm", 0, Cmd3doNorm},
+   {"poly", 0, Cmd3doPoly},
+   {"colour", 0, Cmd3doColour},
+   {"texture", 0, Cmd3doTexture},
+   {"texvert", 0, Cmd3doTexvert},
+   {"filling", 0, Cmd3doFilling},
+   {"shade", 0, Cmd3doShade},
+   {"gouraud", 0, Cmd3doGouraud},
+   {"end", 0, Cmd3doEnd},
 };
 
 #define NUMCOMMANDS3DO (int)(sizeof(commands3do) / sizeof(commands3do[0]))
@@ -577,15 +572,12 @@ int Load3DO(char *path)
          SkipLine(in3do);
          continue;
       }
-      int i;
-      for (i = 0; i < NUMCOMMANDS3DO; i++)
-         if (strcmp(word, commands3do[i].word) == 0)
-            break;
-      if (i == NUMCOMMANDS3DO) {
+      const TextCommand *c = FindTextCommand(commands3do, NUMCOMMANDS3DO, word);
+      if (c == NULL) {
          fprintf(stderr, "Error - Model Command not recognised! Exiting...\n");
          result = 2;
       } else
-         result = commands3do[i].run();
+         result = c->run(word);
    }
    if (result == 0 && !ended3do) {
       fprintf(stderr, "Error - EOF before end marker! Exiting...\n");
@@ -652,7 +644,7 @@ int Save3DO(char *path)
       }
    }
    fprintf(f, "! first, the vertices:\r\n");
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   int numverts = VertsInUse();
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       Write3Numbers(f, "vert", &v->x, 3);
@@ -673,11 +665,11 @@ int Save3DO(char *path)
          fprintf(f, "!psx pad %u\r\n", n->pad);
    }
    fprintf(f, "! then, the polygons:\r\n");
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numpolys = PolysInUse();
    char ubuf[64], vbuf[64];
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
-      int n = p->numverts < 0 ? 0 : (p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts);
+      int n = CornersOf(p);
       fprintf(f, "poly %d ", n);
       for (int k = 0; k < n; k++)
          fprintf(f, "%d ", p->vidx[k] + 1);

@@ -377,7 +377,7 @@ int DrawPerspFrame(BITMAP *target, int windowed)
    AxisScales(&mffinal, vp.axisscale);
 
    // Each vertex once, however many polygons share it.
-   numcamverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   numcamverts = VertsInUse();
    for (int i = 0; i < numcamverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       V3D_f *c = &camvert[i];
@@ -389,7 +389,7 @@ int DrawPerspFrame(BITMAP *target, int windowed)
       }
    }
 
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numpolys = PolysInUse();
    int drawn = 0;
    // Opaque polygons first, then the semi-transparent ones over them: those
    // blend with what lies behind and store no depth, as the console draws

@@ -105,12 +105,12 @@ static void DrawGrid(const EditWindow *w)
    3D cursor of a projected view into buffer. */
 static void DrawProjection(const EditWindow *w)
 {
-   int numverts = mymodel.numverts < 0 ? 0 : (mymodel.numverts > MAXVERTS ? MAXVERTS : mymodel.numverts);
-   int numpolys = mymodel.numpolys < 0 ? 0 : (mymodel.numpolys > MAXPOLYS ? MAXPOLYS : mymodel.numpolys);
+   int numverts = VertsInUse();
+   int numpolys = PolysInUse();
 
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
-      int n = p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+      int n = CornersOf(p);
       float px[MAXPOLYVERTS], py[MAXPOLYVERTS];
       int k;
       for (k = 0; k < n; k++) {
@@ -183,7 +183,7 @@ static void DrawTexturePage(void)
 
    if (polyselected >= 0 && polyselected < MAXPOLYS) {
       const Poly *p = &mymodel.poly[polyselected];
-      int n = p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+      int n = CornersOf(p);
       if (n >= 1) {
          // Each side a shade darker, so the winding shows.
          int k;

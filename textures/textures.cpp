@@ -63,7 +63,7 @@ unsigned char TexelBits(unsigned v)
 
 unsigned OpaqueColour(int r, int g, int b)
 {
-   unsigned v = (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+   unsigned v = Pack555(r, g, b);
    return v ? v : 0x8000;
 }
 
@@ -85,7 +85,7 @@ int TexelValue(int page, int x, int y)
       return 0;
    int depth = bitmap_color_depth(tim[page]);
    int c = getpixel(tim[page], x, y);
-   int v = (getr_depth(depth, c) >> 3) | ((getg_depth(depth, c) >> 3) << 5) | ((getb_depth(depth, c) >> 3) << 10);
+   int v = (int)Pack555(getr_depth(depth, c), getg_depth(depth, c), getb_depth(depth, c));
    return v | ((bits & TEXEL_STP) || v == 0 ? 0x8000 : 0);
 }
 

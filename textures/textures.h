@@ -63,6 +63,21 @@ extern PageSource pagesource[NUMTEXPAGES];
 void ForgetPageSource(int page);   // nothing kept: the page saves from its bitmap and mask
 void ClearPage(int page);          // the page black, every texel clear, nothing kept (its placement stays)
 
+/* Pack555, Unpack555: a console colour's three 5-bit channels, red lowest
+   (bit 15, the STP bit, apart): packed from 8-bit channels (their top five
+   bits), and unpacked each widened to 8 bits (times 8), as the console's
+   tools show them. */
+static inline unsigned Pack555(int r, int g, int b)
+{
+   return (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+}
+static inline void Unpack555(unsigned v, int rgb[3])
+{
+   rgb[0] = (int)(v & 31) << 3;
+   rgb[1] = (int)((v >> 5) & 31) << 3;
+   rgb[2] = (int)((v >> 10) & 31) << 3;
+}
+
 /* ConsoleColour: a colour of 8-bit channels as the console's 16-bit value:
    black is the transparent 0x0000, any other colour keeps the STP bit 0,
    and one too dark for 15 bits is the opaque black 0x8000. */

@@ -53,7 +53,9 @@ static int ReadBlock(ByteIn *in, TimBlock *b, const char *kind)
 // An RGB 5:5:5 value (red lowest, bit 15 the console's mask bit, unused here) widened by 8.
 static int TimColour(unsigned v)
 {
-   return makecol((v & 31) * 8, ((v >> 5) & 31) * 8, ((v >> 10) & 31) * 8);
+   int rgb[3];
+   Unpack555(v, rgb);
+   return makecol(rgb[0], rgb[1], rgb[2]);
 }
 
 int (*asktimslot)(int number, int slot, int page) = NULL;
@@ -144,9 +146,7 @@ int LoadTIM(const char *path, int page)
       for (long i = 0; i < count && i < 256; i++) {
          unsigned v = ReadU16(&in);
          raw[i] = v;
-         entries[i][0] = (v & 31) * 8;
-         entries[i][1] = ((v >> 5) & 31) * 8;
-         entries[i][2] = ((v >> 10) & 31) * 8;
+         Unpack555(v, entries[i]);
          if (i % 2 == 0)
             fprintf(stderr, "%ld   %d %d %d\n", i, (int)(v & 31), (int)((v >> 5) & 31), (int)((v >> 10) & 31));
       }

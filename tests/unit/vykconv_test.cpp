@@ -236,7 +236,7 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
 static void WriteTmd(const std::string &path, int verts, int polys)
 {
    std::string s;
-   auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+   auto put32 = [&](unsigned long v) { s += Le32(v); };
    put32(0x41); put32(0); put32(1);
    unsigned long prim = 28, vert = prim + 16ul * polys, norm = vert + 8ul * verts;
    put32(vert); put32(verts); put32(norm); put32(1); put32(prim); put32(polys); put32(7);
@@ -343,10 +343,7 @@ TEST(Vykconv, TmdObjectsAreListedAndOneCanBeReadAlone)
 {
    // Two objects: a triangle and an unlit quad that names its own vertices from 0.
    std::string s;
-   auto put32 = [&](unsigned long v) {
-      for (int i = 0; i < 4; i++)
-         s += (char)((v >> (8 * i)) & 0xFF);
-   };
+   auto put32 = [&](unsigned long v) { s += Le32(v); };
    for (unsigned long v : {0x41ul, 0ul, 2ul}) put32(v);
    // Object 0: packet at 56 (16 bytes), vertices at 72, a normal at 96.
    for (unsigned long v : {72ul, 3ul, 96ul, 1ul, 56ul, 1ul, 7ul}) put32(v);
