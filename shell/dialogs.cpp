@@ -74,9 +74,9 @@ DIALOG dlg_gp[] = {
 DIALOG dlg_vtx_edit[] = {
    BOX(200, 400, 216, 96, WHITE, GREY),
    TEXT(204, 404, 196, CYAN, GREY, "Edit Vertex Parameters"),
-   TEXT(204, 422, 32, WHITE, GREY, "X:"),
-   TEXT(204, 438, 32, WHITE, GREY, "Y:"),
-   TEXT(204, 454, 32, WHITE, GREY, "Z:"),
+   TEXT(204, 422, 32, WHITE, GREY, "X:"),                       // VTX_XLABEL
+   TEXT(204, 438, 32, WHITE, GREY, "Y:"),                       // VTX_YLABEL
+   TEXT(204, 454, 32, WHITE, GREY, "Z:"),                       // VTX_ZLABEL
    TEXT(320, 422, 32, WHITE, GREY, "R:"),                       // VTX_RLABEL
    TEXT(320, 438, 32, WHITE, GREY, "G:"),                       // VTX_GLABEL
    TEXT(320, 454, 32, WHITE, GREY, "B:"),                       // VTX_BLABEL

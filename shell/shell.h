@@ -264,7 +264,8 @@ enum {   // dlg_gp: the general X, Y, Z dialog of the transforms
    GP_HEADING = 1, GP_X = 5, GP_Y, GP_Z, GP_OK, GP_CANCEL, GP_APPLY, GP_END
 };
 enum {   // dlg_vtx_edit: the vertex dialog
-   VTX_RLABEL = 5, VTX_GLABEL, VTX_BLABEL, VTX_X, VTX_Y, VTX_Z, VTX_R, VTX_G, VTX_B, VTX_OK, VTX_CANCEL, VTX_APPLY, VTX_END
+   VTX_XLABEL = 2, VTX_YLABEL, VTX_ZLABEL, VTX_RLABEL, VTX_GLABEL, VTX_BLABEL,
+   VTX_X, VTX_Y, VTX_Z, VTX_R, VTX_G, VTX_B, VTX_OK, VTX_CANCEL, VTX_APPLY, VTX_END
 };
 enum {   // dlg_xyz: the mirror axis
    XYZ_X = 2, XYZ_Y, XYZ_Z, XYZ_CANCEL, XYZ_END

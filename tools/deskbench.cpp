@@ -23,9 +23,9 @@ static void DragPass(void)
 {
    clear_bitmap(buffer);
    ui.vsync();
-   for (int b = 24; b <= 29; b++)
+   for (int b = BTN_NEARER; b <= BTN_TURNXDOWN; b++)
       DrawButton(b, 0);
-   DrawButton(55, 0);
+   DrawButton(BTN_TURNSZERO, 0);
    ShowScreen();
    myinst.roty += 1.0f;
    myinst.rotx += 0.5f;

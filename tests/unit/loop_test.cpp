@@ -184,7 +184,7 @@ TEST_F(Loop, EscAnsweredOkExitsWithZero)
 
 TEST_F(Loop, ZoomInButtonAppliesTwiceOnTheFirstPassThenOncePerPass)
 {
-   AtButton(24);
+   AtButton(BTN_NEARER);
    ls.leftbefore = 0;
    EXPECT_EQ(LeftPass(), 4);
    EXPECT_FLOAT_EQ(perspzoom, 15.0f * 0.95f * 0.95f);
@@ -195,7 +195,7 @@ TEST_F(Loop, ZoomInButtonAppliesTwiceOnTheFirstPassThenOncePerPass)
 
 TEST_F(Loop, ClickedButtonsActOncePerPress)
 {
-   AtButton(43);
+   AtButton(BTN_GRID);
    ls.leftbefore = 0;
    EXPECT_EQ(LeftPass(), 3);
    EXPECT_EQ(grid, -1);
@@ -213,18 +213,18 @@ TEST_F(Loop, EditingAVertexRedrawsEveryView)
    mymodel.numverts = 1;
    numselected = 1;
    selected[0] = 0;
-   script.dialogs = {15};
-   AtButton(35);
+   script.dialogs = {VTX_CANCEL};
+   AtButton(BTN_EDITVX);
    ls.leftbefore = 0;
    EXPECT_EQ(LeftPass(), 7);
 }
 
 TEST_F(Loop, SnapTogglesExcludeEachOther)
 {
-   AtButton(44);
+   AtButton(BTN_SNAPGRID);
    LeftPass();
    EXPECT_EQ(snaptogrid, -1);
-   AtButton(45);
+   AtButton(BTN_SNAPVERT);
    LeftPass();
    EXPECT_EQ(snaptovert, -1);
    EXPECT_EQ(snaptogrid, 0);
@@ -248,7 +248,7 @@ TEST_F(Loop, ViewButtonsSetTheirWindow)
 TEST_F(Loop, TextureButtonsInsideZoneOneActOnlyInTheTextureView)
 {
    script.files = {"", ""};
-   AtButton(52);
+   AtButton(BTN_LOADLIST);
    LeftPass();
    // In the X-Y view the press sets the cursor; no file selector is opened.
    EXPECT_EQ(script.files.size(), 2u);
@@ -265,7 +265,7 @@ TEST_F(Loop, PerspectiveDragTurnsOnlyWhileTheButtonStaysDown)
 
 TEST_F(Loop, GridColourFromTheEditColourOnTheRightButton)
 {
-   AtButton(43);
+   AtButton(BTN_GRID);
    editcol[0] = 1.0f;
    editcol[1] = 0.5f;
    editcol[2] = 0.0f;
@@ -320,13 +320,14 @@ TEST_F(Loop, ChosenButtonsRedrawnAsTheyStand)
    for (int b = 0; b < numbuttons; b++)
       DrawButton(b, 0);
    DrawChosenButtons();
-   for (int b = 0; b <= 23; b++) {
-      bool want = (b == 2 || b == 11 || b == 17);
+   for (int b = BTN_VIEW1; b < BTN_ZOOM2 + NUMZOOMS; b++) {
+      // View Z-Y of window 1, window 1's zoom 2.0, window 2's 0.33.
+      bool want = (b == BTN_VIEW1 + 2 || b == BTN_ZOOM1 + 5 || b == BTN_ZOOM2 + 2);
       EXPECT_EQ(LooksPressed(b), want) << "button " << b;
    }
-   EXPECT_TRUE(LooksPressed(51));
-   EXPECT_TRUE(LooksPressed(43));
-   EXPECT_FALSE(LooksPressed(44));
+   EXPECT_TRUE(LooksPressed(BTN_TEXVIEW));
+   EXPECT_TRUE(LooksPressed(BTN_GRID));
+   EXPECT_FALSE(LooksPressed(BTN_SNAPGRID));
    grid = 0;
 }
 

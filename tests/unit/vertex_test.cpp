@@ -229,7 +229,7 @@ TEST_F(VertexEdit, EditVertRoundTripThroughTheDialog)
    for (int i = 0; i < 6; i++)
       typed[i] = input[i];
    script.ondialog = TypeIntoVertexDialog;
-   script.dialogs = {14};
+   script.dialogs = {VTX_OK};
    Press(BTN_EDITVX);
    ASSERT_EQ(script.dialogsshown.size(), 1u);
    EXPECT_EQ(script.dialogsshown[0], dlg_vtx_edit);
@@ -255,7 +255,7 @@ TEST_F(VertexEdit, EditVertRoundTripThroughTheDialog)
 TEST_F(VertexEdit, EditVertCancelOrEscChangesNothing)
 {
    AddV(1.5f, -2.25f, 100.0f, 0.25f, 1.0f, 0.0f);
-   for (int answer : {15, -1}) {
+   for (int answer : {(int)VTX_CANCEL, -1}) {
       Select({0});
       const char *input[6] = {"9", "9", "9", "9", "9", "9"};
       for (int i = 0; i < 6; i++)
@@ -281,7 +281,7 @@ TEST_F(VertexEdit, EditVertNeedsASelectionAndKeepsHugeValuesInsideTheFields)
    for (auto &t : typed)
       t = nullptr;
    script.ondialog = TypeIntoVertexDialog;
-   script.dialogs = {14};
+   script.dialogs = {VTX_OK};
    Press(BTN_EDITVX);
    for (int i = 0; i < 6; i++)
       EXPECT_LT(shown[i].size(), 20u) << i;

@@ -37,7 +37,7 @@ static std::string heading, opened[3];
 // Notes the heading and the fields as the dialog opens, then types "2" into X only.
 static void NoteHeading(DIALOG *d)
 {
-   heading = (const char *)d[1].dp;
+   heading = (const char *)d[GP_HEADING].dp;
    opened[0] = string1;
    opened[1] = string2;
    opened[2] = string3;
@@ -52,7 +52,7 @@ TEST_F(Xform, FlowSetsTheHeadingAndActsOnlyOnOk)
    const char *headings[4] = {"", "Scale Model", "Translate Model", "Rotate Model"};
    const char *neutral[4] = {"", "1.000", "0.000", "0.000"};
    for (int kind = 1; kind <= 3; kind++) {
-      for (int answer : {9, -1}) {
+      for (int answer : {(int)GP_CANCEL, -1}) {
          // Whatever the vertex dialog left in the shared fields.
          Fields("7.5", "-3", "12");
          script.dialogs = {answer};
@@ -68,7 +68,7 @@ TEST_F(Xform, FlowSetsTheHeadingAndActsOnlyOnOk)
 
    // Only X typed: Y and Z keep their neutral values.
    Fields("7.5", "-3", "12");
-   script.dialogs = {8};
+   script.dialogs = {GP_OK};
    EXPECT_EQ(XformFlow(1), 1);
    EXPECT_VERT(0, 2, 2, 3);
    EXPECT_TRUE(StatusShows("Model scaled."));
@@ -159,7 +159,7 @@ TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
    AddV(4, 5, 6);
    AddV(7, 8, 9);
    Select({2, 0, 1});
-   script.dialogs = {3};   // "Y Axis"
+   script.dialogs = {XYZ_Y};
    EXPECT_NE(MirrorFlow(), 0);
    EXPECT_EQ(script.dialogsshown.back(), dlg_xyz);
    ASSERT_EQ(mymodel.numverts, 6);
@@ -173,11 +173,11 @@ TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
    EXPECT_TRUE(StatusShows("3 vertices mirrored."));
 
    Select({0});
-   script.dialogs = {2};
+   script.dialogs = {XYZ_X};
    MirrorFlow();
    EXPECT_VERT(6, -1, 2, 3);
    Select({0});
-   script.dialogs = {4};
+   script.dialogs = {XYZ_Z};
    MirrorFlow();
    EXPECT_VERT(7, 1, 2, -3);
 }
@@ -185,7 +185,7 @@ TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
 TEST_F(Xform, MirrorCancelledOrEscAddsNothing)
 {
    AddV(1, 2, 3);
-   for (int answer : {5, -1}) {
+   for (int answer : {(int)XYZ_CANCEL, -1}) {
       Select({0});
       script.dialogs = {answer};
       EXPECT_EQ(MirrorFlow(), 0);
@@ -198,7 +198,7 @@ TEST_F(Xform, MirrorIntoANearlyFullModelSkipsWhatDoesNotFit)
 {
    mymodel.numverts = MAXVERTS - 1;
    Select({0, 1, 2});
-   script.dialogs = {2};
+   script.dialogs = {XYZ_X};
    EXPECT_NE(MirrorFlow(), 0);
    EXPECT_EQ(mymodel.numverts, MAXVERTS);
    EXPECT_TRUE(StatusShows("1 vertices mirrored."));
@@ -219,7 +219,7 @@ static void TypeIntoArcDialog(DIALOG *d)
 }
 
 struct Arc : Xform {
-   void Run(const char *r, const char *sa, const char *ea, const char *nv, int answer = 10) {
+   void Run(const char *r, const char *sa, const char *ea, const char *nv, int answer = ARC_OK) {
       arctyped[0] = r;
       arctyped[1] = sa;
       arctyped[2] = ea;
@@ -248,7 +248,7 @@ TEST_F(Arc, QuarterCircleInTheXYPlaneOfAView2Window)
    EXPECT_TRUE(StatusShows("2.000000 0.000000 90.000000 2"));
 
    // Reopened, the dialog shows the last arc, the angles in degrees again.
-   Run(nullptr, nullptr, nullptr, nullptr, 11);
+   Run(nullptr, nullptr, nullptr, nullptr, ARC_CANCEL);
    EXPECT_EQ(arcshown[0], "2.000");
    EXPECT_EQ(arcshown[1], "0.000");
    EXPECT_EQ(arcshown[2], "90.000");
@@ -328,7 +328,7 @@ TEST_F(Arc, HugeValuesStayInsideTheirBuffers)
    EXPECT_LT(strlen(mystring), sizeof mystring);
    EXPECT_EQ(strncmp(mystring, "300000", 6), 0) << mystring;
    // The next dialog shows them in fields of 11 characters, and they read back.
-   Run(nullptr, nullptr, nullptr, nullptr, 11);
+   Run(nullptr, nullptr, nullptr, nullptr, ARC_CANCEL);
    for (auto &s : arcshown)
       EXPECT_LT(s.size(), 12u) << s;
    float r;
