@@ -690,7 +690,7 @@ int Save3DO(char *path)
       }
       if (corners)
          for (int k = 1; k <= n; k++) {
-            char head[16];
+            char head[24];   // room for any int, though k is 1..6
             snprintf(head, sizeof(head), "colour %d", k);
             Write3Numbers(f, head, p->vcolour[k - 1], 3);
          }
