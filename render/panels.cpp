@@ -28,8 +28,6 @@ void DrawRGB(void)
    rect(bmpRGB, 20, 10, 31, 139, 0xFFFF);
    rect(bmpRGB, 40, 10, 51, 139, 0xFFFF);
    rect(bmpRGB, 60, 10, 91, 139, 0xFFFF);
-   if (waitretrace)
-      waitretrace();
    scare_mouse();
    blit(bmpRGB, screen, 0, 8, 480, 428, 92, 132);
    unscare_mouse();
@@ -48,8 +46,6 @@ void DrawPolyPanel(void)
                       ? &mymodel.poly[polyselected] : NULL;
    int corners = p ? p->numverts : 0;
 
-   if (waitretrace)
-      waitretrace();
    scare_mouse();
    rectfill(screen, 172, 516, 271, 561, 0);
    // The final "P" stands over the polygon colour swatch.

@@ -40,6 +40,8 @@ static int clipflags[MAXCLIPVERTS];            // the clipper's own bookkeeping
 static float vertcol[MAXCLIPVERTS][3];         // unlit colour of each clipped vertex, 0.0 .. 1.0
 static int storageready = 0;                   // the pointer arrays are set up once
 
+PerspFill perspfill = zb::zb_polygon3d_ex_f;
+
 // By `filling` (0 solid, 1 colour gradient, 2 texture; any other value a file
 // holds draws as solid). What the clipper carries to the vertices it makes:
 // nothing for one colour; red, green and blue apart for a gradient (c holds
@@ -201,7 +203,7 @@ static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
    int blend = zb::ZB_OPAQUE;
    if (p->semitrans)
       blend = filling == 2 ? (PolyTSB(p) >> 5) & 3 : psxtex[page].abr & 3;
-   zb::zb_polygon3d_ex_f(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
+   perspfill(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
    return 1;
 }
 
@@ -431,14 +433,13 @@ int PolyNear(float x, float y)
 }
 
 /* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
-   into buffer, copied to the screen after the retrace. */
+   into buffer, copied to the screen; the loop that asked for it shows it
+   after its retrace wait. */
 void DrawPerspView(void)
 {
    int windowed = fullscreen == 0.0f;
    DrawPerspFrame(windowed ? bmp3D : buffer, windowed);
 
-   if (waitretrace)
-      waitretrace();
    scare_mouse();
    if (windowed) {
       blit(bmp3D, screen, 0, 0, 600, 400, 200, 200);

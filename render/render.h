@@ -21,11 +21,11 @@ extern BITMAP *bmpRGB;       // 128 x 200, colour panel
 extern BITMAP *bmp3D;        // 200 x 200, perspective view
 extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
 extern BITMAP *cursorsprite; // the 3D cursor's mark (the datafile's object 47); NULL draws none
-// The wait for the vertical retrace before a view reaches the screen; NULL waits for nothing.
-extern void (*waitretrace)(void);
 
 void DrawEditWindow(int window);   // edit window 1 or 2 composed and copied to the screen
 void DrawFrames(int rows);         // both windows' frames, the top rows of the screen
+extern int texvertnote;    // the texture corner a drag just moved, written under the page by the next
+                           // redraw of the texture view, which then forgets it; -1 for none
 void UpdateCounts(void);   // the counts line and its unsaved mark, redrawn only when they changed
 
 struct Camera {
@@ -48,6 +48,11 @@ extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 
 void DrawPerspView(void);
 int PolyNear(float x, float y);   // the polygon whose centre in the window lies within 10 pixels of (x, y), or -1
+// What fills the view's polygons, projected, lit and culled: the rasteriser's
+// zb_polygon3d_ex_f, or a benchmark's recorder of the editor's own frames.
+typedef void (*PerspFill)(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                          V3D_f *vtx[]);
+extern PerspFill perspfill;
 int DrawPerspFrame(BITMAP *target, int windowed);   // the frame into target (window dots when windowed); -1 when the depth buffer is smaller
 // The view's camera, model turn and their product, for a viewport of aspect width / height.
 void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final);

@@ -227,6 +227,7 @@ void DragTexVertCmd(void)
    scare_mouse();
    textprintf_ex(screen, font, 408, 264, 0xFFFF, -1, "Texvert: %d  ", k);
    unscare_mouse();
+   texvertnote = k;
 }
 
 // Per kind 1 scale, 2 translate, 3 rotate; index 0 unused.

@@ -59,6 +59,7 @@ int FullScreenPass(Keys *keys, int drag, int dx, int dy)
       myinst.rotx += dy / 10.0f;
    }
    DrawPerspView();
+   ShowPass();
    return stay;
 }
 

@@ -2,7 +2,6 @@
 #include <errno.h>
 #include <stdlib.h>
 #include "shell.h"
-#include "ui.h"
 #include "../formats/formats.h"
 #include "../textures/textures.h"
 
@@ -21,7 +20,6 @@ void StartHeadless(void)
    StartHeadlessLibrary();
    asktimslot = AskTimSlot;
    asknormals = AskNormals;
-   waitretrace = WaitRetrace;
    screen = create_bitmap_ex(16, 800, 600);
    CreateBitmaps();
 }

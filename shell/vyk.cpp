@@ -6,6 +6,7 @@
 #include "shell.h"
 #include "desk.h"
 #include "ui.h"
+#include "log.h"
 #include "../model/model.h"
 #include "../render/render.h"
 #include "../render/zbpoly3d.h"
@@ -30,6 +31,7 @@ static void GraphicsModeFailed(void)
 
 int main(int argc, char **argv)
 {
+   LogStart();
    // The options first: a usage error or --help needs no display.
    DeskOptions opts;
    char err[160];
@@ -80,7 +82,6 @@ int main(int argc, char **argv)
    InitTexturePages();
    asktimslot = AskTimSlot;
    asknormals = AskNormals;
-   waitretrace = WaitRetrace;
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
    cursor[0] = cursor[1] = cursor[2] = 0.0f;
 
@@ -154,8 +155,7 @@ int main(int argc, char **argv)
       int mask = 0;
       ls.leftbefore = ls.leftnow;
       ls.rightbefore = ls.rightnow;
-      ui.vsync();
-      // The perspective buttons show pressed only while held.
+      // Normal again; one still held is drawn pressed again before the pass shows.
       for (int b = BTN_NEARER; b <= BTN_TURNXDOWN; b++)
          DrawButton(b, 0);
       DrawButton(BTN_TURNSZERO, 0);
@@ -179,5 +179,7 @@ int main(int argc, char **argv)
       if (ls.rightnow)
          mask = RunRightZone(&ls, mask);
       Redraw(mask);
+      // The pass's one wait for the retrace: then all it drew reaches the display together.
+      ShowPass();
    }
 }

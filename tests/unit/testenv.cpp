@@ -347,7 +347,8 @@ bool TestStatusShows(const char *msg)
    return same;
 }
 
-// Each answer ends its question as the library's does: the keys down then have answered it.
+// Each question starts and ends as the library's does: shown with the screen
+// and the log up to date, and the keys down at its end have answered it.
 static int Ended(int answer)
 {
    ModalEnded();
@@ -356,6 +357,7 @@ static int Ended(int answer)
 
 static int s_alert(const char *s1, const char *s2, const char *s3, const char *, const char *, int, int)
 {
+   ModalStarting();
    script->alertsasked.push_back(s1 ? s1 : "");
    script->alerttexts.push_back(std::string(s1 ? s1 : "") + " " + (s2 ? s2 : "") + " " + (s3 ? s3 : ""));
    if (script->alerts.empty())
@@ -367,6 +369,7 @@ static int s_alert(const char *s1, const char *s2, const char *s3, const char *,
 
 static int s_popup(DIALOG *d, int focus)
 {
+   ModalStarting();
    script->dialogsshown.push_back(d);
    script->focuses.push_back(focus);
    if (script->ondialog)
@@ -380,6 +383,7 @@ static int s_popup(DIALOG *d, int focus)
 
 static int s_file(const char *, char *path, const char *, int size)
 {
+   ModalStarting();
    if (script->files.empty())
       return Ended(0);
    std::string f = script->files.front();
