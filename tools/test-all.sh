@@ -35,7 +35,8 @@ finish() {
    fi
 }
 
-build() {
+# configure DIR "TARGETS" OPTIONS...: a gcc build in DIR of the targets (all when ""), warnings as errors.
+configure() {
    cmake -S . -B "$1" -DVYK_WERROR=ON "${@:3}" >/dev/null
    cmake --build "$1" -j"$jobs" $2
 }
@@ -46,8 +47,8 @@ fuzzbuild() {
       -DVYK_WERROR=ON >/dev/null
    cmake --build build-fuzz -j"$jobs" --target fuzzers vykconv fuzz_assimp
 }
-part build build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-part build-asan build "--target vyk_tests vyk datafile" -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
+part build configure build "" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+part build-asan configure build-asan "--target vyk_tests vyk datafile" -DCMAKE_BUILD_TYPE=Debug -DVYK_SANITIZE=ON
 part build-fuzz fuzzbuild
 finish build
 finish build-asan
