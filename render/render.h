@@ -5,8 +5,10 @@
 #include <allegro.h>
 #include "../model/model.h"
 
+#define VIEW_TEXTURE 4   // an edit window's view of the texture page; 1 .. 3 are the model's planes
+
 struct EditWindow {
-   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, 4 texture page
+   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, VIEW_TEXTURE the texture page
    float zoom;      // 10 x zoom pixels per model unit
    float offx;      // model coordinate at the window centre, horizontal axis
    float offy;      // the same, vertical axis

@@ -264,11 +264,11 @@ void DrawEditWindow(int window)
    int destx = (window == 2) ? 402 : 2;
 
    clear_bitmap(buffer);
-   if (w->view != 4 && grid)
+   if (w->view != VIEW_TEXTURE && grid)
       DrawGrid(w);
    if (w->view >= 1 && w->view <= 3)
       DrawProjection(w);
-   else if (w->view == 4)
+   else if (w->view == VIEW_TEXTURE)
       DrawTexturePage();
 
    clear_bitmap(bmp3D);

@@ -79,7 +79,7 @@ static const Command commands[] = {
        return 1;
     }, NOPRESS, REDRAW_WINDOW2, NULL, ON_CLICK},
    {BTN_TEXVIEW, BTN_TEXVIEW, [](LoopState *, int b) {
-       edwin[2].view = 4;
+       edwin[2].view = VIEW_TEXTURE;
        DrawChoice(BTN_VIEW2, BTN_VIEW2 + 2, -1);
        DrawButton(BTN_TEXVIEW, -1);
        return 1;

@@ -160,7 +160,7 @@ int RunLeftZone(LoopState *ls, int mask)
       mask = REDRAW_WINDOWS;
       break;
    case ZONE_WINDOW2:
-      if (edwin[2].view != 4) {
+      if (edwin[2].view != VIEW_TEXTURE) {
          SetCursor(2);
          mask = REDRAW_WINDOWS;
       } else {
@@ -226,7 +226,7 @@ void DrawChosenButtons(void)
 {
    DrawChoice(BTN_VIEW1, BTN_VIEW1 + 2, BTN_VIEW1 + edwin[1].view - 1);
    DrawChoice(BTN_VIEW2, BTN_VIEW2 + 2, BTN_VIEW2 + edwin[2].view - 1);   // view 4 presses none of them
-   DrawButton(BTN_TEXVIEW, edwin[2].view == 4 ? -1 : 0);
+   DrawButton(BTN_TEXVIEW, edwin[2].view == VIEW_TEXTURE ? -1 : 0);
    for (int w = 1; w <= 2; w++) {
       int first = (w == 1) ? BTN_ZOOM1 : BTN_ZOOM2, chosen = -1;
       for (int i = 0; i < NUMZOOMS; i++)
@@ -254,7 +254,7 @@ int RunRightZone(LoopState *ls, int mask)
       mask = REDRAW_ALL;
       break;
    case ZONE_WINDOW2:
-      if (edwin[2].view != 4) {
+      if (edwin[2].view != VIEW_TEXTURE) {
          MoveVertCmd(2);
          UndoCommitDrag("Move Vx");
          SetCursor(2);

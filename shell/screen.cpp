@@ -8,7 +8,7 @@
 void DrawView(int window)
 {
    DrawEditWindow(window);
-   if (edwin[window == 2 ? 2 : 1].view == 4) {
+   if (edwin[window == 2 ? 2 : 1].view == VIEW_TEXTURE) {
       DrawButton(BTN_LOADLIST, 0);
       DrawButton(BTN_LOADTEX, 0);
       DrawButton(BTN_SAVELIST, 0);
