@@ -56,9 +56,10 @@ finish build-fuzz
 
 # The monkey runs its three minutes beside everything else: one editor, a core at most.
 part monkey bash tools/monkey.sh -s 1 -t 180
+# The unit tests of one build at a time: each takes every core, and some time their own work.
 part unit bash -c 'cd build && ctest --output-on-failure -j'"$jobs"' -LE e2e'
-part unit-asan bash -c 'cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j'"$jobs"' -LE e2e'
 finish unit
+part unit-asan bash -c 'cd build-asan && ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure -j'"$jobs"' -LE e2e'
 finish unit-asan
 # The fuzzers take most of the cores for a minute; the end-to-end tests come after them, so their
 # timing is not squeezed. Four at once, each on an X server of its own.
