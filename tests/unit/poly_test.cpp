@@ -416,7 +416,7 @@ TEST_F(PolyEdit, PickSaysWhatItPickedAndChoosesItsPage)
       mymodel.poly[1].texture = (short)c.texture;
       At(700, 500);
       // Through the main loop's right-button stage: all views are redrawn after a pick.
-      EXPECT_EQ(RunRightZone(&ls, 0), 7);
+      EXPECT_EQ(RunRightZone(&ls, 0), REDRAW_ALL);
       EXPECT_EQ(polyselected, 1);
       EXPECT_EQ(numselected, 4);
       EXPECT_TRUE(StatusShows("Polygon 1 selected (4 vertices)."));
@@ -464,7 +464,7 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
 
    At(413, 23);
    // Through the main loop: window 2 and the perspective view are redrawn.
-   EXPECT_EQ(RunLeftZone(&ls, 0), 6);
+   EXPECT_EQ(RunLeftZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
    EXPECT_EQ(p.texvert[0][0], 10.0f);
    EXPECT_EQ(p.texvert[0][1], 20.0f);
 
@@ -537,12 +537,12 @@ TEST_F(PolyEdit, ThumbnailStripChoosesThePageByEveryTwentyFourPixels)
          mymodel.poly[0].texture = 9;
          currtex = 9;
          At(c.mx, 330);
-         EXPECT_EQ(RunLeftZone(&ls, 0), 6);
+         EXPECT_EQ(RunLeftZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
          EXPECT_EQ(currtex, c.page);
          EXPECT_EQ(mymodel.poly[0].texture, 9) << "the left button only chooses the page";
 
          currtex = 9;
-         EXPECT_EQ(RunRightZone(&ls, 0), 6);
+         EXPECT_EQ(RunRightZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
          EXPECT_EQ(currtex, c.page);
          EXPECT_EQ(mymodel.poly[0].texture, sel == 0 ? c.page : 9) << "the right button gives it to the polygon";
       }
