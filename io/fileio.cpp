@@ -133,24 +133,35 @@ void WriteU32(FILE *f, unsigned long v)
    WriteU16(f, (unsigned)((v >> 16) & 0xFFFF));
 }
 
+int safeerrno = 0;
+
+// A failed create: its reason kept for the message, nothing made.
+static FILE *NotCreated(SafeFile *s, int err)
+{
+   s->err = err;
+   safeerrno = err;
+   return NULL;
+}
+
 FILE *SafeCreate(SafeFile *s, const char *target)
 {
    s->f = NULL;
    s->temp[0] = '\0';
+   s->err = 0;
    struct stat st;
    if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
       // A link is followed: the file it names is the one replaced, and the
       // link stays a link.
       char real[PATH_MAX];
       if (realpath(target, real) == NULL)
-         return NULL;
+         return NotCreated(s, errno);
       return SafeCreate(s, real);
    }
    // Only a regular file is replaced: never a folder, a device or a pipe.
    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode))
-      return NULL;
+      return NotCreated(s, S_ISDIR(st.st_mode) ? EISDIR : -1);
    if (snprintf(s->target, sizeof(s->target), "%s", target) >= (int)sizeof(s->target))
-      return NULL;
+      return NotCreated(s, ENAMETOOLONG);
    const char *slash = strrchr(target, '/');
    int dirlen = slash ? (int)(slash - target) + 1 : 0;
    const char *name = target + dirlen;
@@ -162,19 +173,23 @@ FILE *SafeCreate(SafeFile *s, const char *target)
    int n = snprintf(s->temp, sizeof(s->temp), "%.*s.%.*s-XXXXXX%s", dirlen, target, stemlen, name, ext);
    if (n >= (int)sizeof(s->temp)) {
       s->temp[0] = '\0';
-      return NULL;
+      return NotCreated(s, ENAMETOOLONG);
    }
    int fd = mkstemps(s->temp, (int)strlen(ext));
    if (fd < 0) {
       s->temp[0] = '\0';
-      return NULL;
+      return NotCreated(s, errno);
    }
    s->f = fdopen(fd, "wb");
    if (s->f == NULL) {
+      int err = errno;
       close(fd);
       unlink(s->temp);
       s->temp[0] = '\0';
+      return NotCreated(s, err);
    }
+   // From here errno is what the writing sets, for the message of a failure.
+   errno = 0;
    return s->f;
 }
 
@@ -189,31 +204,94 @@ static mode_t TargetMode(const char *target)
    return 0666 & ~mask;
 }
 
+// Marks the first failure with its errno (EIO when the library left none).
+static void Failed(SafeFile *s, int *failed)
+{
+   if (!*failed && !s->err)
+      s->err = errno ? errno : EIO;
+   *failed = 1;
+}
+
 int SafeCommit(SafeFile *s, int failed)
 {
-   if (s->temp[0] == '\0')
+   if (s->temp[0] == '\0') {
+      safeerrno = s->err;
       return 5;
+   }
+   // The caller's own writing failed: errno says why when a write did.
+   if (failed && !s->err)
+      s->err = errno;
    if (s->f) {
       if (fflush(s->f) != 0 || ferror(s->f))
-         failed = 1;
+         Failed(s, &failed);
       // On the disk before it replaces the old file, so a crash leaves one or the other.
       if (!failed && fsync(fileno(s->f)) != 0)
-         failed = 1;
+         Failed(s, &failed);
       if (!failed && fchmod(fileno(s->f), TargetMode(s->target)) != 0)
-         failed = 1;
+         Failed(s, &failed);
       if (fclose(s->f) != 0)
-         failed = 1;
+         Failed(s, &failed);
       s->f = NULL;
-   } else if (!failed) {
-      failed = chmod(s->temp, TargetMode(s->target)) != 0;
+   } else if (!failed && chmod(s->temp, TargetMode(s->target)) != 0) {
+      Failed(s, &failed);
    }
    if (!failed && rename(s->temp, s->target) != 0)
-      failed = 1;
+      Failed(s, &failed);
    if (failed) {
       int saved = errno;
       unlink(s->temp);
       errno = saved;
+      safeerrno = s->err;
    }
    s->temp[0] = '\0';
    return failed ? 5 : 0;
+}
+
+// The reasons a save fails most, in the words of the status line.
+static const struct {
+   int err;
+   const char *text;
+} writereasons[] = {
+   {ENOSPC, "no space left"},
+   {EDQUOT, "over the disk quota"},
+   {EROFS, "read-only file system"},
+   {EACCES, "no permission"},
+   {EPERM, "not permitted"},
+   {ENOENT, "no such folder"},
+   {ENOTDIR, "part of the path is no folder"},
+   {EISDIR, "it is a folder"},
+   {ENAMETOOLONG, "name too long"},
+   {EFBIG, "file too large"},
+   {EIO, "input/output error"},
+   {-1, "not a regular file"},
+};
+
+void MessageName(char *out, int size, const char *path, int max)
+{
+   const char *slash = strrchr(path, '/');
+   const char *name = slash ? slash + 1 : path;
+   int n = (int)strlen(name);
+   if (n <= max) {
+      snprintf(out, size, "%s", name);
+      return;
+   }
+   n = max > 3 ? max - 3 : 0;
+   // Never in the middle of a character: continuation bytes are 10xxxxxx.
+   while (n > 0 && ((unsigned char)name[n] & 0xC0) == 0x80)
+      n--;
+   snprintf(out, size, "%.*s...", n, name);
+}
+
+void WriteFailText(char *out, int size, const char *name)
+{
+   const char *why = NULL;
+   for (const auto &w : writereasons)
+      if (w.err == safeerrno)
+         why = w.text;
+   if (why == NULL && safeerrno > 0)
+      why = strerror(safeerrno);
+   if (why)
+      snprintf(out, size, "Could not write %s: %s", name, why);
+   else
+      snprintf(out, size, "Could not write %s", name);
 }

@@ -4,6 +4,7 @@
 #include "model.h"
 
 Model mymodel;
+char modelfile[PATH_MAX] = "";
 int selected[MAXVERTS];
 int numselected = 0;
 int polyselected = -1;

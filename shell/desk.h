@@ -26,8 +26,10 @@ void PrintUsage(FILE *f);
 
 /* ChooseScale: 0 for the full screen at 800 x 600, else the scale of the
    window. known is 0 when the display's size (deskw x deskh) could not be
-   found out. */
+   found out. A scale asked for that the display cannot show whole becomes
+   the largest that it can (1 at least), and deskwarning says so. */
 int ChooseScale(const DeskOptions *o, int known, int deskw, int deskh);
+extern char deskwarning[96];   // what the choice of screen wants said at start-up, "" for nothing
 
 /* OpenScreen: the graphics mode that the options and the display call for
    (after the library, the timer, keyboard and mouse are installed and the

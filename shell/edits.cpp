@@ -100,7 +100,7 @@ void EditVertCmd(void)
    float xyz[3] = {v->x, v->y, v->z}, rgb[3] = {v->r, v->g, v->b};
    char *fields[6] = {string1, string2, string3, string4, string5, string6};
    for (int i = 0; i < 6; i++)
-      SetField(fields[i], sizeof string1, i < 3 ? "%3.3f" : "%1.3f", i < 3 ? xyz[i] : rgb[i - 3]);
+      SetField(fields[i], NUMBERTEXT, i < 3 ? "%3.3f" : "%1.3f", i < 3 ? xyz[i] : rgb[i - 3]);
    // The keys go to the X field: the first element after the labels.
    if (ui.popup_dialog(dlg_vtx_edit, VTX_X) != VTX_OK)
       return;
@@ -307,9 +307,9 @@ int MirrorFlow(void)
 void GenerateArcCmd(void)
 {
    Status("Create an arc of vertices. Use degrees.");
-   SetField(arcstr1, sizeof arcstr1, "%3.3f", arc_radius);
-   SetField(arcstr2, sizeof arcstr2, "%3.3f", arc_sa * DEGPERRAD);
-   SetField(arcstr3, sizeof arcstr3, "%3.3f", arc_ea * DEGPERRAD);
+   SetField(arcstr1, ARCTEXT, "%3.3f", arc_radius);
+   SetField(arcstr2, ARCTEXT, "%3.3f", arc_sa * DEGPERRAD);
+   SetField(arcstr3, ARCTEXT, "%3.3f", arc_ea * DEGPERRAD);
    snprintf(arcstr4, sizeof arcstr4, "%d", arc_nv);
    int ok = ui.popup_dialog(dlg_arc_gen, ARC_RADIUS) == ARC_OK;
    if (!ok) {
@@ -339,19 +339,25 @@ void GenerateArcCmd(void)
 
 /* NewModelCmd: clears the model when the user agrees; the camera is reset
    whatever the answer, so "New" always gives a fresh perspective view. The
-   empty model starts with nothing to save, as a freshly loaded one does. */
+   empty model starts with nothing to save, as a freshly loaded one does; it
+   has no file yet, and the pages an import filled for the old model are
+   free again, in the same undo step. */
 void NewModelCmd(void)
 {
-   if (mymodel.numverts > 0 && ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)",
-                                        "", "&OK", "&Cancel", 'o', 'c') == 1) {
-      ClearModel();
-      Status("Model space cleared for new model.");
-      UndoCommit("New");
-      UndoSaved();
+   int replace = 1;
+   if (mymodel.numverts > 0) {
+      replace = ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)", "", "&OK",
+                         "&Cancel", 'o', 'c') == 1;
+      if (replace) {
+         ClearModel();
+         Status("Model space cleared for new model.");
+      }
    }
-   // An empty model is a new one: it has no file yet.
-   if (mymodel.numverts == 0)
+   if (replace) {
       SetModelName(NULL);
+      if (UndoCommitWith("New", FreeModelPages()))
+         UndoSaved();
+   }
    ResetCamera();
    perspzoom = 100.0f;
    mycamera.pos[2] = -100.0f;

@@ -6,7 +6,7 @@
 #include "../render/render.h"
 #include "../textures/textures.h"
 
-char str_vramx[12], str_clutx[12], str_cluty[12];
+char str_vramx[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];
 
 // The page mode each colour button stands for, in button order.
 static const int buttonmode[3] = {0, 9, 2};

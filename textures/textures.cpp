@@ -27,6 +27,7 @@ void InitTexturePages(void)
       t->cluty = 480;
       t->mode = 0;
       t->abr = 0;
+      t->imported = 0;
       ForgetPageSource(i);
       memset(texmask[i], TEXEL_CLEAR, sizeof(texmask[i]));
    }
@@ -54,6 +55,8 @@ void ClearPage(int page)
       clear_to_color(tim[page], 0);
    memset(texmask[page], TEXEL_CLEAR, sizeof(texmask[page]));
    ForgetPageSource(page);
+   // Whatever fills it now is not the import's.
+   psxtex[page].imported = 0;
 }
 
 unsigned char TexelBits(unsigned v)

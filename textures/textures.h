@@ -17,6 +17,7 @@ struct TexturePage {
    int cluty;       // VRAM y of the CLUT
    int mode;        // 8 (and 0) 4-bit, 9 8-bit, 2 15-bit direct
    int abr;         // semi-transparency mode 0..3
+   int imported;    // 1: filled by the import of the model in the editor, and free again with it; 0 otherwise
 };
 
 extern TexturePage psxtex[NUMTEXPAGES];
@@ -109,6 +110,11 @@ int PolyCBA(const Poly *p);
    page), and for a TIM also 8 not a TIM, 6 colour mode not supported. A
    failed load leaves the page as it was. */
 int LoadTexture(const char *path, int page);
+
+/* texwhy: why the last image load failed, in words for the status line
+   ("BMP header kind not supported!"); LoadTexture empties it first and every
+   failure fills it. */
+extern char texwhy[80];
 
 /* LoadTIM: a PlayStation TIM into page, or, when the placement question is
    answered so, into the slot of the image's own VRAM position, which then
