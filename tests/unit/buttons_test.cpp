@@ -106,13 +106,10 @@ TEST_F(Tables, DrawButtonLabelColourByState)
    clear_to_color(screen, makecol(10, 20, 30));
    DrawButton(BTN_NEW, -1);
    // The yellow label of the pressed "New" somewhere on the button's row band.
-   int yellow = 0, black = 0;
+   int yellow = 0;
    for (int y = 405; y < 414; y++)
-      for (int x = 0; x < 72; x++) {
-         int c = getpixel(screen, x, y);
-         yellow += (c == makecol(255, 255, 0));
-         black += (c == 0);
-      }
+      for (int x = 0; x < 72; x++)
+         yellow += (getpixel(screen, x, y) == makecol(255, 255, 0));
    EXPECT_GT(yellow, 0);
    DrawButton(BTN_NEW, 0);
    int yellow2 = 0;

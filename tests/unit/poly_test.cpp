@@ -451,9 +451,9 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
    Verts(4);
    Tagged({0, 1, 2, 3}, 1);
    Poly &p = mymodel.poly[0];
-   auto uv = [&p](int k, float u, float v) {
-      p.texvert[k][0] = u;
-      p.texvert[k][1] = v;
+   auto uv = [](int k, float u, float v) {
+      mymodel.poly[0].texvert[k][0] = u;
+      mymodel.poly[0].texvert[k][1] = v;
    };
    uv(0, 10.7f, 20.2f);   // drawn and grabbed at (413, 23)
    uv(1, 100, 100);
