@@ -11,6 +11,7 @@
 #include <stb_image.h>
 #include <vector>
 #include "testenv.h"
+#include "edittest.h"
 #include "model/model.h"
 #include "formats/formats.h"
 #include "render/console.h"
@@ -684,8 +685,6 @@ TEST(Vykconv, RenderRefusesWhatItCannotDraw)
 
 /* ---- The converter's edits against the editor's own buttons ---- */
 
-#include "shell/shell.h"
-
 namespace {
 
 const std::string cottage = std::string(VYK_SOURCE_DIR) + "/examples/cottage.3DO";
@@ -712,18 +711,7 @@ std::string Body(const std::string &path)
    return eol == std::string::npos ? s : s.substr(eol + 1);
 }
 
-struct ConvEdits : ::testing::Test {
-   ScriptedUi script;
-   LoopState ls;
-   void SetUp() override {
-      TestUseScript(&script);
-      InitLoopState(&ls);
-      numbuttons = InitButtons();
-   }
-   void TearDown() override {
-      numselected = 0;
-      TestRestoreUi();
-   }
+struct ConvEdits : EditTest {
    // The model of in after the steps, made as a user makes them, saved as a .3DO at out.
    void InEditor(const std::string &in, const std::vector<Step> &steps, const std::string &out) {
       ASSERT_EQ(TestRunLogged(LoadModel, in), 0);
@@ -741,7 +729,7 @@ struct ConvEdits : ::testing::Test {
          typed[2] = s.z;
          script.ondialog = TypeXyz;
          script.dialogs = {GP_OK};
-         RunCommand(&ls, s.button, 0);
+         Press(s.button);
       }
       ASSERT_EQ(TestRunLogged(Save3DO, out), 0);
    }
