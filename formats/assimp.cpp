@@ -23,7 +23,7 @@
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
 #include "assimp.h"
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "formats.h"
 #include "mesh.h"
 #include "picture.h"

@@ -82,7 +82,7 @@ struct GltfView {
    every old file stays as it was. */
 int SaveGLTF(char *path)
 {
-   int numverts = ModelVerts(), numpolys = ModelPolys();
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    const char *binname = NULL;
    SaveSet set;
    FILE *out = SaveSetOpen(&set, path);

@@ -32,7 +32,7 @@ static const float *CornerColour(const Poly *p, int k)
    written; then every old file stays as it was. */
 int SaveOBJ(char *path)
 {
-   int numverts = ModelVerts(), numpolys = ModelPolys();
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    const char *mtlname;
    SaveSet set;
    FILE *obj = SaveSetOpen(&set, path);

@@ -4,7 +4,7 @@
 
 #include <math.h>
 #include <stdint.h>
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "../model/model.h"
 #include "../textures/textures.h"
 

@@ -1,11 +1,11 @@
-// What the text model formats (.3DO, .ASC, .COB) share: opening and creating the file with its log lines, the command tables, the model's counts held to its arrays.
+// What the text model formats (.3DO, .ASC, .COB) share: opening and creating the file with its log lines, the command tables.
 #ifndef VYK_TEXTMODEL_H
 #define VYK_TEXTMODEL_H
 
 #include <stdio.h>
 #include <string.h>
-#include "fileio.h"
-#include "textscan.h"
+#include "../io/fileio.h"
+#include "../io/textscan.h"
 #include "../model/model.h"
 
 /* OpenModelText: path opened to read, logged; NULL (logged) when it cannot
@@ -52,10 +52,6 @@ inline int ReadFloats(FILE *f, float *v, int count)
          inrange = 0;
    return inrange;
 }
-
-// The model's counts held to its arrays, whatever a reader or an edit left in them.
-inline int ModelVerts(void) { return mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS; }
-inline int ModelPolys(void) { return mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS; }
 
 // One command word of a text reader and its handler, which gets the word and
 // returns 0 to go on or the result code of the load.

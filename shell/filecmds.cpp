@@ -8,7 +8,7 @@
 #include "desk.h"
 #include "ui.h"
 #include "../formats/assimp.h"
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 #include "../formats/formats.h"
 #include "../model/model.h"
 #include "../render/render.h"
@@ -215,7 +215,7 @@ int LoadModelFile(char *path)
    changes; the selection is cleared whatever happens. */
 void LoadModelCmd(char *path)
 {
-   DrawButton(31, -1);
+   DrawButton(BTN_LOAD, -1);
    if ((!ModelModified() || ui.alert("The model has unsaved changes.", "Load another one anyway?", "", "&OK",
                                      "&Cancel", 'o', 'c') == 1) &&
        ui.file_select("Load a 3D Model", path, ModelLoadFilter(), PATHSIZE) && PathFits(path))
@@ -225,7 +225,16 @@ void LoadModelCmd(char *path)
    RefreshViews();
    // No polygon is picked now: the panel must not go on showing one.
    DrawPolyProps();
-   DrawButton(31, 0);
+   DrawButton(BTN_LOAD, 0);
+}
+
+/* AskNormals: the normals question of a save, for asknormals. */
+int AskNormals(void)
+{
+   int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
+                         "normals for this model?", "Yes please", "No thanks", 'o', 'c');
+   fprintf(stderr, "Button no. for normal alert: %d\n", button);
+   return button == 1;
 }
 
 /* SaveModelCmd: "Save", offering the model's own file (an untitled model:
@@ -233,7 +242,7 @@ void LoadModelCmd(char *path)
    selection stays. Only a save that succeeded clears the unsaved mark. */
 void SaveModelCmd(char *path)
 {
-   DrawButton(32, -1);
+   DrawButton(BTN_SAVE, -1);
    ProposeFile(path, modelfile);
    if (!ui.file_select("Save a 3D Model", path, ModelSaveFilter(), PATHSIZE)) {
       Status("Model file not saved.");
@@ -273,7 +282,7 @@ void SaveModelCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(32, 0);
+   DrawButton(BTN_SAVE, 0);
 }
 
 /* LoadListFile: what "Load List" does once a list is chosen (also for a list
@@ -302,18 +311,18 @@ void LoadListFile(char *path)
 /* LoadListCmd: "Load List". */
 void LoadListCmd(char *path)
 {
-   DrawButton(52, -1);
+   DrawButton(BTN_LOADLIST, -1);
    Status("Load list of textures.");
    if (ui.file_select("Load a texture list", path, "LST", PATHSIZE) && PathFits(path))
       LoadListFile(path);
    RefreshViews();
-   DrawButton(52, 0);
+   DrawButton(BTN_LOADLIST, 0);
 }
 
 /* SaveListCmd: "Save List". */
 void SaveListCmd(char *path)
 {
-   DrawButton(54, -1);
+   DrawButton(BTN_SAVELIST, -1);
    Status("Save list of textures.");
    ProposeFile(path, listfile);
    if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path) && MayReplace(path, listfile)) {
@@ -326,7 +335,7 @@ void SaveListCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(54, 0);
+   DrawButton(BTN_SAVELIST, 0);
 }
 
 /* SaveTimCmd: the file chosen with the selector (the dialog stays on the
@@ -352,7 +361,7 @@ void SaveTimCmd(char *path, int page, const TexturePage *place)
 /* LoadTextureCmd: "Load Texture", into the current page. */
 void LoadTextureCmd(char *path)
 {
-   DrawButton(53, -1);
+   DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
       if (LoadTexture(path, currtex) != 0) {
@@ -370,5 +379,5 @@ void LoadTextureCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(53, 0);
+   DrawButton(BTN_LOADTEX, 0);
 }

@@ -80,6 +80,8 @@ int main(int argc, char **argv)
    InitDialogColours();
    mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
    InitTexturePages();
+   asktimslot = AskTimSlot;
+   asknormals = AskNormals;
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
    cursor[0] = cursor[1] = cursor[2] = 0.0f;
 
@@ -105,10 +107,11 @@ int main(int argc, char **argv)
    perspzoom = 15.0f;
    fullscreen = 0.0f;
 
-   DrawButton(0, -1);
-   DrawButton(4, -1);
-   DrawButton(10, -1);
-   DrawButton(19, -1);
+   // The chosen views and zooms.
+   DrawButton(BTN_VIEW1, -1);
+   DrawButton(BTN_VIEW2 + 1, -1);
+   DrawButton(BTN_ZOOM1 + 4, -1);
+   DrawButton(BTN_ZOOM2 + 4, -1);
    DrawPolyProps();
 
    LoopState ls;
@@ -157,9 +160,9 @@ int main(int argc, char **argv)
       ls.leftbefore = ls.leftnow;
       ls.rightbefore = ls.rightnow;
       // Normal again; one still held is drawn pressed again before the pass shows.
-      for (int b = 24; b <= 29; b++)
+      for (int b = BTN_NEARER; b <= BTN_TURNXDOWN; b++)
          DrawButton(b, 0);
-      DrawButton(55, 0);
+      DrawButton(BTN_TURNSZERO, 0);
       clear_keybuf();
       UpdateTitle();
       // Input that comes after a wait is a new press of whichever button.

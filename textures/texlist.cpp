@@ -6,7 +6,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include "textures.h"
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 
 int listmissed = 0;   // names the last list load could not load
 

@@ -770,7 +770,7 @@ TEST_F(Import, NewAndALoadFreeThePagesTheImportFilledInTheSameStep)
 
    // "New": the box's page is free again, page 5 stays; undone, the page is back.
    script.alerts = {1};
-   NewModel();
+   NewModelCmd();
    EXPECT_STREQ(psxtex[0].name, "null");
    EXPECT_EQ(getpixel(tim[0], 0, 0), 0);
    EXPECT_EQ(psxtex[0].imported, 0);

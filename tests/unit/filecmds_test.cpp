@@ -297,7 +297,7 @@ TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
 {
    auto tmd = [](const std::vector<unsigned long> &packets, int numprim, int norms) {
       std::string s;
-      auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+      auto put32 = [&](unsigned long v) { s += Le32(v); };
       put32(0x41); put32(0); put32(1);
       unsigned long vert = 28 + 4 * packets.size(), norm = vert + 24;
       put32(vert); put32(3); put32(norm); put32(norms); put32(28); put32(numprim); put32(7);
@@ -496,7 +496,7 @@ TEST_F(FileCmds, SaveOffersTheModelsOwnFileAndAsksBeforeAnyOther)
 
    // After "New", only the folder of the last file.
    script.alerts = {1};
-   NewModel();
+   NewModelCmd();
    EXPECT_STREQ(modelfile, "");
    filecalls.clear();
    script.files = {""};

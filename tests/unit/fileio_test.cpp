@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "formats/fileio.h"
+#include "io/fileio.h"
 #include "testenv.h"
 
 namespace {

@@ -6,6 +6,29 @@
 #include <unistd.h>
 #include "fileio.h"
 
+int FullPath(const char *path, char *out, int size)
+{
+   out[0] = '\0';
+   if (path[0] == '/') {
+      if ((int)strlen(path) >= size)
+         return -1;
+      strcpy(out, path);
+      return 0;
+   }
+   char cwd[PATH_MAX];
+   if (getcwd(cwd, sizeof(cwd)) == NULL)
+      return -1;
+   while (path[0] == '.' && path[1] == '/')
+      path += 2;
+   // The root is the one folder whose name already ends in "/".
+   const char *sep = strcmp(cwd, "/") == 0 ? "" : "/";
+   if (snprintf(out, size, "%s%s%s", cwd, sep, path) >= size) {
+      out[0] = '\0';
+      return -1;
+   }
+   return 0;
+}
+
 const char *FileExtension(const char *path)
 {
    const char *name = path;

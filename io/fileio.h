@@ -10,6 +10,11 @@
    is no extension. Every format is chosen by it, compared without case. */
 const char *FileExtension(const char *path);
 
+/* FullPath: path as a full path of this system in out (size bytes): a
+   relative path gets the working directory in front, without its leading
+   "./". Returns 0, or -1 (out empty) when the full path does not fit. */
+int FullPath(const char *path, char *out, int size);
+
 /* OpenRead: path opened for binary reading, or NULL when it cannot be
    opened or is not a regular file (a folder named "model.3DO", a device):
    such a path is result 5 for every reader, with the model untouched. */
