@@ -450,9 +450,8 @@ static int SavePreview(void)
    int failed = 1;
    SafeFile out;
    if (SafeCreate(&out, name)) {
-      // The library writes the picture by name, choosing the format by the extension.
-      fclose(out.f);
-      out.f = NULL;
+      // The library writes the picture by name, choosing the format by the
+      // extension; the temporary file stays open, and locked, meanwhile.
       failed = SafeCommit(&out, save_bitmap(out.temp, buffer, pal) != 0) != 0;
    }
    if (failed) {
