@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <allegro.h>
 #include "formats/assimp.h"
+#include "formats/fileio.h"
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
@@ -230,9 +231,12 @@ static int Convert(const char *in, const char *out)
    int r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
+   int linked = LinkedTarget(out);
    r = Save(out);
    if (r != 0)
       return Fail("cannot save", out, r);
+   if (linked)
+      fprintf(stderr, "vykconv: %s: its other links keep the old file.\n", out);
    // A file holding more polygons than a load takes is saved, and said so.
    if (savenote[0])
       fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
@@ -270,10 +274,17 @@ static int Usage(void)
 int main(int argc, char **argv)
 {
    const char *args[3];
-   int numargs = 0;
+   int numargs = 0, options = 1;
    for (int i = 1; i < argc; i++) {
       const char *a = argv[i];
-      if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      // After "--" every argument is a name, one that begins with "-" too.
+      if (!options || a[0] != '-' || a[1] == '\0') {
+         if (numargs == 3)
+            return Usage();
+         args[numargs++] = a;
+      } else if (strcmp(a, "--") == 0) {
+         options = 0;
+      } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
          fputs(usage, stdout);
          return 0;
       } else if (strcmp(a, "--normals") == 0)
@@ -301,13 +312,10 @@ int main(int argc, char **argv)
          tmdobject = (int)n;
          i++;
       }
-      else if (a[0] == '-' && a[1] != '\0') {
+      else {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
-      } else if (numargs < 3)
-         args[numargs++] = a;
-      else
-         return Usage();
+      }
    }
    // The readers and writers take paths of up to PATH_MAX - 1 characters, as the editor does.
    for (int i = 1; i < numargs; i++)
