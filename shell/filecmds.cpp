@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "desk.h"
 #include "ui.h"
+#include "../formats/fileio.h"
 #include "../formats/formats.h"
 #include "../model/model.h"
 #include "../render/render.h"
@@ -13,6 +14,10 @@
 // Every command edits the main loop's one path buffer, so each selector opens
 // at the file last chosen; the selector must know the buffer's real size.
 #define PATHSIZE ((int)sizeof(LoopState::path))
+// The library's file selector works on a path in a buffer of its own of
+// this size, whatever the size of the one it is given, and cuts what does
+// not fit.
+#define SELECTORPATH 1024
 
 // Page page scaled into its 24 x 24 place in the thumbnail strip.
 static void DrawThumb(int page)
@@ -30,13 +35,29 @@ static void DrawThumbs(void)
 
 int PathFits(const char *path)
 {
-   // The selector cuts what does not fit at PATHSIZE - 1 characters, so a
-   // path of that length may be the front of a longer one.
-   if ((int)strlen(path) < PATHSIZE - 1)
+   // The selector cuts what does not fit its own buffer, so a path that
+   // fills it may be the front of a longer one: another file's name.
+   int room = PATHSIZE < SELECTORPATH ? PATHSIZE : SELECTORPATH;
+   if ((int)strlen(path) < room - 1)
       return 1;
    Status("File name too long!");
    return 0;
 }
+
+/* MayReplace: whether a save onto path may go ahead: a read-only file is
+   replaced only when the user says so. */
+static int MayReplace(const char *path)
+{
+   if (!ReadOnlyTarget(path))
+      return 1;
+   char name[48], line[80];
+   ShortFileName(get_filename(path), name, sizeof(name));
+   snprintf(line, sizeof(line), "%s is read-only.", name);
+   return ui.alert(line, "Replace it anyway?", "", "&OK", "&Cancel", 'o', 'c') == 1;
+}
+
+// What a save onto a file that other names share says: they keep the old file.
+static const char *const linkednote = " - its other links keep the old file.";
 
 /* LoadModelFile: loads path and says how it went. A failed load offers to
    quit (exit status 1), since a reader may stop half way. Returns the
@@ -101,13 +122,17 @@ void SaveModelCmd(char *path)
       Status("Model file not saved.");
    } else if (!PathFits(path)) {
       // Said so on the status line.
+   } else if (!MayReplace(path)) {
+      Status("Model file not saved.");
    } else {
+      int linked = LinkedTarget(path);
       int r = SaveModel(path);
       // Normals the save computed belong to the state it saved, not to a step.
       UndoKeep();
       if (r == 0) {
          UndoSaved();
-         Status(savenote[0] ? savenote : "Model file saved OK.");
+         snprintf(mystring, sizeof(mystring), "Model file saved OK%s", linked ? linkednote : ".");
+         Status(savenote[0] ? savenote : mystring);
          SetModelName(path);
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
@@ -157,11 +182,14 @@ void SaveListCmd(char *path)
 {
    DrawButton(54, -1);
    Status("Save list of textures.");
-   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path)) {
-      if (SaveTextureList(path) != 0)
+   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path) && MayReplace(path)) {
+      int linked = LinkedTarget(path);
+      if (SaveTextureList(path) != 0) {
          Status("Error writing texture list file!");
-      else
-         Status("Texture list saved OK.");
+      } else {
+         snprintf(mystring, sizeof(mystring), "Texture list saved OK%s", linked ? linkednote : ".");
+         Status(mystring);
+      }
    }
    RefreshViews();
    DrawButton(54, 0);
@@ -172,11 +200,14 @@ void SaveListCmd(char *path)
 void SaveTimCmd(char *path, int page, const TexturePage *place)
 {
    Status("Save the texture page as a TIM.");
-   if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path)) {
-      if (SaveTIM(path, page, place) != 0)
+   if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path) && MayReplace(path)) {
+      int linked = LinkedTarget(path);
+      if (SaveTIM(path, page, place) != 0) {
          Status("Error writing TIM file!");
-      else
-         Status("Texture page saved as TIM OK.");
+      } else {
+         snprintf(mystring, sizeof(mystring), "Texture page saved as TIM OK%s", linked ? linkednote : ".");
+         Status(mystring);
+      }
    }
 }
 

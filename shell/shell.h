@@ -53,6 +53,8 @@ int getButton(int count);    // first button under the pointer, or -1
 int getZone(int count);      // first zone under the pointer, or -1
 
 void Status(const char *msg);
+// ShortFileName: name as a question shows it, its middle left out when it does not fit out (size bytes).
+void ShortFileName(const char *name, char *out, int size);
 void ConfirmQuit(void);
 
 // Runs the quit question; returns non-zero when the user said yes. ConfirmQuit
@@ -98,8 +100,9 @@ void LoadModelCmd(char *path);
 // What "Load" does once a file is chosen (also for a model named on the
 // command line): the load, its status line or its error alert, the re-fit.
 int LoadModelFile(char *path);   // the reader's result
-// Whether a chosen path fits the path buffer; a longer one (which the file
-// selector would have cut into another name) is refused on the status line.
+// Whether a chosen path fits the path buffer and the file selector's own; a
+// longer one (which the selector would have cut into another name) is
+// refused on the status line.
 int PathFits(const char *path);
 void SaveModelCmd(char *path);
 void LoadListCmd(char *path);
