@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "desk.h"
+#include "rescue.h"
 #include "../model/model.h"
 
 static const char usage[] =
@@ -172,6 +173,8 @@ int WaitForInput(Keys *k)
       KeysWatch(k);
       rest(5);
       ShowPointer();
+      AnswerEnding();
+      RescueTick(0);
    }
    return waited;
 }
@@ -195,6 +198,11 @@ void SetModelName(const char *path)
 {
    snprintf(modelpath, sizeof(modelpath), "%s", path ? path : "");
    UpdateTitle();
+}
+
+const char *ModelName(void)
+{
+   return modelpath;
 }
 
 void UpdateTitle(void)

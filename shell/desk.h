@@ -77,6 +77,7 @@ int WaitForInput(Keys *k);
 // The window title: "Vyk - " and the model's file name, "untitled" for none,
 // and a mark while the model has unsaved changes.
 void SetModelName(const char *path);   // after a load or a save; NULL or "" for a new model
+const char *ModelName(void);            // the path last set, "" for a new model
 void UpdateTitle(void);                 // writes the title when its text has changed
 const char *WindowTitle(void);          // the text last written
 void TitleText(char *out, int size, const char *path, int modified);

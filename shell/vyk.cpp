@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include "shell.h"
 #include "desk.h"
+#include "rescue.h"
 #include "ui.h"
 #include "../model/model.h"
 #include "../render/render.h"
@@ -43,6 +44,7 @@ int main(int argc, char **argv)
       PrintUsage(stdout);
       return 0;
    }
+   EndingSignalsToThread();
    // One byte a character, as every text buffer here is sized: in its default
    // UTF-8 the library lets an 80-byte path take only 19 typed characters.
    set_uformat(U_ASCII);
@@ -60,8 +62,10 @@ int main(int argc, char **argv)
    printf("allegro_error is %s\n", allegro_error);
    if (r < 0)
       GraphicsModeFailed();
+   WatchDisplay();
 
    CreateBitmaps();
+   RescueStart();
 
    datafile = LoadDatafile();
    if (!datafile) {
@@ -144,6 +148,11 @@ int main(int argc, char **argv)
       Status(mystring);
    }
    show_mouse(screen);
+   // What an editor that ended without saving left, offered before anything else is done.
+   if (RescueOffer(ls.path)) {
+      RefreshViews();
+      DrawPolyProps();
+   }
 
    for (;;) {
       clear_bitmap(buffer);
@@ -174,5 +183,7 @@ int main(int argc, char **argv)
       if (ls.rightnow)
          mask = RunRightZone(&ls, mask);
       Redraw(mask);
+      AnswerEnding();
+      RescueTick(mouse_b != 0);
    }
 }

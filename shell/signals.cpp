@@ -1,0 +1,94 @@
+// How the editor ends when told to (SIGTERM, SIGINT, SIGHUP) or when its display goes away: the unsaved model kept first.
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <X11/Xlib.h>
+#include "rescue.h"
+
+#define ENDINGWAITMS 500     // how long the main loop has to write the copy before the thread does
+
+static sigset_t endingsignals;               // SIGTERM, SIGINT, SIGHUP
+static volatile sig_atomic_t ending = 0;     // the signal being answered, 0 for none
+static int ender = 0;                        // 1 once the main loop or the thread has taken the ending on
+
+// Whether the caller is the one to end the editor: the first to ask is.
+static int TakeEnding(void)
+{
+   return __sync_bool_compare_and_swap(&ender, 0, 1);
+}
+
+/* EndingThread: waits for an ending signal. The main loop, which may be
+   changing the model, writes the copy at its next look; while it is held in
+   a dialog (the model then stands still) this thread writes it. The
+   library's exit handling then closes the screen (a full screen gets its
+   old mode back); should it hang, the alarm ends the process. */
+static void *EndingThread(void *)
+{
+   int sig = 0;
+   while (sigwait(&endingsignals, &sig) != 0)
+      ;
+   fprintf(stderr, "Signal %d: the editor ends.\n", sig);
+   ending = sig;
+   for (int waited = 0; waited < ENDINGWAITMS && !ender; waited += 10)
+      usleep(10000);
+   if (!TakeEnding())
+      for (;;)
+         pause();
+   RescueNow();
+   fflush(stderr);
+   alarm(3);
+   exit(128 + sig);
+}
+
+void EndingSignalsToThread(void)
+{
+   sigemptyset(&endingsignals);
+   sigaddset(&endingsignals, SIGTERM);
+   sigaddset(&endingsignals, SIGINT);
+   sigaddset(&endingsignals, SIGHUP);
+   // Held back here, before the library starts its threads, so that every
+   // thread inherits it and only ours takes them.
+   pthread_sigmask(SIG_BLOCK, &endingsignals, NULL);
+   // A write to a display that has gone is an error the display's handler
+   // answers, not a signal that ends the editor on the spot.
+   signal(SIGPIPE, SIG_IGN);
+   pthread_t t;
+   if (pthread_create(&t, NULL, EndingThread, NULL) == 0)
+      pthread_detach(t);
+   else
+      pthread_sigmask(SIG_UNBLOCK, &endingsignals, NULL);
+}
+
+void AnswerEnding(void)
+{
+   if (!ending)
+      return;
+   // Too late: the thread is ending the editor already.
+   if (!TakeEnding())
+      for (;;)
+         pause();
+   RescueNow();
+   fflush(stderr);
+   exit(128 + ending);
+}
+
+/* DisplayLost: the display's connection broke (the X server ended, or the
+   connection was cut). Nothing more can be drawn, and the library's exit
+   handling would only fail on it: the copy is written and the editor ends
+   there. A second thread that finds the display gone waits for the first. */
+static int DisplayLost(Display *)
+{
+   static pthread_mutex_t once = PTHREAD_MUTEX_INITIALIZER;
+   pthread_mutex_lock(&once);
+   fprintf(stderr, "The display went away: the editor ends.\n");
+   RescueNow();
+   fflush(stderr);
+   _exit(1);
+}
+
+void WatchDisplay(void)
+{
+   XSetIOErrorHandler(DisplayLost);
+}
