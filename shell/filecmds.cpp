@@ -40,6 +40,7 @@ int PathFits(const char *path)
    int room = PATHSIZE < SELECTORPATH ? PATHSIZE : SELECTORPATH;
    if ((int)strlen(path) < room - 1)
       return 1;
+   fprintf(stderr, "File name of %d characters too long: %s\n", (int)strlen(path), path);
    Status("File name too long!");
    return 0;
 }
