@@ -3,8 +3,9 @@
 # undefined-behaviour sanitizers) and runs every test: unit tests in both builds,
 # end-to-end tests of the real editor under Xvfb in the plain one, a minute of fuzzing
 # for every reader (tools/fuzz.sh, built with clang) and for the bridge to the model
-# library (tools/fuzz-assimp.sh), and three minutes of random input
-# into the sanitizer build of the editor (tools/monkey.sh, seed 1).
+# library (tools/fuzz-assimp.sh), 200 saves of several files killed part way for each of the
+# two formats (tools/faults.sh), and three minutes of random input into the sanitizer build of
+# the editor (tools/monkey.sh, seed 1).
 set -e
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
@@ -25,5 +26,7 @@ echo "== fuzzing every reader"
 bash tools/fuzz.sh -t 60
 echo "== fuzzing the bridge to the model library"
 bash tools/fuzz-assimp.sh 60
+echo "== saves of several files killed part way"
+bash tools/faults.sh -n 200
 echo "== monkey test of the sanitizer build"
 bash tools/monkey.sh -s 1 -t 180
