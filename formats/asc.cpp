@@ -157,12 +157,13 @@ static int AscVertex(const char *cmd)
       fprintf(stderr, "Error - vertex number out of range! Exiting...\n");
       return 8;
    }
-   // 3D Studio's y runs the other way; the reversed corner order of the faces
-   // keeps their facing.
+   // 3D Studio's z is up and its y runs away from the viewer: the editor's
+   // y and z. The exchange keeps the model's handedness as the editor's
+   // camera sees it, and turns the faces' corners the editor's way round.
    Vertex *v = &mymodel.vert[vertbase + k];
    v->x = lastxyz[0];
-   v->y = -lastxyz[1];
-   v->z = lastxyz[2];
+   v->y = lastxyz[2];
+   v->z = lastxyz[1];
    v->r = v->g = v->b = 1.0f;
    vertgiven[vertbase + k] = 1;
    return 0;
@@ -195,8 +196,9 @@ static int AscFace(const char *cmd)
       }
    Poly *p = &mymodel.poly[facebase + k];
    p->numverts = 3;
+   // As written: 3D Studio's faces run counter-clockwise seen from outside.
    for (int i = 0; i < 3; i++)
-      p->vidx[i] = (short)(vertbase + lastabc[2 - i]);
+      p->vidx[i] = (short)(vertbase + lastabc[i]);
    facegiven[facebase + k] = 1;
    currface = facebase + k;
    return 0;
@@ -224,7 +226,7 @@ static int AscMaterial(const char *word)
    // A material before the first face has no face to colour.
    if (currface >= 0)
       for (int i = 0; i < 3; i++)
-         mymodel.poly[currface].colour[i] = lastrgb[i] / 256.0f;
+         mymodel.poly[currface].colour[i] = lastrgb[i] / 255.0f;
    return 0;
 }
 
@@ -288,17 +290,18 @@ static int AscFaceCount(const Poly *p)
    return p->numverts >= 3 && p->numverts <= MAXPOLYVERTS ? p->numverts - 2 : 0;
 }
 
-/* MaterialByte: a colour component as 0..255, truncated. A file may give
-   any colour (a trueSpace material of 9000000); it is held at the ends of
-   the range, as the views draw it, and never converted out of an int's. */
+/* MaterialByte: a colour component as 0..255, rounded, so that the byte a
+   file gave comes back through any number of loads and saves. A file may
+   give any colour (a trueSpace material of 9000000); it is held at the ends
+   of the range, as the views draw it, and never converted out of an int's. */
 static int MaterialByte(float c)
 {
-   return c <= 0.0f ? 0 : c >= 1.0f ? 255 : (int)(c * 255);
+   return c <= 0.0f ? 0 : c >= 1.0f ? 255 : (int)(c * 255.0f + 0.5f);
 }
 
 /* Save3DS: writes mymodel as one 3D Studio ASCII object of triangles, with CR
-   LF line ends. y is negated and every face's corners reversed, as the
-   reader undoes them, so a saved model loads again the same way round.
+   LF line ends, in 3D Studio's axes (z up) and facing, as the reader undoes
+   them, so a saved model loads again the same way round.
    Returns 0, or 5 when the file cannot be created or a write fails; the file
    it replaces stays as it was until the new one is complete. */
 int Save3DS(char *path)
@@ -319,8 +322,8 @@ int Save3DS(char *path)
    fprintf(f, "Vertex list:\r\n");
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
-      // 0 - y, not -y: a y of 0 is written "0.000", not "-0.000".
-      fprintf(f, "Vertex %d:     X:%3.3f     Y:%3.3f     Z:%3.3f\r\n", i, v->x, 0.0f - v->y, v->z);
+      // + 0: a coordinate of -0 is written "0.000", not "-0.000".
+      fprintf(f, "Vertex %d:     X:%3.3f     Y:%3.3f     Z:%3.3f\r\n", i, v->x + 0.0f, v->z + 0.0f, v->y + 0.0f);
    }
    fprintf(f, "Face list:\r\n");
    int face = 0;
@@ -329,10 +332,10 @@ int Save3DS(char *path)
       int rgb[3];
       for (int c = 0; c < 3; c++)
          rgb[c] = MaterialByte(p->colour[c]);
-      // The fan (0, 1, 2), (2, 3, 0), (3, 4, 0), (4, 5, 0), each written C, B, A.
+      // The fan (0, 1, 2), (2, 3, 0), (3, 4, 0), (4, 5, 0), written as A, B, C.
       for (int t = 0; t < AscFaceCount(p); t++) {
          int a = t == 0 ? 0 : t + 1, b = t == 0 ? 1 : t + 2, c = t == 0 ? 2 : 0;
-         fprintf(f, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:1\r\n", face++, p->vidx[c], p->vidx[b], p->vidx[a]);
+         fprintf(f, "Face %d:    A:%d B:%d C:%d AB:1 BC:1 CA:1\r\n", face++, p->vidx[a], p->vidx[b], p->vidx[c]);
          fprintf(f, "Material:\"r%dg%db%da100\"\r\n", rgb[0], rgb[1], rgb[2]);
       }
    }

@@ -1,23 +1,35 @@
 // The trueSpace ASCII object format, .COB: reader and writer.
+#include <math.h>
 #include <stdio.h>
 #include <string.h>
+#include <vector>
+#include "assimp.h"
 #include "formats.h"
+#include "split.h"
 #include "textmodel.h"
 #include "textscan.h"
 
-/* The reader's state while one file is read. It keeps one object: each
-   "World Vertices" and "Faces" section fills the model from slot 0 again, so
-   in a file of several objects the last one is what stays. */
+/* The reader's state while one file is read. Every object of the file
+   merges into the one model, as its tool shows them together: each "World
+   Vertices" section goes after the vertices before it, placed by its
+   object's Transform, and its faces after the polygons before them. An
+   object's faces name its own vertices and its own materials. */
 static FILE *incob;                   // the file being read
 static int endedcob;                  // "END" seen
+static double placecob[3][4];         // the current object's Transform: rows of the file's matrix
+static int vertbasecob;               // model index of the current object's first vertex
+static int objvertscob;               // the current object's vertices: what its faces may name
+static int facebasecob;               // the current object's first polygon: what its materials colour
 static int texvertscob;               // entries of the texture-vertex table
 static float texvertcob[MAXVERTS][2]; // u, v of the last "Texture Vertices" section
 static int facematcob[MAXPOLYS];      // material number of each polygon
-static float matcolourcob[MAXPOLYS][3]; // colour of each material number
-static char matgivencob[MAXPOLYS];    // material number defined by a "mat#" section
-// The corners of the face being read: one of more than 6 corners becomes a
-// fan of triangles, each of which must still find a polygon slot.
-static int cornercob[MAXPOLYS + 2][2];
+static float matcolourcob[MAXPOLYS][3]; // colour of each material number of the current object
+static char matgivencob[MAXPOLYS];    // material number defined by a "mat#" section of the current object
+// The corners of the face being read, as vertex and texture-vertex numbers.
+// A face of more corners than a fan of every polygon slot takes is refused:
+// no model file holds one, and splitting it would take seconds.
+#define MAXCOBCORNERS (MAXPOLYS + 2)
+static int cornercob[MAXCOBCORNERS][2];
 
 /* ReadCobFloats: count numbers into v. Returns 0, or 8 (logged) when one is
    beyond the float range. */
@@ -47,16 +59,16 @@ static int CheckCount(int n, int limit, int code, const char *error)
 
 /* SectionCount: after "World" or "Texture", the count of a "Vertices"
    section into n. Returns 0 to read the section, -1 when the next word is
-   not "Vertices" (nothing to read), 6 (and logs toomany) for more than the
-   2050 the tables hold, 8 for a negative count. */
-static int SectionCount(int *n, const char *toomany)
+   not "Vertices" (nothing to read), 6 (and logs toomany) for more than room,
+   what its table has left, 8 for a negative count. */
+static int SectionCount(int *n, int room, const char *toomany)
 {
    char word[80];
    ReadWord(incob, word, sizeof(word));
    if (strcmp(word, "Vertices") != 0)
       return -1;
    ReadInt(incob, n);
-   return CheckCount(*n, MAXVERTS, 6, toomany);
+   return CheckCount(*n, room, 6, toomany);
 }
 
 // Whether the next character is c; it is consumed when it is.
@@ -97,35 +109,92 @@ static int CobCenter(const char *cmd)
    return bad;
 }
 
+/* ColourObjectFaces: the faces of the current object take the colours of
+   its materials; a face whose material no section of its object defined
+   keeps its grey. */
+static void ColourObjectFaces(void)
+{
+   for (int j = facebasecob; j < mymodel.numpolys; j++) {
+      int mat = facematcob[j];
+      if (mat >= 0 && mat < MAXPOLYS && matgivencob[mat])
+         memcpy(mymodel.poly[j].colour, matcolourcob[mat], sizeof(matcolourcob[mat]));
+   }
+   memset(matgivencob, 0, sizeof(matgivencob));
+   facebasecob = mymodel.numpolys;
+}
+
+// StartObject: what one object's chunk gives its vertices, faces and materials starts afresh.
+static void StartObject(void)
+{
+   ColourObjectFaces();
+   memset(placecob, 0, sizeof(placecob));
+   for (int i = 0; i < 3; i++)
+      placecob[i][i] = 1.0;
+   texvertscob = 0;
+   objvertscob = 0;
+}
+
+// A polygon object's chunk: the words after it (its version, Id, Parent and Size) pass as unknown words.
+static int CobPolH(const char *cmd)
+{
+   StartObject();
+   return 0;
+}
+
+/* CobTransform: the object's matrix, four rows of four, the last column the
+   translation: it takes the object's vertices to where the object stands.
+   Its last row is not used. */
+static int CobTransform(const char *cmd)
+{
+   float m[4][4];
+   for (int i = 0; i < 4; i++)
+      if (ReadCobFloats(m[i], 4))
+         return 8;
+   for (int i = 0; i < 3; i++)
+      for (int j = 0; j < 4; j++)
+         placecob[i][j] = m[i][j];
+   return 0;
+}
+
 static int CobWorld(const char *cmd)
 {
    int n;
-   int r = SectionCount(&n, "Error - too many verts! Exiting...\n");
+   int r = SectionCount(&n, MAXVERTS - mymodel.numverts, "Error - too many verts! Exiting...\n");
    if (r)
       return r < 0 ? 0 : r;
-   // The faces read so far belong to the vertices being replaced.
-   mymodel.numverts = 0;
-   mymodel.numpolys = 0;
+   int base = mymodel.numverts;
    for (int i = 0; i < n; i++) {
       float xyz[3];
       r = ReadCobFloats(xyz, 3);
       fprintf(stderr, "vert: xyz %3.3f %3.3f %3.3f\n", xyz[0], xyz[1], xyz[2]);
       if (r)
          return r;
-      Vertex *v = &mymodel.vert[i];
-      v->x = xyz[0];
-      v->y = xyz[1];
-      v->z = xyz[2];
+      double at[3];
+      for (int k = 0; k < 3; k++)
+         at[k] = placecob[k][0] * xyz[0] + placecob[k][1] * xyz[1] + placecob[k][2] * xyz[2] + placecob[k][3];
+      if (!isfinite((float)at[0]) || !isfinite((float)at[1]) || !isfinite((float)at[2])) {
+         fprintf(stderr, "Error - number out of range! Exiting...\n");
+         return 8;
+      }
+      // trueSpace's z is up, and its y runs away from the viewer: the
+      // editor's y and z, which keeps the model's handedness as the
+      // editor's camera sees it.
+      Vertex *v = &mymodel.vert[base + i];
+      v->x = (float)at[0];
+      v->y = (float)at[2];
+      v->z = (float)at[1];
       v->r = v->g = v->b = 1.0f;
    }
-   mymodel.numverts = (short)n;
+   vertbasecob = base;
+   objvertscob = n;
+   mymodel.numverts = (short)(base + n);
    return 0;
 }
 
 static int CobTexture(const char *cmd)
 {
    int n;
-   int r = SectionCount(&n, "Error - too many texture verts! Exiting...\n");
+   int r = SectionCount(&n, MAXVERTS, "Error - too many texture verts! Exiting...\n");
    if (r)
       return r < 0 ? 0 : r;
    texvertscob = 0;
@@ -139,15 +208,16 @@ static int CobTexture(const char *cmd)
    return 0;
 }
 
-/* StoreCobPoly: polygon slot p gets the face just read: all its count corners
-   when k is 0, else the piece (0, k, k + 1) of its fan of triangles. */
-static void StoreCobPoly(int p, int count, int k, int mat)
+/* StorePiece: polygon slot p gets count corners of the face just read:
+   slot i the face's corner order[corner[i]], order being its corners as
+   the editor runs round them (see StoreFace). */
+static void StorePiece(int p, const int *order, const int *corner, int count, int mat)
 {
    Poly *poly = &mymodel.poly[p];
    poly->numverts = (short)count;
    for (int i = 0; i < count; i++) {
-      const int *c = cornercob[k > 0 ? (i == 0 ? 0 : k + i - 1) : i];
-      poly->vidx[i] = (short)c[0];
+      const int *c = cornercob[order[corner[i]]];
+      poly->vidx[i] = (short)(vertbasecob + c[0]);
       // A texture vertex the table does not hold reads as 0, 0: the face
       // itself is still sound.
       int t = c[1];
@@ -163,16 +233,65 @@ static void StoreCobPoly(int p, int count, int k, int mat)
    facematcob[p] = mat;
 }
 
+// Whether corners a and b of the face just read lie at one place.
+static int SamePlace(int a, int b)
+{
+   const Vertex &p = mymodel.vert[vertbasecob + cornercob[a][0]], &q = mymodel.vert[vertbasecob + cornercob[b][0]];
+   return p.x == q.x && p.y == q.y && p.z == q.z;
+}
+
+/* StoreFace: the face of n corners just read into polygons from slot polys
+   on. One of up to six corners is one polygon; a larger one is split into
+   flat, convex pieces of up to six corners, as the model library's faces
+   are, once corners at the place of the one before them are passed over.
+   Returns the polygons made, or -1 when they do not fit the model. */
+static int StoreFace(int polys, int n, int mat)
+{
+   // The editor's y and z are trueSpace's z and y, so the face's corners
+   // run round the other way to face the same way: corner 0 first, then
+   // the rest from the last.
+   static int order[MAXCOBCORNERS];
+   int kept = 0;
+   for (int i = 0; i < n; i++) {
+      int c = i == 0 ? 0 : n - i;
+      if (n > MAXPOLYVERTS && kept > 0 && SamePlace(c, order[kept - 1]))
+         continue;
+      order[kept++] = c;
+   }
+   while (n > MAXPOLYVERTS && kept > 1 && SamePlace(order[0], order[kept - 1]))
+      kept--;
+   static const int whole[MAXPOLYVERTS] = {0, 1, 2, 3, 4, 5};
+   if (kept <= MAXPOLYVERTS) {
+      if (polys >= MAXPOLYS)
+         return -1;
+      StorePiece(polys, order, whole, kept, mat);
+      return 1;
+   }
+   static float pts[MAXCOBCORNERS][3];
+   for (int i = 0; i < kept; i++) {
+      const Vertex &v = mymodel.vert[vertbasecob + cornercob[order[i]][0]];
+      pts[i][0] = v.x;
+      pts[i][1] = v.y;
+      pts[i][2] = v.z;
+   }
+   std::vector<SplitPiece> pieces;
+   SplitPolygon(pts, kept, &pieces);
+   if ((int)pieces.size() > MAXPOLYS - polys)
+      return -1;
+   for (size_t i = 0; i < pieces.size(); i++)
+      StorePiece(polys + (int)i, order, pieces[i].corner, pieces[i].numcorners, mat);
+   return (int)pieces.size();
+}
+
 static int CobFaces(const char *cmd)
 {
    int m;
    ReadInt(incob, &m);
    fprintf(stderr, "Faces %d\n", m);
-   int r = CheckCount(m, MAXPOLYS, 7, "Error - too many polys! Exiting...\n");
+   int polys = mymodel.numpolys;   // polygons made so far: a face of more than 6 corners makes several
+   int r = CheckCount(m, MAXPOLYS - polys, 7, "Error - too many polys! Exiting...\n");
    if (r)
       return r;
-   int polys = 0;   // polygons made so far: a face of more than 6 corners makes several
-   mymodel.numpolys = 0;
    for (int j = 0; j < m; j++) {
       char face[80], verts[80], flagsword[80], matword[80];
       int n, flags, mat;
@@ -188,8 +307,11 @@ static int CobFaces(const char *cmd)
          fprintf(stderr, "Error - face vertex count out of range! Exiting...\n");
          return 8;
       }
-      int pieces = n <= MAXPOLYVERTS ? 1 : n - 2;
-      if (polys + pieces > MAXPOLYS) {
+      // A face makes at least one polygon, and one of more than six corners
+      // at least a piece for every four of its triangles; counted so that
+      // no sum can wrap.
+      long fewest = n <= MAXPOLYVERTS ? 1 : ((long)n + 1) / 4;
+      if (n > MAXCOBCORNERS || fewest > MAXPOLYS - polys) {
          fprintf(stderr, "Error - too many polys! Exiting...\n");
          return 7;
       }
@@ -201,7 +323,7 @@ static int CobFaces(const char *cmd)
             fprintf(stderr, "Error - face vertex pair not readable! Exiting...\n");
             return 8;
          }
-         if (v < 0 || v >= mymodel.numverts) {
+         if (v < 0 || v >= objvertscob) {
             fprintf(stderr, "Error - vertex index out of bounds! Exiting...\n");
             return 8;
          }
@@ -210,11 +332,12 @@ static int CobFaces(const char *cmd)
          cornercob[i][0] = v;
          cornercob[i][1] = t;
       }
-      if (n <= MAXPOLYVERTS)
-         StoreCobPoly(polys++, n, 0, mat);
-      else
-         for (int k = 1; k <= n - 2; k++)
-            StoreCobPoly(polys++, 3, k, mat);
+      int made = StoreFace(polys, n, mat);
+      if (made < 0) {
+         fprintf(stderr, "Error - too many polys! Exiting...\n");
+         return 7;
+      }
+      polys += made;
    }
    mymodel.numpolys = (short)polys;
    return 0;
@@ -262,12 +385,7 @@ static int CobMaterial(const char *cmd)
 static int CobEnd(const char *cmd)
 {
    fprintf(stderr, "End of model file.\n");
-   // A face whose material no section defined keeps its grey.
-   for (int j = 0; j < mymodel.numpolys; j++) {
-      int mat = facematcob[j];
-      if (mat >= 0 && mat < MAXPOLYS && matgivencob[mat])
-         memcpy(mymodel.poly[j].colour, matcolourcob[mat], sizeof(matcolourcob[mat]));
-   }
+   ColourObjectFaces();
    fprintf(stderr, "%d verts and %d polys loaded.\n", mymodel.numverts, mymodel.numpolys);
    mymodel.numnorms = 0;
    endedcob = 1;
@@ -275,8 +393,10 @@ static int CobEnd(const char *cmd)
 }
 
 static const TextCommand commandscob[] = {
+   {"PolH", 0, CobPolH},
    {"Name", 0, CobName},
    {"center", 0, CobCenter},
+   {"Transform", 0, CobTransform},
    {"World", 0, CobWorld},
    {"Texture", 0, CobTexture},
    {"Faces", 0, CobFaces},
@@ -286,13 +406,14 @@ static const TextCommand commandscob[] = {
 
 #define NUMCOMMANDSCOB (int)(sizeof(commandscob) / sizeof(commandscob[0]))
 
-/* LoadCOB: reads the last object of a trueSpace ASCII file into mymodel.
+/* LoadCOB: reads every object of a trueSpace ASCII file into mymodel, each
+   where its Transform puts it; a binary one goes to the model library.
    Returns 0, 3 when the file ends before "END", 5 when it cannot be opened,
-   6 when it is no trueSpace ASCII file or has more than 2050 vertices or
+   6 when it is no trueSpace file or has more than 2050 vertices or
    texture vertices, 7 for more than 2050 polygons, 8 for a broken file (a
-   face of no corners or beyond the vertices, a number beyond the float
-   range). A failed load leaves the model as its last whole section made it,
-   vertices and the faces that use them together. */
+   face of no corners or beyond its object's vertices, a number beyond the
+   float range), and for a binary file what LoadAssimp returns. A failed
+   load leaves the model as its last whole section made it. */
 int LoadCOB(char *path)
 {
    incob = OpenModelText(path);
@@ -300,8 +421,9 @@ int LoadCOB(char *path)
       return 5;
    ResetModel();
    endedcob = 0;
-   texvertscob = 0;
+   facebasecob = 0;
    memset(matgivencob, 0, sizeof(matgivencob));
+   StartObject();
 
    int result = 0;
    char word[80];
@@ -313,6 +435,12 @@ int LoadCOB(char *path)
    } else {
       ReadWord(incob, word, sizeof(word));
       fprintf(stderr, "%s\n", word);
+      if (strcmp(word, "V00.01BLH") == 0) {
+         fprintf(stderr, "Binary trueSpace file: read by the model library.\n");
+         fclose(incob);
+         incob = NULL;
+         return LoadAssimp(path);
+      }
       if (strcmp(word, "V00.01ALH") != 0) {
          fprintf(stderr, "Caligari header2 not found!\n");
          result = 6;
@@ -340,9 +468,10 @@ int LoadCOB(char *path)
 }
 
 /* SaveCOB: writes mymodel as one trueSpace ASCII polygon object with a
-   material per polygon, CR LF line ends. Returns 0, or 5 when the file cannot
-   be created or a write fails; the file it replaces stays as it was until
-   the new one is complete. */
+   material per polygon, CR LF line ends, in trueSpace's axes (z up) and
+   facing, so the reader gives the model back as it was. Returns 0, or 5
+   when the file cannot be created or a write fails; the file it replaces
+   stays as it was until the new one is complete. */
 int SaveCOB(char *path)
 {
    SafeFile out;
@@ -358,7 +487,8 @@ int SaveCOB(char *path)
    fprintf(f, "World Vertices %d\r\n", numverts);
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
-      fprintf(f, "%3.3f %3.3f %3.3f\r\n", v->x, v->y, v->z);
+      // trueSpace's y and z are the editor's z and y, as the reader has them; + 0 writes no "-0.000".
+      fprintf(f, "%3.3f %3.3f %3.3f\r\n", v->x + 0.0f, v->z + 0.0f, v->y + 0.0f);
    }
    fprintf(f, "Texture Vertices 3\r\n0.250 1.000\r\n0.750 0.500\r\n0.500 0.250\r\n");
    fprintf(f, "Faces %d\r\n", numpolys);
@@ -366,8 +496,9 @@ int SaveCOB(char *path)
       const Poly *p = &mymodel.poly[j];
       int n = p->numverts < 0 ? 0 : (p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts);
       fprintf(f, "Face verts %d flags 0 mat %d\r\n", n, j);
+      // Corner 0, then the rest from the last: the exchange of y and z turns the way round.
       for (int k = 0; k < n; k++)
-         fprintf(f, "<%d,0> ", p->vidx[k]);
+         fprintf(f, "<%d,0> ", p->vidx[k == 0 ? 0 : n - k]);
       fprintf(f, "\r\n");
    }
    for (int j = 0; j < numpolys; j++) {

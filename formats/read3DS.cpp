@@ -159,12 +159,14 @@ static int ChunkVertexList(long end)
       return -n;
    vertbase3ds = totalverts3ds;
    for (int i = 0; i < n; i++) {
+      // 3D Studio's z is up and its y runs away from the viewer: the
+      // editor's y and z, as the model library's reading puts them.
       Vertex *v = &mymodel.vert[totalverts3ds + i];
       v->x = readfloat(&in3ds);
-      v->y = readfloat(&in3ds);
       v->z = readfloat(&in3ds);
+      v->y = readfloat(&in3ds);
       v->object = 0;
-      fprintf(stderr, "----- vertex %d  x %3.3f  y %3.3f  z %3.3f\n", i, v->x, v->y, v->z);
+      fprintf(stderr, "----- vertex %d  x %3.3f  y %3.3f  z %3.3f\n", i, v->x, v->z, v->y);
       if (!isfinite(v->x) || !isfinite(v->y) || !isfinite(v->z)) {
          fprintf(stderr, "Error - number out of range! Aborting load...\n");
          return 8;
@@ -190,12 +192,15 @@ static int ChunkFaceList(long end)
          fprintf(stderr, "Error - face vertex beyond its object's vertices! Aborting load...\n");
          return 8;
       }
-      // Corners reversed, as the editor draws them.
+      // As written: with y and z exchanged, 3D Studio's counter-clockwise
+      // seen from outside is the editor's way round.
       Poly *p = &mymodel.poly[totalfaces3ds + i];
       p->numverts = 3;
-      p->vidx[0] = (short)(vertbase3ds + v[2]);
-      p->vidx[1] = (short)(vertbase3ds + v[1]);
-      p->vidx[2] = (short)(vertbase3ds + v[0]);
+      for (int k = 0; k < 3; k++)
+         p->vidx[k] = (short)(vertbase3ds + v[k]);
+      // The file has no normals: none of the model before stays with it.
+      for (int k = 0; k < MAXPOLYVERTS; k++)
+         p->nidx[k] = -1;
       p->shade = p->gouraud = p->filling = 0;
       PlainPoly(p);
       p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
@@ -304,9 +309,9 @@ static int Walk3ds(long mainend)
    cannot be opened or read, 6 for more than 2050 vertices, 7 for more than
    2050 faces, 8 when it is no 3DS file or a broken one (a chunk outside its
    parent, a face beyond its object's vertices, a number that is not finite,
-   more than MAXCHUNKS chunks). The normal count and every polygon field the
-   file does not set keep the model's old values; a failed load keeps the
-   lists read before the failure. */
+   more than MAXCHUNKS chunks). The model has no normals after it; every
+   other polygon field the file does not set keeps the model's old value. A
+   failed load keeps the lists read before the failure. */
 int Load3DSbin(char *path)
 {
    fprintf(stderr, "Opening 3DS model file %s\n", path);
@@ -331,6 +336,7 @@ int Load3DSbin(char *path)
       // A file without meshes is an empty model, not the last one under a new name.
       mymodel.numverts = 0;
       mymodel.numpolys = 0;
+      mymodel.numnorms = 0;
       totalverts3ds = totalfaces3ds = vertbase3ds = objverts3ds = 0;
       result = Walk3ds((long)mainlen);
       if (result == 0 && in3ds.over) {

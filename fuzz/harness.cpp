@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <allegro.h>
 #include "harness.h"
+#include "formats/assimp.h"
 #include "formats/formats.h"
 #include "model/model.h"
 #include "render/render.h"
@@ -29,6 +30,11 @@ static int Answer(const char *s1, const char *s2, const char *s3, const char *b1
    normalsanswer = 3 - normalsanswer;
    return normalsanswer;
 }
+
+// The model library's reading has a harness of its own (assimp.cpp): a file
+// a reader hands to it (a binary .COB) is refused here at once, so what is
+// timed is the reader's own work.
+static int NoImport(const char *path, int fd) { return 1; }
 
 static int NoDialog(DIALOG *d, int focus) { return -1; }
 static int NoFile(const char *message, char *path, const char *ext, int size) { return 0; }
@@ -79,6 +85,7 @@ void FuzzStart(void)
    mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
    perspzoom = 15.0f;
    ui = UiSeam{Answer, NoDialog, NoFile, NoVsync, NoRest};
+   importwork = NoImport;
 }
 
 [[noreturn]] void FuzzFail(const char *reader, const char *what)

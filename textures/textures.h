@@ -51,7 +51,7 @@ struct PageSource {
    int w, h;                    // the picture's size in the page, in pixels: 256 x 256 for a page never loaded
    int timmode;                 // the TIM's mode, 8, 9 or 2; 0 when the page holds no TIM's blocks
    unsigned long timflags;      // the TIM's flags word as the file gives it
-   unsigned char *clutblock;    // the CLUT block as read, its 12-byte header included; NULL for 15-bit
+   unsigned char *clutblock;    // the CLUT block as read, its 12-byte header included; NULL when the TIM has none
    long clutbytes;
    unsigned char *imageblock;   // the image block, its header included, as long as the image needs (or its length)
    long imagebytes;

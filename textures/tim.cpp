@@ -127,12 +127,16 @@ int LoadTIM(const char *path, int page)
    if (in.over || (id & 0xFF) != 0x10)
       return Refuse(&in, "TIM ID no match!", 8);
    fprintf(stderr, "ID match for TIM\n");
-   // The mode is the first byte; real files set bits of the others.
+   // The colour mode is the flags' low three bits (0 4-bit, 1 8-bit, 2
+   // 15-bit) and bit 3 says a CLUT block comes first; real files set other
+   // bits, which the console's tools pass over.
    unsigned long flags = ReadU32(&in);
-   int mode = (int)(flags & 0xFF);
+   int pmode = (int)(flags & 7), hasclut = (flags & 8) != 0;
    if (in.over)
       return Refuse(&in, "TIM file ends early!", 5);
-   if (mode != 2 && mode != 8 && mode != 9)
+   // The editor's modes: 8 4-bit, 9 8-bit (both with their CLUT), 2 15-bit.
+   int mode = pmode == 2 ? 2 : hasclut && pmode == 0 ? 8 : hasclut && pmode == 1 ? 9 : -1;
+   if (mode < 0)
       return Refuse(&in, "TIM CLUT mode not supported!", 6);
    fprintf(stderr, "CLUT mode = %d\n", mode);
 
@@ -143,14 +147,14 @@ int LoadTIM(const char *path, int page)
    memset(raw, 0, sizeof(raw));
    TimBlock cb = {0, 0, 0, 0, 0};
    long clutstart = 0;
-   if (mode != 2) {
+   if (hasclut) {
       long start = in.pos;
       clutstart = start;
       if (ReadBlock(&in, &cb, "clut") != 0)
          return 5;
       // The length locates the image block; entries past the 256 that the
-      // table holds are passed over.
-      long count = (long)(cb.bnum - BLOCKHEAD) / 2;
+      // table holds are passed over, and so is a 15-bit image's whole CLUT.
+      long count = mode == 2 ? 0 : (long)(cb.bnum - BLOCKHEAD) / 2;
       for (long i = 0; i < count && i < 256; i++) {
          unsigned v = ReadU16(&in);
          raw[i] = v;
@@ -174,7 +178,7 @@ int LoadTIM(const char *path, int page)
    long imagedata = rowbytes * ib.h, given = (long)ib.bnum - BLOCKHEAD;
    if (given > imagedata)
       imagedata = given < BytesLeft(&in) ? given : BytesLeft(&in);
-   unsigned char *clutblock = mode != 2 ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
+   unsigned char *clutblock = hasclut ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
    unsigned char *imageblock = KeptBlock(&in, imagestart, BLOCKHEAD + imagedata);
 
    int target = AskTarget(&ib, page);
@@ -222,7 +226,7 @@ int LoadTIM(const char *path, int page)
    s->w = perline < 256 ? perline : 256;
    s->h = ib.h < 256 ? ib.h : 256;
    // Both blocks, or none: a TIM saved again takes its blocks whole.
-   if (imageblock && (clutblock || mode == 2)) {
+   if (imageblock && (clutblock || !hasclut)) {
       s->timmode = mode;
       s->timflags = flags;
       s->clutblock = clutblock;
@@ -241,7 +245,8 @@ int LoadTIM(const char *path, int page)
    t->imagew = ib.w;
    t->imageh = ib.h;
    t->mode = mode;
-   if (mode != 2) {
+   // A 15-bit image's CLUT draws nothing, but its place is kept to save it back there.
+   if (hasclut) {
       t->clutx = cb.x;
       t->cluty = cb.y;
    }

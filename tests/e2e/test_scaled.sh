@@ -35,6 +35,27 @@ block start 0 588 0 128 255
 block start 599 599 0 128 255
 pass "the frames at twice their coordinates"
 
+# A command's pause shows its button pressed (a yellow label) in the window: "New" on the empty
+# model waits half a second. Shots of the button are taken while it is held and after.
+yellow_in() {   # yellow_in PNG: how many pixels of the picture are the pressed label's yellow
+   convert "$1" -fuzz 12% -fill black +opaque 'rgb(255,255,0)' -fill white -opaque 'rgb(255,255,0)' \
+      -format '%[fx:round(mean*w*h)]' info:
+}
+read -r NX NY <<<"$(S 0 402)"
+move $(S 35 409)
+( for i in $(seq 12); do import -window root -crop 142x28+$NX+$NY "$WORK/new$i.png"; done ) &
+SHOTS=$!
+sleep 0.05
+xdotool mousedown 1; sleep 0.15; xdotool mouseup 1
+wait $SHOTS
+sleep 0.6
+import -window root -crop 142x28+$NX+$NY "$WORK/newafter.png"
+seen=0
+for i in $(seq 12); do [ "$(yellow_in "$WORK/new$i.png")" -gt 20 ] && seen=$((seen + 1)); done
+[ "$seen" -gt 0 ] || fail "no shot during the pause showed \"New\" pressed"
+[ "$(yellow_in "$WORK/newafter.png")" = 0 ] || fail "\"New\" still shows pressed after its pause"
+pass "a command's pause shows its button pressed in the magnified window ($seen of 12 shots)"
+
 # A click at twice the position of "Grid" turns the grid on: its dots appear in window 1.
 shot nogrid
 click $(S 395 409)

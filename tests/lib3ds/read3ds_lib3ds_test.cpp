@@ -42,8 +42,8 @@ static int Load(const std::string &path)
 }
 
 // Counts, every vertex and every face as lib3ds reads them: the meshes one
-// after another, each face's corners reversed and counted from its mesh's
-// first vertex.
+// after another, 3D Studio's y and z the editor's z and y, each face's
+// corners as written, counted from its mesh's first vertex.
 TEST(Read3dsAgainstLib3ds, EveryRealFileLoadsAsLib3dsReadsIt)
 {
    std::vector<std::string> files = Files3ds();
@@ -70,15 +70,15 @@ TEST(Read3dsAgainstLib3ds, EveryRealFileLoadsAsLib3dsReadsIt)
          for (unsigned i = 0; i < m->points; i++) {
             const Vertex &v = mymodel.vert[vbase + i];
             EXPECT_EQ(v.x, m->pointL[i].pos[0]);
-            EXPECT_EQ(v.y, m->pointL[i].pos[1]);
-            EXPECT_EQ(v.z, m->pointL[i].pos[2]);
+            EXPECT_EQ(v.y, m->pointL[i].pos[2]);
+            EXPECT_EQ(v.z, m->pointL[i].pos[1]);
          }
          for (unsigned i = 0; i < m->faces; i++) {
             const Poly &p = mymodel.poly[fbase + i];
             EXPECT_EQ(p.numverts, 3);
-            EXPECT_EQ(p.vidx[0], vbase + m->faceL[i].points[2]);
+            EXPECT_EQ(p.vidx[0], vbase + m->faceL[i].points[0]);
             EXPECT_EQ(p.vidx[1], vbase + m->faceL[i].points[1]);
-            EXPECT_EQ(p.vidx[2], vbase + m->faceL[i].points[0]);
+            EXPECT_EQ(p.vidx[2], vbase + m->faceL[i].points[2]);
          }
          vbase += m->points;
          fbase += m->faces;

@@ -51,13 +51,13 @@ TEST(LoadAsc, RealExportsLoadWithTheirDeclaredCounts)
    EXPECT_EQ(mymodel.numverts, 8);
    EXPECT_EQ(mymodel.numpolys, 12);
    EXPECT_EQ(mymodel.numnorms, 0);
-   // Vertex 0: X:-1.013187 Y:-0.999930 Z:-0.000001; y comes in negated.
+   // Vertex 0: X:-1.013187 Y:-0.999930 Z:-0.000001; 3D Studio's z is the editor's y.
    EXPECT_FLOAT_EQ(mymodel.vert[0].x, -1.013187f);
-   EXPECT_FLOAT_EQ(mymodel.vert[0].y, 0.999930f);
-   EXPECT_FLOAT_EQ(mymodel.vert[0].z, -0.000001f);
+   EXPECT_FLOAT_EQ(mymodel.vert[0].y, -0.000001f);
+   EXPECT_FLOAT_EQ(mymodel.vert[0].z, -0.999930f);
    EXPECT_FLOAT_EQ(mymodel.vert[0].g, 1.0f);
-   TestExpectCorners(0, {1, 3, 2});   // Face 0: A:2 B:3 C:1
-   TestExpectColour(mymodel.poly[11].colour, 6 / 256.0f, 16 / 256.0f, 255 / 256.0f, "r6g16b255a0");
+   TestExpectCorners(0, {2, 3, 1});   // Face 0: A:2 B:3 C:1
+   TestExpectColour(mymodel.poly[11].colour, 6 / 255.0f, 16 / 255.0f, 1.0f, "r6g16b255a0");
    EXPECT_NE(log.find("8 verts and 12 polys loaded.\n"), std::string::npos);
 
    // car01 has printer page footers inside both of its lists.
@@ -67,14 +67,58 @@ TEST(LoadAsc, RealExportsLoadWithTheirDeclaredCounts)
    EXPECT_NE(log.find("Command is Page\t...ignored\n"), std::string::npos);
    // Vertex 117, just after "Page 2": X:-1.081148 Y:-3.961147 Z:-0.622725.
    EXPECT_FLOAT_EQ(mymodel.vert[117].x, -1.081148f);
-   EXPECT_FLOAT_EQ(mymodel.vert[117].y, 3.961147f);
-   TestExpectCorners(572, {413, 539, 417});   // the last face: A:417 B:539 C:413
+   EXPECT_FLOAT_EQ(mymodel.vert[117].y, -0.622725f);
+   EXPECT_FLOAT_EQ(mymodel.vert[117].z, -3.961147f);
+   TestExpectCorners(572, {417, 539, 413});   // the last face: A:417 B:539 C:413
    // Face 14's material comes after the "Page 10" footer and is still its own.
-   TestExpectColour(mymodel.poly[14].colour, 60 / 256.0f, 60 / 256.0f, 60 / 256.0f, "face 14");
+   TestExpectColour(mymodel.poly[14].colour, 60 / 255.0f, 60 / 255.0f, 60 / 255.0f, "face 14");
    std::set<std::vector<float>> colours;
    for (int i = 0; i < mymodel.numpolys; i++)
       colours.insert({mymodel.poly[i].colour[0], mymodel.poly[i].colour[1], mymodel.poly[i].colour[2]});
    EXPECT_EQ(colours.size(), 11u);
+}
+
+/* 3D Studio's faces run counter-clockwise seen from outside, so a closed
+   model as it writes it has a positive volume, as both real exports do
+   (8.0 and 30.7 cubic units): in the editor they face out, and the model is
+   not mirrored. Saved again, the file is 3D Studio's way round too. */
+TEST(LoadAsc, RealExportsFaceOutAndSaveBackFacingOut)
+{
+   struct Case {
+      const char *name;
+      double volume;
+   } cases[] = {{"cube01.asc", 8.000008}, {"car01.asc", 30.730947}};
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      ASSERT_EQ(TestRunLogged(Load3DS, samples + c.name), 0);
+      EXPECT_NEAR(TestFacingVolume(), c.volume, 1e-3);
+      Model loaded = mymodel;
+      std::string path = TestTempPath(std::string("again_") + c.name);
+      ASSERT_EQ(TestRunLogged(Save3DS, path), 0);
+      // The file's own volume, from its lines as 3D Studio reads them.
+      std::string text = TestReadFile(path);
+      std::vector<std::vector<double>> v;
+      double volume = 0.0;
+      for (size_t at = text.find("Vertex "); at != std::string::npos; at = text.find("Vertex ", at + 1)) {
+         double x, y, z;
+         int k;
+         if (sscanf(text.c_str() + at, "Vertex %d: X:%lf Y:%lf Z:%lf", &k, &x, &y, &z) == 4)
+            v.push_back({x, y, z});
+      }
+      for (size_t at = text.find("Face "); at != std::string::npos; at = text.find("Face ", at + 1)) {
+         int k, a, b, d;
+         if (sscanf(text.c_str() + at, "Face %d: A:%d B:%d C:%d", &k, &a, &b, &d) != 4)
+            continue;
+         const std::vector<double> &p = v[a], &q = v[b], &r = v[d];
+         volume += (p[0] * (q[1] * r[2] - q[2] * r[1]) - p[1] * (q[0] * r[2] - q[2] * r[0]) +
+                    p[2] * (q[0] * r[1] - q[1] * r[0])) / 6.0;
+      }
+      EXPECT_NEAR(volume, c.volume, 1e-2);
+      ASSERT_EQ(TestRunLogged(Load3DS, path), 0);
+      ASSERT_EQ(mymodel.numpolys, loaded.numpolys);
+      for (int i = 0; i < loaded.numpolys; i++)
+         TestExpectCorners(i, {loaded.poly[i].vidx[0], loaded.poly[i].vidx[1], loaded.poly[i].vidx[2]});
+   }
 }
 
 TEST(LoadAsc, ObjectsMergeWithTheirVertexAndFaceBases)
@@ -86,16 +130,16 @@ TEST(LoadAsc, ObjectsMergeWithTheirVertexAndFaceBases)
    ASSERT_EQ(LoadAsc(text), 0);
    EXPECT_EQ(mymodel.numverts, 15);
    EXPECT_EQ(mymodel.numpolys, 6);
-   TestExpectCorners(0, {2, 1, 0});     // corners reversed with the flipped y
-   TestExpectCorners(1, {5, 6, 7});
-   TestExpectCorners(2, {10, 9, 8});    // the second object's (0, 1, 2)
-   TestExpectCorners(4, {11, 10, 8});
-   TestExpectCorners(5, {13, 12, 14});  // the third object's (2, 0, 1), from vertex 12 on
-   // The second object's vertex 3 is slot 11: (3.5, -(2 * 3 + 1), -3).
+   TestExpectCorners(0, {0, 1, 2});     // corners as written
+   TestExpectCorners(1, {7, 6, 5});
+   TestExpectCorners(2, {8, 9, 10});    // the second object's (0, 1, 2)
+   TestExpectCorners(4, {8, 10, 11});
+   TestExpectCorners(5, {14, 12, 13});  // the third object's (2, 0, 1), from vertex 12 on
+   // The second object's vertex 3 is slot 11: X 3.5, Y 2 * 3 + 1, Z -3, with Y and Z exchanged.
    EXPECT_FLOAT_EQ(mymodel.vert[11].x, 3.5f);
-   EXPECT_FLOAT_EQ(mymodel.vert[11].y, -7.0f);
-   EXPECT_FLOAT_EQ(mymodel.vert[11].z, -3.0f);
-   EXPECT_FLOAT_EQ(mymodel.vert[12].y, -1.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[11].y, -3.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[11].z, 7.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[12].z, 1.0f);
 }
 
 TEST(LoadAsc, MaterialWordsInDecimalAndHexadecimal)
@@ -107,10 +151,10 @@ TEST(LoadAsc, MaterialWordsInDecimalAndHexadecimal)
                                          {0, 1, 2, "r0g0b255"}});
    std::string log;
    ASSERT_EQ(LoadAsc(text, &log), 0);
-   TestExpectColour(mymodel.poly[0].colour, 255 / 256.0f, 0.5f, 0.0f, "decimal");
-   TestExpectColour(mymodel.poly[1].colour, 255 / 256.0f, 0.5f, 0.0f, "hexadecimal");
+   TestExpectColour(mymodel.poly[0].colour, 1.0f, 128 / 255.0f, 0.0f, "decimal");
+   TestExpectColour(mymodel.poly[1].colour, 1.0f, 128 / 255.0f, 0.0f, "hexadecimal");
    TestExpectColour(mymodel.poly[2].colour, 0.0f, 0.0f, 0.0f, "no material");
-   TestExpectColour(mymodel.poly[3].colour, 0.0f, 0.0f, 255 / 256.0f, "decimal without alpha");
+   TestExpectColour(mymodel.poly[3].colour, 0.0f, 0.0f, 1.0f, "decimal without alpha");
    EXPECT_NE(log.find("Material: 10 20 30 100\n"), std::string::npos);
    EXPECT_NE(log.find("Material: 255 128 0 100\n"), std::string::npos);
 }
@@ -121,7 +165,27 @@ TEST(LoadAsc, ObjectNamesAreNotReadAsCommands)
    ASSERT_EQ(LoadAsc(AscObject("Happy Face 1 Vertex 2", 3, {{0, 1, 2, ""}})), 0);
    EXPECT_EQ(mymodel.numverts, 3);
    EXPECT_EQ(mymodel.numpolys, 1);
-   TestExpectCorners(0, {2, 1, 0});
+   TestExpectCorners(0, {0, 1, 2});
+}
+
+// Every byte of a material comes back as itself through any number of loads and saves.
+TEST(LoadAsc, EveryMaterialByteSurvivesLoadsAndSaves)
+{
+   std::vector<AscFace> faces;
+   for (int b = 0; b < 256; b++)
+      faces.push_back({0, 1, 2, "r" + std::to_string(b) + "g" + std::to_string(255 - b) + "b" + std::to_string(b / 2) + "a100"});
+   std::string text = AscObject("bytes", 3, faces);
+   ASSERT_EQ(LoadAsc(text), 0);
+   std::string path = TestTempPath("bytes.asc");
+   for (int trip = 0; trip < 3; trip++) {
+      SCOPED_TRACE(trip);
+      ASSERT_EQ(TestRunLogged(Save3DS, path), 0);
+      std::string saved = TestReadFile(path);
+      for (int b = 0; b < 256; b++)
+         ASSERT_NE(saved.find("Material:\"" + faces[b].material + "\"\r\n"), std::string::npos) << b;
+      ASSERT_EQ(TestRunLogged(Load3DS, path), 0);
+   }
+   TestExpectColour(mymodel.poly[128].colour, 128 / 255.0f, 127 / 255.0f, 64 / 255.0f, "byte 128");
 }
 
 // As many vertices and faces as the model has slots; one more is refused,
@@ -225,7 +289,7 @@ static void MakeWriterModel(void)
    mymodel.numpolys = 5;
 }
 
-TEST(SaveAsc, WritesTrianglesWithYNegatedAndCornersReversed)
+TEST(SaveAsc, WritesTrianglesInItsToolsAxesAndFacing)
 {
    ResetModel();
    mymodel.vert[0] = {0.0f, 5.0f, 0.0f, 0, 0, 0};
@@ -246,15 +310,15 @@ TEST(SaveAsc, WritesTrianglesWithYNegatedAndCornersReversed)
                                  "Named object: \"" + path + "\"\r\n"
                                  "Tri-mesh, Vertices: 4  Faces: 2\r\n"
                                  "Vertex list:\r\n"
-                                 "Vertex 0:     X:0.000     Y:-5.000     Z:0.000\r\n"
+                                 "Vertex 0:     X:0.000     Y:0.000     Z:5.000\r\n"
                                  "Vertex 1:     X:1.000     Y:0.000     Z:0.000\r\n"
-                                 "Vertex 2:     X:1.000     Y:1.500     Z:2.000\r\n"
-                                 "Vertex 3:     X:0.000     Y:-1.000     Z:2.000\r\n"
+                                 "Vertex 2:     X:1.000     Y:2.000     Z:-1.500\r\n"
+                                 "Vertex 3:     X:0.000     Y:2.000     Z:1.000\r\n"
                                  "Face list:\r\n"
-                                 "Face 0:    A:2 B:1 C:0 AB:1 BC:1 CA:1\r\n"
-                                 "Material:\"r255g127b0a100\"\r\n"
-                                 "Face 1:    A:0 B:3 C:2 AB:1 BC:1 CA:1\r\n"
-                                 "Material:\"r255g127b0a100\"\r\n");
+                                 "Face 0:    A:0 B:1 C:2 AB:1 BC:1 CA:1\r\n"
+                                 "Material:\"r255g128b0a100\"\r\n"
+                                 "Face 1:    A:2 B:3 C:0 AB:1 BC:1 CA:1\r\n"
+                                 "Material:\"r255g128b0a100\"\r\n");
 }
 
 // Saved and loaded again, the model comes back the same way round: every
@@ -281,10 +345,10 @@ TEST(SaveAsc, RoundTripKeepsVerticesFacingAndColours)
    for (int i = 0; i < 10; i++) {
       SCOPED_TRACE(i);
       TestExpectCorners(i, {expected[i][0], expected[i][1], expected[i][2]});
-      // Each channel truncated to 0..255 on the way out and divided by 256 on the way in.
+      // Each channel rounded to 0..255 on the way out and divided by 255 on the way in.
       const float *c = saved.poly[source[i]].colour;
-      TestExpectColour(mymodel.poly[i].colour, (int)(c[0] * 255) / 256.0f, (int)(c[1] * 255) / 256.0f,
-                   (int)(c[2] * 255) / 256.0f, "colour");
+      TestExpectColour(mymodel.poly[i].colour, (int)(c[0] * 255 + 0.5f) / 255.0f, (int)(c[1] * 255 + 0.5f) / 255.0f,
+                       (int)(c[2] * 255 + 0.5f) / 255.0f, "colour");
    }
 }
 

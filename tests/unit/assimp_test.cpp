@@ -460,7 +460,7 @@ static std::string replybytes;   // what the children below send
 
 static int Crashes(const char *, int) { raise(SIGSEGV); return 0; }
 static int Hangs(const char *, int) { sleep(60); return 0; }
-static int Spins(const char *, int) { for (volatile long i = 0;; i++) ; return 0; }
+static int Spins(const char *, int) { for (volatile long i = 0;; i++) {} return 0; }
 static int Fails(const char *, int) { return 3; }
 static int Sends(const char *, int fd) { return write(fd, replybytes.data(), replybytes.size()) == (ssize_t)replybytes.size() ? 0 : 1; }
 static int Eats(const char *, int)
@@ -711,6 +711,63 @@ TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTriangles)
          EXPECT_TRUE(b.pages[q.texture] == a.pages[a.model.poly[2].texture]);
       }
    }
+}
+
+// Counts the lines of text that begin with prefix.
+static int LinesStarting(const std::string &text, const std::string &prefix)
+{
+   int n = 0;
+   for (size_t at = 0; at < text.size();) {
+      n += text.compare(at, prefix.size(), prefix) == 0;
+      size_t end = text.find('\n', at);
+      at = end == std::string::npos ? text.size() : end + 1;
+   }
+   return n;
+}
+
+/* What the writers leave out and what they join: a polygon of one or two
+   corners is no face, and a corner colour of -0 is the 0 of the corner next
+   to it, so a vertex shared by two gradations of those colours is one
+   record, without a seam between them. */
+TEST_F(Import, WritersGiveNoFaceOfUnderThreeCornersAndNoSeamAtMinusZero)
+{
+   ResetModel();
+   for (int i = 0; i < 4; i++)
+      mymodel.vert[i] = {(float)(i & 1), (float)(i >> 1), 0.0f, 0, 0, 0};
+   TestSetCorners(0, {0, 1, 3});
+   TestSetCorners(1, {0, 3, 2});
+   TestSetCorners(2, {1});
+   TestSetCorners(3, {2, 1});
+   for (int i = 0; i < 4; i++) {
+      Poly &p = mymodel.poly[i];
+      p.filling = 1;
+      for (int k = 0; k < MAXPOLYVERTS; k++)
+         p.vcolour[k][0] = p.vcolour[k][1] = p.vcolour[k][2] = k == 0 ? 0.25f : 0.75f;
+   }
+   // Vertex 3, corner 2 of the first polygon and corner 1 of the second.
+   mymodel.poly[0].vcolour[2][1] = 0.0f;
+   mymodel.poly[1].vcolour[1][1] = -0.0f;
+   mymodel.numverts = 4;
+   mymodel.numpolys = 4;
+
+   std::string obj = TestTempPath("under3.obj");
+   ASSERT_EQ(Save(obj), 0);
+   std::string text = TestReadFile(obj);
+   EXPECT_EQ(LinesStarting(text, "f "), 2);
+   EXPECT_EQ(LinesStarting(text, "v "), 4) << text;
+
+   std::string gltf = TestTempPath("under3.gltf");
+   ASSERT_EQ(Save(gltf), 0);
+   const aiScene *s = aiImportFile(gltf.c_str(), aiProcess_ValidateDataStructure);
+   ASSERT_TRUE(s) << aiGetErrorString();
+   unsigned faces = 0, vertices = 0;
+   for (unsigned m = 0; m < s->mNumMeshes; m++) {
+      faces += s->mMeshes[m]->mNumFaces;
+      vertices += s->mMeshes[m]->mNumVertices;
+   }
+   aiReleaseImport(s);
+   EXPECT_EQ(faces, 2u);
+   EXPECT_EQ(vertices, 4u);
 }
 
 TEST_F(Import, AFileBesideTheModelThatCannotBeWrittenKeepsEveryOldFile)

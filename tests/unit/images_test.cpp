@@ -166,6 +166,41 @@ TEST_F(Images, HeadersTheLibraryCannotTakeSafelyAreRefusedFirst)
    }
 }
 
+// The widths at the edges of what the checks let through to the library.
+TEST_F(Images, WidthsAtTheEdgesLoadOrAreRefused)
+{
+   PALETTE pal;
+   Palette(pal);
+   std::string wide = TestReadFile(SavePicture("wide.bmp", 16, 4096, 2));
+   std::string narrow = TestReadFile(SavePicture("narrow.pcx", 8, 1, 3));
+   std::string four = TestReadFile(SavePicture("four.pcx", 16, 4, 2));
+   ASSERT_EQ(wide[28], 24) << "the library writes 24 bits a pixel";
+   ASSERT_EQ(four[66], 4) << "bytes a line of a plane, the width";
+   std::string wider = wide + std::string(8, '\0');   // room for the rows of 4097 pixels
+   Patch32(wider, 18, 4097);
+   std::string shortlines = four;
+   Patch16(shortlines, 66, 3);
+   struct { const char *what, *ext; std::string bytes; int code; int x, y; } cases[] = {
+      {"BMP 4096 wide", ".bmp", wide, 0, 255, 1},
+      {"BMP 4097 wide", ".bmp", wider, 5, 0, 0},
+      {"PCX 1 wide", ".pcx", narrow, 0, 0, 2},
+      {"PCX of 4 whose lines hold 4", ".pcx", four, 0, 3, 1},
+      {"PCX of 4 whose lines hold 3", ".pcx", shortlines, 5, 0, 0},
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.what);
+      TestBlankTexturePages();
+      clear_to_color(tim[1], 0xFFFF);
+      EXPECT_EQ(Load(Write(std::string("edge") + c.ext, c.bytes), 1), c.code);
+      if (c.code == 0) {
+         int depth = c.bytes == narrow ? 8 : 16;
+         EXPECT_EQ(getpixel(tim[1], c.x, c.y), PictureColour(depth, pal, c.x, c.y));
+      } else {
+         EXPECT_EQ(getpixel(tim[1], 0, 0), 0xFFFF);
+      }
+   }
+}
+
 TEST_F(Images, ExtensionInAnyCaseNamesTheFormatAndThePathStaysAsGiven)
 {
    std::string bmp = TestReadFile(SavePicture("any.bmp", 8, 4, 2));

@@ -82,18 +82,18 @@ TEST(Load3dsBin, ObjectsRunOnFromTheVerticesBeforeThem)
    ASSERT_EQ(Load3ds(File3ds(Object("cube", 8, cube) + Object("tet", 4, {{0, 1, 2}, {3, 1, 0}})), &log), 0);
    EXPECT_EQ(mymodel.numverts, 12);
    EXPECT_EQ(mymodel.numpolys, 14);
-   TestExpectCorners(0, {2, 1, 0});
-   TestExpectCorners(11, {5, 6, 7});
-   TestExpectCorners(12, {10, 9, 8});   // the second object's (0, 1, 2)
-   TestExpectCorners(13, {8, 9, 11});
+   TestExpectCorners(0, {0, 1, 2});     // as written
+   TestExpectCorners(11, {7, 6, 5});
+   TestExpectCorners(12, {8, 9, 10});   // the second object's (0, 1, 2)
+   TestExpectCorners(13, {11, 9, 8});
    const Poly &p = mymodel.poly[0];
    EXPECT_EQ(p.filling, 0);
    EXPECT_EQ(p.shade, 0);
    EXPECT_FLOAT_EQ(p.colour[1], 0.5f);
-   // As read: no change of axes. The second object's vertex 3 is slot 11.
+   // 3D Studio's z up is the editor's y. The second object's vertex 3 is slot 11.
    EXPECT_FLOAT_EQ(mymodel.vert[11].x, 3.0f);
-   EXPECT_FLOAT_EQ(mymodel.vert[11].y, 13.0f);
-   EXPECT_FLOAT_EQ(mymodel.vert[11].z, -3.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[11].y, -3.0f);
+   EXPECT_FLOAT_EQ(mymodel.vert[11].z, 13.0f);
    EXPECT_NE(log.find("--- named object tet , (4)\n"), std::string::npos);
    EXPECT_NE(log.find("----- face 1  v1 = 3  v2 = 1  v3 = 0  flags = 7\n"), std::string::npos);
    EXPECT_NE(log.find("--- master scale: 1.000\n"), std::string::npos);
@@ -137,24 +137,31 @@ TEST(Load3dsBin, OnlyAFileThatOpensWithTheMainChunkIsRead)
    EXPECT_NE(log.find("Model file open failed.\n"), std::string::npos);
 }
 
-// The reader clears only the counts: the normal count and what the file does
-// not set stay from the model before, and a file without meshes is empty.
-TEST(Load3dsBin, KeepsTheNormalCountOfTheModelBefore)
+/* The file has no normals, so the model has none after it: a TMD saved
+   next computes its own rather than taking the normals of the model before
+   (its per-corner normal numbers included). What else the file does not set
+   stays from the model before, and a file without meshes is empty. */
+TEST(Load3dsBin, StartsFromNoNormals)
 {
    ResetModel();
    mymodel.numverts = 40;
    mymodel.numnorms = 5;
    mymodel.numpolys = 30;
    mymodel.poly[0].texture = 9;
+   for (int k = 0; k < MAXPOLYVERTS; k++)
+      mymodel.poly[0].nidx[k] = (short)(4 - k % 3);
    ASSERT_EQ(Load3ds(File3ds(Object("a", 3, {{0, 1, 2}}))), 0);
-   EXPECT_EQ(mymodel.numnorms, 5);
+   EXPECT_EQ(mymodel.numnorms, 0);
    EXPECT_EQ(mymodel.numpolys, 1);
    EXPECT_EQ(mymodel.poly[0].texture, 9);
+   for (int k = 0; k < MAXPOLYVERTS; k++)
+      EXPECT_EQ(mymodel.poly[0].nidx[k], -1) << k;
 
+   mymodel.numnorms = 5;
    ASSERT_EQ(Load3ds(File3ds("")), 0);
    EXPECT_EQ(mymodel.numverts, 0);
    EXPECT_EQ(mymodel.numpolys, 0);
-   EXPECT_EQ(mymodel.numnorms, 5);
+   EXPECT_EQ(mymodel.numnorms, 0);
 }
 
 TEST(Load3dsBin, TakesAsManyAsTheModelHoldsOverAllObjects)
@@ -263,6 +270,44 @@ TEST(Load3dsBin, ChunksAreCountedUpToABoundThatRefusesTheFile)
 }
 
 // A name of any length is read to its zero byte: the object's chunks follow it.
+/* 3D Studio has z up and faces that run counter-clockwise seen from
+   outside: the files stand and face as the model library reads them, turned
+   to the editor's axes, neither mirrored nor inside out. (Files whose nodes
+   move their meshes, such as RotatingCube.3DS, are placed by the library and
+   not by this reader.) */
+TEST(Load3dsBin, RealFilesAgreeWithTheModelLibrary)
+{
+   const std::string dir = "/usr/share/assimp/models/3DS/";
+   for (const char *name : {"fels.3ds", "test1.3ds", "cubes_with_alpha.3DS", "CameraRollAnim.3ds", "TargetCameraAnim.3ds"}) {
+      SCOPED_TRACE(name);
+      ASSERT_EQ(TestRunLogged(Load3DSbin, dir + name), 0) << "install assimp-testmodels (tools/install-deps.sh)";
+      TestExpectLibraryReading(dir + name);
+      EXPECT_GT(TestFacingVolume(), 0.0);
+   }
+}
+
+// A TMD saved after a .3DS has the normals of the .3DS's faces, not those of the model before it.
+TEST(Load3dsBin, ATmdSavedAfterItHasItsOwnNormals)
+{
+   ASSERT_EQ(TestRunLogged(LoadTMD, std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/octagon.tmd"), 0);
+   ASSERT_GT(mymodel.numnorms, 0);
+   ASSERT_EQ(Load3ds(File3ds(Object("a", 3, {{0, 1, 2}}))), 0);
+   for (int i = 0; i < 3; i++)
+      mymodel.vert[i] = {0.0f, (float)(i == 1), (float)(i == 2), 0, 0, 0};
+   mymodel.poly[0].shade = 1;
+   std::string path = TestTempPath("after3ds.TMD");
+   ASSERT_EQ(TestRunLogged(SaveTMD2, path), 0);
+   ASSERT_EQ(TestRunLogged(LoadTMD, path), 0);
+   ASSERT_EQ(mymodel.numpolys, 1);
+   ASSERT_GE(mymodel.poly[0].nidx[0], 0);
+   float n[3];
+   PolyNormal(&mymodel.poly[0], n);
+   const Normal &got = mymodel.norm[mymodel.poly[0].nidx[0]];
+   EXPECT_NEAR(got.x, n[0], 1e-3);
+   EXPECT_NEAR(got.y, n[1], 1e-3);
+   EXPECT_NEAR(got.z, n[2], 1e-3);
+}
+
 TEST(Load3dsBin, LongNamesAreReadWhole)
 {
    std::string name(60, 'n');

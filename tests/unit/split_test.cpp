@@ -170,3 +170,20 @@ TEST(SplitPolygon, TheConcavePolygonOfTheLibrarysTestFiles)
    // the ring's quads between its rims would give.
    EXPECT_LE(pieces.size(), (pts.size() - 2) / 2 + 2);
 }
+
+// Flatness is a share of the polygon's size: one bent quad gives the same pieces at any scale.
+TEST(SplitPolygon, FlatnessIsTheSameAtEveryScale)
+{
+   struct Case {
+      float bend;    // of the fourth corner out of the plane of the others, a share of the side
+      int pieces;
+   } cases[] = {{0.005f, 1}, {0.2f, 2}};
+   for (const Case &c : cases)
+      for (float scale : {0.01f, 1.0f, 1000.0f}) {
+         SCOPED_TRACE(testing::Message() << "bend " << c.bend << " at scale " << scale);
+         Points quad = {{0, 0, 0}, {scale, 0, 0}, {scale, scale, c.bend * scale}, {0, scale, 0}};
+         std::vector<SplitPiece> pieces;
+         EXPECT_EQ(Split(quad, &pieces), c.pieces);
+         ExpectGoodPieces(quad, pieces, true, false);
+      }
+}

@@ -1,6 +1,11 @@
 // Shared set-up for tests that run without a display.
 #include "testenv.h"
 #include <gtest/gtest.h>
+#include <math.h>
+#include <algorithm>
+#include <map>
+#include <assimp/cimport.h>
+#include <assimp/scene.h>
 #include "model/model.h"
 #include "shell/shell.h"
 #include "textures/textures.h"
@@ -129,6 +134,166 @@ void TestExpectCorners(int i, const std::vector<int> &corners)
    ASSERT_EQ(p.numverts, (int)corners.size()) << "polygon " << i;
    for (int k = 0; k < (int)corners.size(); k++)
       EXPECT_EQ(p.vidx[k], corners[k]) << "polygon " << i << " corner " << k;
+}
+
+double TestFacingVolume(void)
+{
+   double volume = 0.0;
+   for (int i = 0; i < mymodel.numpolys; i++) {
+      const Poly &p = mymodel.poly[i];
+      const Vertex &a = mymodel.vert[p.vidx[0]];
+      for (int k = 1; k + 1 < p.numverts; k++) {
+         const Vertex &b = mymodel.vert[p.vidx[k]], &c = mymodel.vert[p.vidx[k + 1]];
+         // a . ((b - a) x (b - c)), PolyNormal's cross product: a sixth of the
+         // volume of the cone from the origin, positive when it faces away from it.
+         double u[3] = {(double)b.x - a.x, (double)b.y - a.y, (double)b.z - a.z};
+         double w[3] = {(double)b.x - c.x, (double)b.y - c.y, (double)b.z - c.z};
+         double n[3] = {u[1] * w[2] - u[2] * w[1], u[2] * w[0] - u[0] * w[2], u[0] * w[1] - u[1] * w[0]};
+         volume += (a.x * n[0] + a.y * n[1] + a.z * n[2]) / 6.0;
+      }
+   }
+   return volume;
+}
+
+namespace {
+
+typedef std::vector<int> Face;   // places in order round
+
+// The faces the library reads, as lists of corner places in the editor's axes.
+struct LibraryFaces {
+   std::vector<std::vector<double>> places;
+   std::vector<Face> faces;
+   double size = 0.0;
+};
+
+void WalkNode(const aiScene *s, const aiNode *node, const aiMatrix4x4 &parent, LibraryFaces *out)
+{
+   aiMatrix4x4 m = parent * node->mTransformation;
+   double det = (double)m.a1 * ((double)m.b2 * m.c3 - (double)m.b3 * m.c2) -
+                (double)m.a2 * ((double)m.b1 * m.c3 - (double)m.b3 * m.c1) +
+                (double)m.a3 * ((double)m.b1 * m.c2 - (double)m.b2 * m.c1);
+   for (unsigned i = 0; i < node->mNumMeshes; i++) {
+      const aiMesh *mesh = s->mMeshes[node->mMeshes[i]];
+      for (unsigned f = 0; f < mesh->mNumFaces; f++) {
+         const aiFace &face = mesh->mFaces[f];
+         Face places;
+         for (unsigned k = 0; k < face.mNumIndices; k++) {
+            // A mirroring transform turns the faces round with it.
+            unsigned c = face.mIndices[det < 0 ? face.mNumIndices - 1 - k : k];
+            aiVector3D v = m * mesh->mVertices[c];
+            out->places.push_back({v.x, v.y, -(double)v.z});
+            out->size = std::max(out->size, (double)std::max(fabsf(v.x), std::max(fabsf(v.y), fabsf(v.z))));
+            places.push_back((int)out->places.size() - 1);
+         }
+         out->faces.push_back(places);
+      }
+   }
+   for (unsigned i = 0; i < node->mNumChildren; i++)
+      WalkNode(s, node->mChildren[i], m, out);
+}
+
+// Places within tol of each other as one number each, by a grid of cells of tol.
+struct PlaceIds {
+   double tol;
+   std::vector<std::vector<double>> ids;
+   std::multimap<std::vector<long>, int> grid;
+   int Find(const std::vector<double> &p, bool add) {
+      std::vector<long> cell(3);
+      for (int c = 0; c < 3; c++)
+         cell[c] = (long)floor(p[c] / tol);
+      for (int d = 0; d < 27; d++) {
+         std::vector<long> at = {cell[0] + d % 3 - 1, cell[1] + d / 3 % 3 - 1, cell[2] + d / 9 - 1};
+         auto range = grid.equal_range(at);
+         for (auto it = range.first; it != range.second; ++it) {
+            const std::vector<double> &q = ids[it->second];
+            if (fabs(p[0] - q[0]) < tol && fabs(p[1] - q[1]) < tol && fabs(p[2] - q[2]) < tol)
+               return it->second;
+         }
+      }
+      if (!add)
+         return -1;
+      ids.push_back(p);
+      grid.insert({cell, (int)ids.size() - 1});
+      return (int)ids.size() - 1;
+   }
+};
+
+// A face by its place numbers, turned to start at the lowest; empty when two corners share a place.
+Face Canonical(Face f)
+{
+   for (size_t i = 0; i < f.size(); i++)
+      for (size_t j = i + 1; j < f.size(); j++)
+         if (f[i] == f[j] || f[i] < 0)
+            return Face();
+   if (f.empty() || f.back() < 0)
+      return Face();
+   std::rotate(f.begin(), std::min_element(f.begin(), f.end()), f.end());
+   return f;
+}
+
+}   // namespace
+
+void TestExpectLibraryReading(const std::string &path, double tol)
+{
+   const aiScene *s = aiImportFile(path.c_str(), 0);
+   ASSERT_TRUE(s && s->mRootNode) << "the library cannot read " << path;
+   LibraryFaces lib;
+   WalkNode(s, s->mRootNode, aiMatrix4x4(), &lib);
+   aiReleaseImport(s);
+   PlaceIds ids;
+   ids.tol = tol * (lib.size > 0.0 ? lib.size : 1.0);
+   std::map<Face, int> want;
+   for (const Face &f : lib.faces) {
+      Face places;
+      for (int c : f)
+         places.push_back(ids.Find(lib.places[c], true));
+      Face key = Canonical(places);
+      if (!key.empty())
+         want[key]++;
+   }
+   // Every turn that takes axes to axes: a signed permutation of determinant 1.
+   int perms[6][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}, {0, 2, 1}, {2, 1, 0}, {1, 0, 2}};
+   int best = -1, bestgot = 0;
+   std::string bestturn;
+   for (int p = 0; p < 6; p++)
+      for (int signs = 0; signs < 8; signs++) {
+         int sign[3] = {signs & 1 ? -1 : 1, signs & 2 ? -1 : 1, signs & 4 ? -1 : 1};
+         if ((p < 3 ? 1 : -1) * sign[0] * sign[1] * sign[2] != 1)
+            continue;
+         std::map<Face, int> got;
+         for (int i = 0; i < mymodel.numpolys; i++) {
+            const Poly &poly = mymodel.poly[i];
+            Face places;
+            for (int k = 0; k < poly.numverts; k++) {
+               const Vertex &v = mymodel.vert[poly.vidx[k]];
+               double xyz[3] = {v.x, v.y, v.z};
+               places.push_back(ids.Find({sign[0] * xyz[perms[p][0]], sign[1] * xyz[perms[p][1]],
+                                          sign[2] * xyz[perms[p][2]]}, false));
+            }
+            Face key = Canonical(places);
+            if (!key.empty())
+               got[key]++;
+         }
+         int same = 0, total = 0;
+         for (auto &g : got) {
+            auto w = want.find(g.first);
+            if (w != want.end())
+               same += std::min(g.second, w->second);
+            total += g.second;
+         }
+         if (same > best) {
+            best = same;
+            bestgot = total;
+            bestturn = std::to_string(p) + "/" + std::to_string(signs);
+         }
+      }
+   int wanted = 0;
+   for (auto &w : want)
+      wanted += w.second;
+   EXPECT_GT(wanted, 0);
+   EXPECT_EQ(best, wanted) << path << ": " << best << " of the library's " << wanted
+                           << " faces found, turned and facing alike (turn " << bestturn << ")";
+   EXPECT_EQ(bestgot, wanted) << path << ": faces the library does not read";
 }
 
 bool TestScreenShows(int sx, int sy, BITMAP *b)

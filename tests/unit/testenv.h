@@ -66,6 +66,19 @@ void TestExpectColour(const float *c, float r, float g, float b, const std::stri
 // Expects polygon i of the model to have exactly the corners given, in order.
 void TestExpectCorners(int i, const std::vector<int> &corners);
 
+/* TestFacingVolume: the model's volume as its polygons face, each as the fan
+   from its first corner: positive when they face out by the editor's rule
+   (the way PolyNormal points, and the perspective view culls by), negative
+   when they face in. */
+double TestFacingVolume(void);
+
+/* TestExpectLibraryReading: the model holds the faces the model library
+   reads from the file at path, in the editor's axes (the library's z turned
+   round, as a load through the library has it), up to a proper rotation
+   (a turn, never a mirror) and facing the same way. Places within tol of
+   the model's size of each other are one place. */
+void TestExpectLibraryReading(const std::string &path, double tol = 1e-4);
+
 // Whether the screen at (sx, sy) holds exactly the pixels of b.
 bool TestScreenShows(int sx, int sy, BITMAP *b);
 

@@ -204,6 +204,29 @@ TEST_F(TexList, FailedSaveKeepsTheOldList)
    EXPECT_EQ(TestReadFile(dir + "/../listing"), "old.LST\n");
 }
 
+// "Load List" clears every page the list does not fill, the first and the last too.
+TEST_F(TexList, ListCommandClearsEveryPageItDoesNotName)
+{
+   Picture("seven.bmp", Colour(7));
+   char list[PATH_MAX];
+   snprintf(list, sizeof(list), "%s",
+            Write("one.LST", "null\nnull\nnull\nnull\nnull\nnull\nnull\nseven.bmp\n").c_str());
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      clear_to_color(tim[i], 0xFFFF);
+      texmask[i][0] = TEXEL_STP;
+   }
+   LoadListFile(list);
+   EXPECT_TRUE(TestStatusShows("Textures loaded OK."));
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(getpixel(tim[i], 1, 1), i == 7 ? Colour(7) : 0);
+      EXPECT_EQ(getpixel(tim[i], 255, 255), 0);
+      if (i != 7) {
+         EXPECT_EQ(texmask[i][0], TEXEL_CLEAR);
+      }
+   }
+}
+
 TEST_F(TexList, ListCommandSaysWhenANameCouldNotBeLoaded)
 {
    Picture("there.bmp", Colour(1));

@@ -14,6 +14,8 @@ TEST(Placement, PageNumbersSlotsAndTheConsolesWords)
 {
    struct { int x, y, number, slot; } pages[] = {
       {0, 0, 0, 0}, {640, 0, 10, 10}, {640, 256, 26, 10}, {63, 255, 0, 0}, {64, 256, 17, 1}, {1023, 511, 31, 15},
+      // Either side of the halves' seam: the last page of the upper half keeps its number, the first of the lower one is slot 0.
+      {960, 0, 15, 15}, {1023, 255, 15, 15}, {0, 256, 16, 0},
    };
    for (auto &c : pages) {
       EXPECT_EQ(VramPageNumber(c.x, c.y), c.number) << c.x << ", " << c.y;

@@ -41,8 +41,7 @@ struct Tim {
       std::string s;
       Put32(s, id);
       Put32(s, flags);
-      int mode = (int)(flags & 0xFF);
-      if (mode == 8 || mode == 9) {
+      if (flags & 8) {
          Put32(s, clutbnum >= 0 ? (unsigned long)clutbnum : 12 + 2 * clut.size());
          Put16(s, clutx);
          Put16(s, cluty);
@@ -291,6 +290,7 @@ TEST_F(TimRead, PlacementQuestionOffersTheImagesOwnSlotOrTheGivenPage)
       {640, 256, 1, 26, 10, 10, 10},
       {640, 256, 2, 26, 10, 3, 7},
       {0, 256, 1, 16, 0, 0, 0},
+      {960, 0, 1, 15, 15, 15, 15},
       {960, 511, 2, 31, 15, 3, 7},
    };
    for (auto &c : cases) {
@@ -596,6 +596,57 @@ TEST_F(TimRead, RealTimsSaveBackWithTheirOwnBlocks)
          for (int x = 0; x < 256; x++)
             wrong += getpixel(tim[7], x, y) != getpixel(tim[2], x, y) || texmask[7][256 * y + x] != texmask[2][256 * y + x];
       EXPECT_EQ(wrong, 0);
+   }
+}
+
+/* The flags' low three bits are the colour mode and bit 3 says a CLUT
+   block comes first; real files set other bits (0x18, 0x88, 0x6FF589),
+   which ImageMagick passes over too. A 15-bit image with a CLUT block draws
+   from its pixels and saves back with the block. */
+TEST_F(TimRead, FlagsGiveTheModeByTheirLowBitsAndTheClutByBitThree)
+{
+   struct {
+      unsigned long flags;
+      int fixture;   // the mode the bytes are made for: 8 4-bit, 9 8-bit, 2 15-bit
+      int code, mode;
+   } cases[] = {
+      {0x08, 8, 0, 8},       {0x18, 8, 0, 8},     {0x88, 8, 0, 8},     {0xFFFFFFF8, 8, 0, 8},
+      {0x09, 9, 0, 9},       {0x6FF589, 9, 0, 9}, {0x02, 2, 0, 2},     {0x0A, 2, 0, 2},
+      {0xF2, 2, 0, 2},       {0x00, 8, 6, 0},     {0x01, 9, 6, 0},     {0x10, 8, 6, 0},
+      {0x03, 2, 6, 0},       {0x0B, 2, 6, 0},     {0x04, 2, 6, 0},     {0x0C, 8, 6, 0},
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(testing::Message() << std::hex << "flags 0x" << c.flags);
+      TestBlankTexturePages();
+      Tim t = ModeFixture({c.fixture, 2, 3, c.fixture == 8 ? 8 : c.fixture == 9 ? 4 : 2});
+      t.flags = c.flags;
+      if (c.fixture == 2 && (c.flags & 8))
+         t.clut = {0x7FFF, 0x001F, 0x03E0, 0x7C00};
+      std::string bytes = t.Bytes(), path = Write("flags.TIM", bytes);
+      ASSERT_EQ(Load(path, 4), c.code);
+      if (c.code != 0) {
+         EXPECT_EQ(psxtex[4].mode, 0);
+         continue;
+      }
+      EXPECT_EQ(psxtex[4].mode, c.mode);
+      int wrong = 0;
+      for (int y = 0; y < 3; y++)
+         for (int x = 0; x < t.w * (c.fixture == 8 ? 4 : c.fixture == 9 ? 2 : 1); x++)
+            wrong += getpixel(tim[4], x, y) != Expected(c.fixture, x, y);
+      EXPECT_EQ(wrong, 0);
+      EXPECT_EQ(SaveTimOf(4), bytes) << "saved back as it was, flags and blocks";
+      // ImageMagick takes a CLUT flag as a CLUT for the image: it refuses a 15-bit one.
+      if (c.fixture == 2 && (c.flags & 8))
+         continue;
+      int w = t.w * (c.fixture == 8 ? 4 : c.fixture == 9 ? 2 : 1);
+      std::string im = ImageMagickRgb(path, w, 3);
+      ASSERT_FALSE(im.empty()) << "ImageMagick reads it";
+      for (int i = 0; i < w * 3; i++) {
+         int x = i % w, y = i / w;
+         unsigned v = c.fixture == 2 ? Direct(x, y) : Entry(c.fixture, Index(c.fixture, x, y));
+         for (int ch = 0; ch < 3; ch++)
+            ASSERT_EQ((unsigned char)im[3 * i + ch] >> 3, (v >> (5 * ch)) & 31) << x << ", " << y;
+      }
    }
 }
 

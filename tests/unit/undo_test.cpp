@@ -354,6 +354,96 @@ TEST_F(UndoRedo, OneDragIsOneStepAndTwoPressesAreTwo)
    EXPECT_VERT(1, 2.0f, 0.0f, 0.0f);
 }
 
+/* What one press drags is one step only while nothing else comes between:
+   the drag's own step, not the newest, is what its later changes join. */
+TEST_F(UndoRedo, ADragJoinsOnlyItsOwnStep)
+{
+   auto pass = [this](int first, int x) {
+      ls.rightbefore = !first;
+      At(x, 203);
+      RunRightZone(&ls, 0);
+   };
+   auto save = [this]() {
+      script.files = {TestTempPath("undo_drag.3DO")};
+      script.alerts = {2};   // no normals
+      testing::internal::CaptureStderr();
+      Click(&ls, 32);
+      testing::internal::GetCapturedStderr();
+      ASSERT_TRUE(StatusShows("Model file saved OK."));
+   };
+
+   // A change before the drag, saved; the drag changes the model, Ctrl+Z takes
+   // it back to what was saved, and the drag goes on: a step of its own,
+   // which the file does not hold.
+   Press(KEY_INSERT);
+   save();
+   Select({1});
+   cursor[0] = 2.0f;
+   pass(1, 233);
+   pass(0, 243);
+   EXPECT_EQ(UndoSteps(), 2);
+   CtrlZ();
+   EXPECT_FALSE(ModelModified());
+   pass(0, 253);
+   EXPECT_VERT(1, 4.0f, 0.0f, 0.0f);
+   EXPECT_EQ(UndoSteps(), 2);
+   EXPECT_TRUE(ModelModified());
+   CtrlZ();
+   EXPECT_VERT(1, 2.0f, 0.0f, 0.0f);
+   EXPECT_FALSE(ModelModified());
+
+   // An Insert and its undo inside one drag: the drag's next change joins its
+   // own step, and the Insert can no longer be redone over it.
+   Fixture();
+   UndoClear();
+   Select({1});
+   cursor[0] = 2.0f;
+   pass(1, 233);
+   pass(0, 243);
+   Press(KEY_INSERT);
+   ASSERT_EQ(mymodel.numverts, 6);
+   CtrlZ();
+   ASSERT_EQ(RedoSteps(), 1);
+   pass(0, 253);
+   EXPECT_EQ(mymodel.numverts, 5);
+   EXPECT_EQ(UndoSteps(), 1);
+   EXPECT_EQ(RedoSteps(), 0);
+   EXPECT_EQ(CtrlY(), 0);
+   EXPECT_TRUE(StatusShows("Nothing to redo."));
+   CtrlZ();
+   EXPECT_VERT(1, 2.0f, 0.0f, 0.0f);
+   EXPECT_FALSE(ModelModified());
+}
+
+// A command that changes nothing, right after a save, leaves what can be
+// undone and redone, and the unsaved mark, as the save left them.
+TEST_F(UndoRedo, NothingChangedAfterASaveLeavesTheStepsAndTheMark)
+{
+   Press(KEY_INSERT);
+   cursor[0] = 1.0f;
+   Press(KEY_INSERT);
+   CtrlZ();
+   script.files = {TestTempPath("undo_same.3DO")};
+   script.alerts = {2};
+   testing::internal::CaptureStderr();
+   Click(&ls, 32);
+   testing::internal::GetCapturedStderr();
+   ASSERT_FALSE(ModelModified());
+   for (int i = 0; i < 2; i++) {
+      SCOPED_TRACE(i);
+      script.dialogs = {-1};
+      Select({0, 1});
+      Click(&ls, 37);   // "Add Py" with two vertices: refused
+      Click(&ls, 40);   // "Scale", cancelled
+      EXPECT_EQ(UndoSteps(), 1);
+      EXPECT_EQ(RedoSteps(), 1);
+      EXPECT_FALSE(ModelModified());
+   }
+   CtrlY();
+   EXPECT_EQ(mymodel.numverts, 7);
+   EXPECT_TRUE(ModelModified());
+}
+
 TEST_F(UndoRedo, TheRingHoldsTheLastStepsAndDropsTheOldest)
 {
    const int made = UNDOSTEPS + 6;
