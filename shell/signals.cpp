@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <allegro.h>
 #include <X11/Xlib.h>
 #include "rescue.h"
 
@@ -19,11 +20,13 @@ static int TakeEnding(void)
    return __sync_bool_compare_and_swap(&ender, 0, 1);
 }
 
-/* EndingThread: waits for an ending signal. The main loop, which may be
-   changing the model, writes the copy at its next look; while it is held in
-   a dialog (the model then stands still) this thread writes it. The
-   library's exit handling then closes the screen (a full screen gets its
-   old mode back); should it hang, the alarm ends the process. */
+/* EndingThread: waits for an ending signal. The main thread, which may be
+   changing the model, writes the copy at its next look (each pass, each
+   wait, each poll of a dialog) and ends the editor through the library's
+   exit handling, which gives a full screen its old mode back. Should it not
+   look within ENDINGWAITMS (a long load), this thread writes the copy and
+   ends the process at once: the library's exit handling run beside the main
+   thread's drawing would crash. */
 static void *EndingThread(void *)
 {
    int sig = 0;
@@ -38,8 +41,7 @@ static void *EndingThread(void *)
          pause();
    RescueNow();
    fflush(stderr);
-   alarm(3);
-   exit(128 + sig);
+   _exit(128 + sig);
 }
 
 void EndingSignalsToThread(void)
@@ -88,7 +90,17 @@ static int DisplayLost(Display *)
    _exit(1);
 }
 
+// The library's dialogs poll the mouse through this: they look for an ending as they wait.
+static int DialogMouseButtons(void)
+{
+   AnswerEnding();
+   if (mouse_needs_poll())
+      poll_mouse();
+   return mouse_b;
+}
+
 void WatchDisplay(void)
 {
    XSetIOErrorHandler(DisplayLost);
+   gui_mouse_b = DialogMouseButtons;
 }

@@ -2,6 +2,7 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include "ui.h"
+#include "rescue.h"
 #include "shell.h"
 #include "desk.h"
 
@@ -69,8 +70,10 @@ static int lib_file_select(const char *message, char *path, const char *ext, int
    return r;
 }
 
+// The retrace waits and pauses are where loops of their own (the full-screen view) look for an ending signal.
 static void lib_vsync(void)
 {
+   AnswerEnding();
    vsync();
 }
 
@@ -78,6 +81,7 @@ static void lib_vsync(void)
 // message): a scaled window must show it first.
 static void lib_rest(unsigned int ms)
 {
+   AnswerEnding();
    ShowScreen();
    rest(ms);
 }

@@ -3,8 +3,9 @@
 # folder soon after a change; SIGTERM writes the latest changes into it at once and ends the editor
 # with status 143; the next start asks "Recover the unsaved changes to crate.3DO from HH:MM?", and
 # "Recover" brings the changes back as unsaved changes of crate.3DO, which "Save" then writes there and
-# the copy goes. The display going away with a question open writes the copy and ends the editor with
-# status 1 (not an abort); "Discard" at the next start removes it and leaves the file's model.
+# the copy goes. SIGINT with the quit question up does the same (status 130). The display going away
+# with a question open writes the copy and ends the editor with status 1 (not an abort); "Discard"
+# at the next start removes it and leaves the file's model.
 source "$(dirname "$0")/lib.sh"
 start_x
 cp "$SRC/examples/crate.3DO" "$WORK/crate.3DO"
@@ -52,6 +53,19 @@ for _ in $(seq 25); do [ "$(copies)" = 0 ] && break; sleep 0.2; done
 [ "$(copies)" = 0 ] || fail "the recovery copy stayed after the save"
 pass "the copy is offered at the next start, recovered and saved into the model's file"
 quit_editor
+
+# SIGINT while the quit question is up: the editor ends from the question, through its exit handling.
+EDITOR_CWD=$WORK start_editor crate.3DO
+move 150 150
+key Insert
+key Escape
+sleep 0.8
+kill -INT "$EPID"
+wait_exit 5
+[ "$STATUS" = 130 ] || fail "exit status after SIGINT in the quit question is $STATUS"
+[ "$(copies)" = 1 ] || fail "no recovery copy after SIGINT"
+rm -f "$STATE"/vyk-*.recover
+pass "SIGINT with a question up writes the copy and ends the editor with status 130"
 
 # The display goes away while the quit question is up.
 cp "$SRC/examples/crate.3DO" "$WORK/crate.3DO"
