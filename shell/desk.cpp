@@ -21,8 +21,10 @@ static const char usage[] =
    "                (not with --fullscreen)\n"
    "  --help        this text\n"
    "\n"
-   "Exit status: 0 after the quit question, 1 when the screen cannot be opened,\n"
-   "3 when vyk.dat is missing, 64 for a usage error.\n";
+   "Exit status: 0 after the quit question, 1 when the screen cannot be opened\n"
+   "or goes away, 3 when vyk.dat is missing, 64 for a usage error, 128 + the\n"
+   "signal after SIGTERM, SIGINT or SIGHUP. Unsaved changes are kept in a\n"
+   "recovery copy ($XDG_STATE_HOME/vyk), offered at the next start.\n";
 
 void PrintUsage(FILE *f)
 {

@@ -517,7 +517,7 @@ static int CollectName(const char *filename, int attrib, void *param)
 TEST(FileSelector, ListsOnlyFoldersAndRegularFiles)
 {
    TestInitAllegro();
-   std::string d = TestTempPath("listing");
+   std::string d = TestTempPath("selectorlisting");
    mkdir(d.c_str(), 0755);
    TestWriteFile(d + "/model.3DO", "end\n");
    mkdir((d + "/folder.3DO").c_str(), 0755);
