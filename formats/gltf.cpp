@@ -75,6 +75,96 @@ struct GltfView {
    int target;                  // 34962 vertex data, 34963 indices
 };
 
+static void WriteJson(FILE *out, const SaveSet *set, int pass, const std::vector<GltfPart> &parts,
+                      const std::vector<GltfView> &views, long size);
+
+/* SaveGLTF: writes mymodel as glTF 2.0, each polygon a fan of triangles
+   (the polygons are convex), with the .BIN of its numbers and the pictures
+   of the pages it uses beside it, in the tools' axes (z out of the screen,
+   y up). Returns 0, or 5 when a file cannot be created or written; then
+   every old file stays as it was (saveset.h). */
+int SaveGLTF(char *path)
+{
+   int numverts = ModelVerts(), numpolys = ModelPolys();
+   SaveSet set;
+   if (SaveSetOpen(&set, path) != 0)
+      return 5;
+
+   std::vector<GltfPart> parts;
+   int used[NUMTEXPAGES] = {0}, written = 0, triangles = 0;
+   for (int i = 0; i < numpolys; i++) {
+      const Poly *p = &mymodel.poly[i];
+      if (!WrittenPoly(i, numverts))
+         continue;
+      written++;
+      int page = TexturedPage(p);
+      int filling = page >= 0 ? 2 : p->filling == 1 ? 1 : 0;
+      float colour[3] = {1.0f, 1.0f, 1.0f};
+      for (int c = 0; c < 3 && filling == 0; c++)
+         colour[c] = Finite(p->colour[c]);
+      size_t t = 0;
+      while (t < parts.size() && !(parts[t].filling == filling && parts[t].page == page &&
+                                   memcmp(parts[t].colour, colour, sizeof(colour)) == 0))
+         t++;
+      if (t == parts.size()) {
+         parts.push_back(GltfPart());
+         parts[t].filling = filling;
+         parts[t].page = page;
+         memcpy(parts[t].colour, colour, sizeof(colour));
+      }
+      if (page >= 0)
+         used[page] = 1;
+      uint32_t corner[MAXPOLYVERTS];
+      for (int k = 0; k < p->numverts; k++) {
+         // The page's v runs down the picture, as glTF's does.
+         float uv[2] = {p->texvert[k][0] / 255.0f, p->texvert[k][1] / 255.0f};
+         corner[k] = filling == 2   ? PartVertex(&parts[t], p->vidx[k], uv, 2)
+                     : filling == 1 ? PartVertex(&parts[t], p->vidx[k], p->vcolour[k], 3)
+                                    : PartVertex(&parts[t], p->vidx[k], NULL, 0);
+      }
+      for (int k = 1; k + 1 < p->numverts; k++) {
+         uint32_t tri[3] = {corner[0], corner[k], corner[k + 1]};
+         parts[t].index.insert(parts[t].index.end(), tri, tri + 3);
+         triangles++;
+      }
+   }
+   // A model without polygons has no numbers to put beside it.
+   FILE *bin = parts.empty() ? NULL : SaveSetSide(&set, ".bin", 0, FINAL);
+   if (!parts.empty() && bin == NULL)
+      return SaveSetCommit(&set);
+   AddPagePictures(&set, used);
+
+   // The buffer: per part its positions, its colours or texture vertices, its indices.
+   std::vector<GltfView> views;
+   long size = 0;
+   for (const GltfPart &t : parts) {
+      long nv = (long)t.pos.size() / 3;
+      views.push_back({size, 12 * nv, 34962});
+      size += 12 * nv;
+      if (t.filling) {
+         long bytes = 4L * (long)t.extra.size();
+         views.push_back({size, bytes, 34962});
+         size += bytes;
+      }
+      views.push_back({size, 4L * (long)t.index.size(), 34963});
+      size += 4L * (long)t.index.size();
+      for (float v : t.pos)
+         WriteFloat(bin, v);
+      for (float v : t.extra)
+         WriteFloat(bin, v);
+      for (uint32_t v : t.index)
+         WriteU32(bin, v);
+   }
+
+   for (int pass = 0; pass < NUMPASSES; pass++)
+      if (FILE *out = SaveSetModel(&set, pass))
+         WriteJson(out, &set, pass, parts, views, size);
+   int r = SaveSetCommit(&set);
+   if (r == 0)
+      fprintf(stderr, "%d polygons saved as %d triangles.\n", written, triangles);
+   return r;
+}
+
 /* WriteJson: the .GLTF of the model's parts, its buffer of size bytes in
    views, naming its files as pass of set does. */
 static void WriteJson(FILE *out, const SaveSet *set, int pass, const std::vector<GltfPart> &parts,
@@ -163,91 +253,4 @@ static void WriteJson(FILE *out, const SaveSet *set, int pass, const std::vector
       }
       fprintf(out, "\n}\n");
    }
-}
-
-/* SaveGLTF: writes mymodel as glTF 2.0, each polygon a fan of triangles
-   (the polygons are convex), with the .BIN of its numbers and the pictures
-   of the pages it uses beside it, in the tools' axes (z out of the screen,
-   y up). Returns 0, or 5 when a file cannot be created or written; then
-   every old file stays as it was (saveset.h). */
-int SaveGLTF(char *path)
-{
-   int numverts = ModelVerts(), numpolys = ModelPolys();
-   SaveSet set;
-   if (SaveSetOpen(&set, path) != 0)
-      return 5;
-
-   std::vector<GltfPart> parts;
-   int used[NUMTEXPAGES] = {0}, written = 0, triangles = 0;
-   for (int i = 0; i < numpolys; i++) {
-      const Poly *p = &mymodel.poly[i];
-      if (!WrittenPoly(i, numverts))
-         continue;
-      written++;
-      int page = TexturedPage(p);
-      int filling = page >= 0 ? 2 : p->filling == 1 ? 1 : 0;
-      float colour[3] = {1.0f, 1.0f, 1.0f};
-      for (int c = 0; c < 3 && filling == 0; c++)
-         colour[c] = Finite(p->colour[c]);
-      size_t t = 0;
-      while (t < parts.size() && !(parts[t].filling == filling && parts[t].page == page &&
-                                   memcmp(parts[t].colour, colour, sizeof(colour)) == 0))
-         t++;
-      if (t == parts.size()) {
-         parts.push_back(GltfPart());
-         parts[t].filling = filling;
-         parts[t].page = page;
-         memcpy(parts[t].colour, colour, sizeof(colour));
-      }
-      if (page >= 0)
-         used[page] = 1;
-      uint32_t corner[MAXPOLYVERTS];
-      for (int k = 0; k < p->numverts; k++) {
-         // The page's v runs down the picture, as glTF's does.
-         float uv[2] = {p->texvert[k][0] / 255.0f, p->texvert[k][1] / 255.0f};
-         corner[k] = filling == 2   ? PartVertex(&parts[t], p->vidx[k], uv, 2)
-                     : filling == 1 ? PartVertex(&parts[t], p->vidx[k], p->vcolour[k], 3)
-                                    : PartVertex(&parts[t], p->vidx[k], NULL, 0);
-      }
-      for (int k = 1; k + 1 < p->numverts; k++) {
-         uint32_t tri[3] = {corner[0], corner[k], corner[k + 1]};
-         parts[t].index.insert(parts[t].index.end(), tri, tri + 3);
-         triangles++;
-      }
-   }
-   // A model without polygons has no numbers to put beside it.
-   FILE *bin = parts.empty() ? NULL : SaveSetSide(&set, ".bin", 0, FINAL);
-   if (!parts.empty() && bin == NULL)
-      return SaveSetCommit(&set);
-   AddPagePictures(&set, used);
-
-   // The buffer: per part its positions, its colours or texture vertices, its indices.
-   std::vector<GltfView> views;
-   long size = 0;
-   for (const GltfPart &t : parts) {
-      long nv = (long)t.pos.size() / 3;
-      views.push_back({size, 12 * nv, 34962});
-      size += 12 * nv;
-      if (t.filling) {
-         long bytes = 4L * (long)t.extra.size();
-         views.push_back({size, bytes, 34962});
-         size += bytes;
-      }
-      views.push_back({size, 4L * (long)t.index.size(), 34963});
-      size += 4L * (long)t.index.size();
-      for (float v : t.pos)
-         WriteFloat(bin, v);
-      for (float v : t.extra)
-         WriteFloat(bin, v);
-      for (uint32_t v : t.index)
-         WriteU32(bin, v);
-   }
-
-   for (int pass = 0; pass < NUMPASSES; pass++)
-      if (FILE *out = SaveSetModel(&set, pass))
-         WriteJson(out, &set, pass, parts, views, size);
-   int r = SaveSetCommit(&set);
-   if (r == 0)
-      fprintf(stderr, "%d polygons saved as %d triangles.\n", written, triangles);
-   return r;
 }
