@@ -12,7 +12,7 @@
 
 static sigset_t endingsignals;               // SIGTERM, SIGINT, SIGHUP
 static volatile sig_atomic_t ending = 0;     // the signal being answered, 0 for none
-static int ender = 0;                        // 1 once the main loop or the thread has taken the ending on
+static volatile int ender = 0;               // 1 once the main loop or the thread has taken the ending on
 
 // Whether the caller is the one to end the editor: the first to ask is.
 static int TakeEnding(void)
