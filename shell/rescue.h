@@ -40,9 +40,9 @@ int RescueOffer(char *path);
    every thread and taken by one of their own, which has the copy written
    (by the main thread at its next look, or by itself when the main thread
    does not look within half a second) and ends the editor with status 128
-   + the signal. WatchDisplay, once the screen is open: the display going
-   away writes the copy and ends the editor with status 1, and the
-   library's dialogs look for an ending as they poll the mouse.
+   + the signal. WatchDisplay, once the screen is open (and scaled): the
+   display going away writes the copy and ends the editor with status 1,
+   and the library's dialogs look for an ending as they poll the mouse.
    AnswerEnding: the main thread's look, in every pass of the main loop,
    while it waits, at every retrace wait and pause of the seam (the
    full-screen view's loop among them) and in the dialogs. */

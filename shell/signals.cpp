@@ -90,17 +90,18 @@ static int DisplayLost(Display *)
    _exit(1);
 }
 
+static int (*dialogmouse)(void);   // how the dialogs read the buttons before (a scaled window shows itself there)
+
 // The library's dialogs poll the mouse through this: they look for an ending as they wait.
 static int DialogMouseButtons(void)
 {
    AnswerEnding();
-   if (mouse_needs_poll())
-      poll_mouse();
-   return mouse_b;
+   return dialogmouse();
 }
 
 void WatchDisplay(void)
 {
    XSetIOErrorHandler(DisplayLost);
+   dialogmouse = gui_mouse_b;
    gui_mouse_b = DialogMouseButtons;
 }
