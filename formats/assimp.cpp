@@ -1,6 +1,7 @@
 // Models read through the general model library (assimp) in a child process, and turned into the editor's model.
 #include <ctype.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <math.h>
 #include <poll.h>
@@ -25,7 +26,10 @@
 #include "assimp.h"
 #include "fileio.h"
 #include "formats.h"
+#include "mesh.h"
 #include "picture.h"
+#include "quads.h"
+#include "simplify.h"
 #include "split.h"
 #include "../model/model.h"
 #include "../textures/textures.h"
@@ -41,12 +45,15 @@
 #endif
 #endif
 
-#define FITEXTENT 20.0f      // the edit windows reach 20 units from the origin at zoom 1, as CheckResize has it
 #define MAXNODEDEPTH 1024    // deeper node trees are broken files, not models
 #define WATCHMS 50           // how often the editor looks at its child, ms
 
 ImportStats importstats;
 int importseconds = 20;
+long importmaxpolys = 0;
+int importquads = 1;
+int (*importwatch)(const char *stage, int permille, double seconds) = NULL;
+int (*importask)(void) = NULL;
 long importmegabytes = 2048;
 int (*importwork)(const char *path, int fd) = ImportWork;
 
@@ -79,24 +86,46 @@ static size_t ReplySize(const ImportReply *r)
    The child's side: the library's scene into a reply.
    ---------------------------------------------------------------------- */
 
-// A corner position, bit for bit, as the key that merges corners into vertices.
-struct PosKey {
-   uint32_t x, y, z;
-   bool operator==(const PosKey &o) const { return x == o.x && y == o.y && z == o.z; }
-};
-struct PosHash {
-   size_t operator()(const PosKey &k) const { return (size_t)k.x * 73856093u ^ (size_t)k.y * 19349663u ^ (size_t)k.z * 83492791u; }
+// Seconds on a clock that only goes forward.
+static double Now(void)
+{
+   struct timespec t;
+   clock_gettime(CLOCK_MONOTONIC, &t);
+   return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// The child's words for how far it is, through a pipe of their own.
+struct ProgressNote {
+   int stage;      // IMPORT_...
+   int permille;   // how far through it, 0 .. 1000; -1 not known
 };
 
-static PosKey KeyOf(const float p[3])
+static int progressfd = -1;   // the child's end of that pipe; -1 in the editor, where nobody listens
+
+/* Progress: the child has done done of total steps of stage. Said when the
+   stage or the tenth of a per cent changes; the pipe does not block, and a
+   note it has no room for is dropped, as the next says more. */
+static void Progress(int stage, long done, long total)
 {
-   PosKey k;
-   // -0 and 0 are one place.
-   float x = p[0] + 0.0f, y = p[1] + 0.0f, z = p[2] + 0.0f;
-   memcpy(&k.x, &x, 4);
-   memcpy(&k.y, &y, 4);
-   memcpy(&k.z, &z, 4);
-   return k;
+   static ProgressNote last = {-1, -2};
+   if (progressfd < 0)
+      return;
+   ProgressNote n = {stage, total > 0 ? (int)(1000.0 * (done < total ? done : total) / total) : -1};
+   if (n.stage == last.stage && n.permille == last.permille)
+      return;
+   last = n;
+   ssize_t w = write(progressfd, &n, sizeof(n));
+   (void)w;
+}
+
+static void SimplifyProgress(long done, long total) { Progress(IMPORT_SIMPLIFYING, done, total); }
+
+const char *ImportStageName(int stage)
+{
+   static const char *const names[NUMIMPORTSTAGES] = {"Reading the model", "Converting the model",
+                                                      "Joining triangles into quads", "Simplifying the model",
+                                                      "Sending the model"};
+   return stage >= 0 && stage < NUMIMPORTSTAGES ? names[stage] : names[0];
 }
 
 struct Converter {
@@ -105,8 +134,10 @@ struct Converter {
    const char *dir;            // its folder with a trailing "/", for the pictures it names; NULL: none are read
    ImportReply *r;
    double axes[3][3];          // the file's axes to the editor's
-   std::unordered_map<PosKey, int, PosHash> where;   // corner position to vertex number
+   std::unordered_map<PlaceKey, int, PlaceHash> where;   // corner position to vertex number
+   Mesh mesh;                    // the polygons, before they meet the model's limits
    std::vector<int> matpicture;  // per material: its picture in the reply, -1 none, -2 not looked up yet
+   long facesdone, faces;        // faces converted, and the faces of every mesh (for the progress shown)
    int bad;                      // set, with a log line, by anything that makes the file unreadable
 };
 
@@ -438,45 +469,63 @@ static void AddFace(Converter *c, const Placing *pl, const aiFace &f)
       st->split++;
       st->pieces += (long)pieces.size();
    }
+   int look = MeshLookOf(&c->mesh, picture, colour);
    for (const SplitPiece &piece : pieces) {
       st->polys++;
-      int vidx[MAXPOLYVERTS];
-      for (int k = 0; k < piece.numcorners; k++)
-         vidx[k] = VertexOf(c, &pos[3 * piece.corner[k]]);
-      if (c->r->numpolys >= MAXPOLYS)
-         continue;
-      Poly *p = &c->r->poly[c->r->numpolys++];
-      memset(p, 0, sizeof(*p));
-      p->numverts = (short)piece.numcorners;
-      p->shade = 1;
-      p->filling = picture >= 0 ? 2 : 0;
-      p->texture = (short)(picture >= 0 ? picture : 0);
-      memcpy(p->colour, colour, sizeof(p->colour));
-      int graded = 0;
-      for (int k = 0; k < MAXPOLYVERTS; k++) {
-         int s = k < piece.numcorners ? k : piece.numcorners - 1;
-         unsigned i = idx[piece.corner[s]];
-         // Unused slots repeat the last corner, as the .3DO reader leaves them.
-         p->vidx[k] = (short)(vidx[s] < MAXVERTS ? vidx[s] : 0);
-         p->nidx[k] = -1;
-         float *v = p->vcolour[k];
+      int corner[MAXPOLYVERTS];
+      for (int k = 0; k < piece.numcorners; k++) {
+         unsigned i = idx[piece.corner[k]];
+         MeshCorner mc;
+         memcpy(mc.pos, &pos[3 * piece.corner[k]], sizeof(mc.pos));
+         mc.tex[0] = mc.tex[1] = 0.0f;
+         if (picture >= 0)
+            TexelsOf(uv[i], shift, mc.tex);
          if (vc) {
             const aiColor4D &col = vc[i];
             float rgb[3] = {col.r, col.g, col.b};
-            for (int j = 0; j < 3; j++) {
-               v[j] = rgb[j] < 0.0f ? 0.0f : rgb[j] > 1.0f ? 1.0f : rgb[j];
-               if (v[j] != colour[j])
-                  graded = 1;
-            }
+            for (int j = 0; j < 3; j++)
+               mc.rgb[j] = rgb[j] < 0.0f ? 0.0f : rgb[j] > 1.0f ? 1.0f : rgb[j];
          } else
-            memcpy(v, colour, sizeof(p->colour));
-         if (picture >= 0)
-            TexelsOf(uv[i], shift, p->texvert[k]);
+            memcpy(mc.rgb, colour, sizeof(mc.rgb));
+         mc.look = look;
+         corner[k] = MeshCornerOf(&c->mesh, mc);
+      }
+      MeshAddPoly(&c->mesh, corner, piece.numcorners);
+   }
+}
+
+/* EmitMesh: the mesh's polygons into the reply, which they fit: vertices
+   numbered by place in the order the polygons first reach them. */
+static void EmitMesh(Converter *c)
+{
+   const Mesh *m = &c->mesh;
+   ImportReply *r = c->r;
+   for (size_t i = 0; i < m->poly.size(); i++) {
+      const MeshPoly &mp = m->poly[i];
+      const MeshLook &look = m->look[MeshPolyLook(m, (int)i)];
+      Poly *p = &r->poly[r->numpolys++];
+      memset(p, 0, sizeof(*p));
+      p->numverts = (short)mp.n;
+      p->shade = 1;
+      p->filling = look.picture >= 0 ? 2 : 0;
+      p->texture = (short)(look.picture >= 0 ? look.picture : 0);
+      memcpy(p->colour, look.colour, sizeof(p->colour));
+      int graded = 0;
+      for (int k = 0; k < MAXPOLYVERTS; k++) {
+         // Unused slots repeat the last corner, as the .3DO reader leaves them.
+         const MeshCorner &mc = m->corner[m->index[mp.first + (k < mp.n ? k : mp.n - 1)]];
+         p->vidx[k] = (short)VertexOf(c, mc.pos);
+         p->nidx[k] = -1;
+         memcpy(p->vcolour[k], mc.rgb, sizeof(p->vcolour[k]));
+         memcpy(p->texvert[k], mc.tex, sizeof(p->texvert[k]));
+         for (int j = 0; j < 3; j++)
+            graded |= mc.rgb[j] != look.colour[j];
       }
       // Vertex colours that are all the material's own are one colour.
-      if (picture < 0 && graded)
+      if (look.picture < 0 && graded)
          p->filling = 1;
    }
+   r->numverts = (int)c->where.size();
 }
 
 // PlaceNode: every mesh of node and its children, with their transforms.
@@ -511,8 +560,10 @@ static void PlaceNode(Converter *c, const aiNode *node, const aiMatrix4x4 &paren
       if (!MaterialColour(c, mesh->mMaterialIndex, pl.colour))
          return;
       pl.picture = mesh->mTextureCoords[0] ? MaterialPicture(c, mesh->mMaterialIndex) : -1;
-      for (unsigned f = 0; f < mesh->mNumFaces && !c->bad; f++)
+      for (unsigned f = 0; f < mesh->mNumFaces && !c->bad; f++) {
          AddFace(c, &pl, mesh->mFaces[f]);
+         Progress(IMPORT_CONVERTING, ++c->facesdone, c->faces);
+      }
    }
    for (unsigned i = 0; i < node->mNumChildren && !c->bad && node->mChildren; i++)
       PlaceNode(c, node->mChildren[i], m, depth + 1);
@@ -548,38 +599,46 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    c.matpicture.assign(s->mNumMaterials, -2);
    SetAxes(&c);
    r->stats.walked = 1;
-   r->stats.scale = 1.0f;
    CountScene(s, &r->stats);
+   c.facesdone = 0;
+   c.faces = 0;
+   for (int n = 0; n < CORNERKINDS; n++)
+      c.faces += r->stats.faces[n];
    aiMatrix4x4 identity;
    PlaceNode(&c, s->mRootNode, identity, 0);
    if (c.bad)
       return 8;
-   r->stats.verts = (long)c.where.size();
-   fprintf(stderr, "%ld vertices and %ld polygons; %ld faces split into %ld polygons, %ld dropped.\n",
-           r->stats.verts, r->stats.polys, r->stats.split, r->stats.pieces, r->stats.dropped);
-   if (r->stats.verts > MAXVERTS)
-      return 6;
-   if (r->stats.polys > MAXPOLYS)
-      return 7;
-   r->numverts = (int)r->stats.verts;
-
-   // Kept in its own units, unless it would reach past the edit windows.
-   float reach = 0.0f;
-   for (int i = 0; i < r->numverts; i++)
-      reach = fmaxf(reach, fmaxf(fabsf(r->vert[i].x), fmaxf(fabsf(r->vert[i].y), fabsf(r->vert[i].z))));
-   if (reach > FITEXTENT) {
-      // No coordinate may land past the edge by rounding: that model would not fit again.
-      float f = FITEXTENT / reach;
-      while (reach * f > FITEXTENT)
-         f = nextafterf(f, 0.0f);
-      r->stats.scale = f;
-      fprintf(stderr, "Model reaches %g units: scaled by %g to fit.\n", reach, f);
-      for (int i = 0; i < r->numverts; i++) {
-         r->vert[i].x *= f;
-         r->vert[i].y *= f;
-         r->vert[i].z *= f;
-      }
+   ImportStats *st = &r->stats;
+   st->verts = MeshPositions(&c.mesh);
+   fprintf(stderr, "%ld vertices and %ld polygons; %ld faces split into %ld polygons, %ld dropped.\n", st->verts,
+           st->polys, st->split, st->pieces, st->dropped);
+   if (importquads) {
+      Progress(IMPORT_QUADS, 0, 0);
+      st->joined = RebuildQuads(&c.mesh);
+      fprintf(stderr, "%ld pairs of triangles joined into quads.\n", st->joined);
    }
+   long polys = st->polys - st->joined, limit = importmaxpolys > 0 ? importmaxpolys : MAXPOLYS;
+   if (polys > limit || st->verts > MAXVERTS) {
+      SimplifyNote note;
+      double start = Now();
+      int done = SimplifyMesh(&c.mesh, importmaxpolys > 0 ? importmaxpolys : SIMPLIFYTARGET, SIMPLIFYTARGET,
+                              importquads, &note, SimplifyProgress);
+      st->simplified = note.how;
+      st->simplepolys = note.polys;
+      st->simpleverts = note.verts;
+      st->error = note.error;
+      if (done != 0) {
+         // Refused by the count the simplifier left over its limit.
+         fprintf(stderr, "Simplified only to %ld polygons at %ld places.\n", note.polys, note.verts);
+         return note.polys <= limit && (note.verts > MAXVERTS || st->verts > MAXVERTS) ? 6 : 7;
+      }
+      fprintf(stderr, "Simplified from %ld polygons and %ld vertices to %ld and %ld in %.3f s, error %g of its size.\n",
+              polys, st->verts, note.polys, note.verts, Now() - start, note.error);
+   }
+   Progress(IMPORT_SENDING, 0, 0);
+   EmitMesh(&c);
+
+   // Kept in its own units: the views fit the model.
    return 0;
 }
 
@@ -732,23 +791,25 @@ static void LimitChild(void)
 #endif
 }
 
-static double Now(void)
-{
-   struct timespec t;
-   clock_gettime(CLOCK_MONOTONIC, &t);
-   return t.tv_sec + t.tv_nsec / 1e9;
-}
-
 /* RunChild: importwork for path in a child process, its reply into buf (up
-   to size bytes). Returns the bytes it sent, or -1 (logged) when it could
-   not be started, crashed, failed, sent too much or passed its limits. */
+   to size bytes), with importwatch told how far it is. Returns the bytes it
+   sent, -1 (logged) when it could not be started, crashed, failed, sent too
+   much or passed its limits, or -2 when the watcher stopped it. */
 static long RunChild(const char *path, unsigned char *buf, size_t size)
 {
-   int fds[2];
+   int fds[2], notes[2];
    if (pipe(fds) != 0) {
       fprintf(stderr, "No pipe for the model library's reader! Aborting load...\n");
       return -1;
    }
+   if (pipe(notes) != 0) {
+      close(fds[0]);
+      close(fds[1]);
+      fprintf(stderr, "No pipe for the model library's reader! Aborting load...\n");
+      return -1;
+   }
+   fcntl(notes[0], F_SETFL, O_NONBLOCK);
+   fcntl(notes[1], F_SETFL, O_NONBLOCK);
    fflush(stdout);
    fflush(stderr);
    long rss = MegabytesOfPages(PagesOf(getpid(), 1));
@@ -756,24 +817,42 @@ static long RunChild(const char *path, unsigned char *buf, size_t size)
    if (pid < 0) {
       close(fds[0]);
       close(fds[1]);
+      close(notes[0]);
+      close(notes[1]);
       fprintf(stderr, "No process for the model library's reader! Aborting load...\n");
       return -1;
    }
    if (pid == 0) {
       close(fds[0]);
+      close(notes[0]);
+      progressfd = notes[1];
       LimitChild();
       // _exit: the editor's exit handlers are not the child's to run.
       _exit(importwork(path, fds[1]));
    }
    close(fds[1]);
+   close(notes[1]);
 
-   double deadline = Now() + importseconds;
+   double start = Now(), deadline = start + importseconds;
+   ProgressNote at = {IMPORT_READING, -1};
    size_t got = 0;
    const char *why = NULL;
    for (;;) {
-      struct pollfd p = {fds[0], POLLIN, 0};
-      int ready = poll(&p, 1, WATCHMS);
-      if (ready > 0) {
+      struct pollfd p[2] = {{fds[0], POLLIN, 0}, {notes[0], POLLIN, 0}};
+      int ready = poll(p, notes[0] >= 0 ? 2 : 1, WATCHMS);
+      if (ready > 0 && notes[0] >= 0 && p[1].revents) {
+         // Only the latest note matters.
+         ProgressNote n;
+         ssize_t k;
+         while ((k = read(notes[0], &n, sizeof(n))) == (ssize_t)sizeof(n))
+            if (n.stage >= 0 && n.stage < NUMIMPORTSTAGES && n.permille >= -1 && n.permille <= 1000)
+               at = n;
+         if (k == 0 || (k < 0 && errno != EAGAIN && errno != EINTR) || k > 0) {
+            close(notes[0]);
+            notes[0] = -1;
+         }
+      }
+      if (ready > 0 && p[0].revents) {
          unsigned char spill;
          ssize_t n = got < size ? read(fds[0], buf + got, size - got) : read(fds[0], &spill, 1);
          if (n == 0)
@@ -789,6 +868,10 @@ static long RunChild(const char *path, unsigned char *buf, size_t size)
             break;
          }
       }
+      if (importwatch && importwatch(ImportStageName(at.stage), at.permille, Now() - start)) {
+         why = "was stopped";
+         break;
+      }
       if (Now() > deadline) {
          why = "took too long";
          break;
@@ -799,6 +882,8 @@ static long RunChild(const char *path, unsigned char *buf, size_t size)
       }
    }
    close(fds[0]);
+   if (notes[0] >= 0)
+      close(notes[0]);
 
    int status = 0;
    while (!why) {
@@ -818,6 +903,10 @@ static long RunChild(const char *path, unsigned char *buf, size_t size)
       kill(pid, SIGKILL);
       while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
          ;
+      if (strcmp(why, "was stopped") == 0) {
+         fprintf(stderr, "Model library's reader stopped by the user.\n");
+         return -2;
+      }
       fprintf(stderr, "Model library's reader %s (limits %d s, %ld MB)! Aborting load...\n", why, importseconds,
               importmegabytes);
       return -1;
@@ -922,21 +1011,33 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
       importstats.walked = 1;
       importstats.pages = 0;
       result = r->result;
-      if (result == 6) {
-         fprintf(stderr, "Error - too many verts! Exiting...\n");
-         snprintf(loadnote, sizeof(loadnote), " (%ld, at most %d)", r->stats.verts, MAXVERTS);
-      } else if (result == 7) {
-         fprintf(stderr, "Error - too many polys! Exiting...\n");
-         snprintf(loadnote, sizeof(loadnote), " (%ld, at most %d)", r->stats.polys, MAXPOLYS);
+      if (result == 6 || result == 7) {
+         fprintf(stderr, "Error - too many %s! Exiting...\n", result == 6 ? "verts" : "polys");
+         long count = result == 6 ? r->stats.verts : r->stats.polys;
+         int limit = result == 6 ? MAXVERTS : importmaxpolys > 0 ? (int)importmaxpolys : MAXPOLYS;
+         if (r->stats.simplified)
+            snprintf(loadnote, sizeof(loadnote), " (%ld, simplified to %ld, at most %d)", count,
+                     result == 6 ? r->stats.simpleverts : r->stats.simplepolys, limit);
+         else
+            snprintf(loadnote, sizeof(loadnote), " (%ld, at most %d)", count, limit);
       } else if (result != 0) {
          result = 8;
       } else if (!ReplyHolds(r)) {
          fprintf(stderr, "Model library's reader sent a reply the model cannot hold! Aborting load...\n");
          result = 8;
+      } else if (r->stats.simplified && importask && !importask()) {
+         fprintf(stderr, "Simplification declined: the model stays as it was.\n");
+         if (r->stats.polys - r->stats.joined > MAXPOLYS)
+            snprintf(loadnote, sizeof(loadnote), " (%ld polygons, at most %d)", r->stats.polys, MAXPOLYS);
+         else
+            snprintf(loadnote, sizeof(loadnote), " (%ld vertices, at most %d)", r->stats.verts, MAXVERTS);
+         free(r);
+         return 10;
       }
    }
    if (result != 0) {
       free(r);
+      ResetModel();
       return result;
    }
 
@@ -971,8 +1072,6 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    // The texture view shows what the model brought.
    if (first >= 0)
       currtex = first;
-   if (importstats.scale != 1.0f)
-      snprintf(loadnote, sizeof(loadnote), ", scaled by %.3g to fit", importstats.scale);
    fprintf(stderr, "%d verts and %d polys loaded from %s.\n", r->numverts, r->numpolys, path);
    free(r);
    return 0;
@@ -987,11 +1086,11 @@ int LoadAssimp(char *path)
       return 5;
    }
    fclose(f);
-   ResetModel();
    memset(&importstats, 0, sizeof(importstats));
    unsigned char *buf = (unsigned char *)malloc(sizeof(ImportReply));
    if (buf == NULL) {
       fprintf(stderr, "No memory for the model! Aborting load...\n");
+      ResetModel();
       return 8;
    }
    // Through a link, the files a model names lie beside the file it names.
@@ -999,7 +1098,9 @@ int LoadAssimp(char *path)
    struct stat st;
    const char *file = lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, real) ? real : path;
    long got = RunChild(file, buf, sizeof(ImportReply));
-   int r = got < 0 ? 8 : TakeReply(buf, (size_t)got, path);
+   int r = got == -2 ? 10 : got < 0 ? 8 : TakeReply(buf, (size_t)got, path);
+   if (got == -1)
+      ResetModel();
    free(buf);
    return r;
 }

@@ -20,10 +20,40 @@ struct ImportStats {
    long pieces;                 // the polygons those became
    long polys;                  // polygons the file makes, also past the model's slots
    long verts;                  // distinct corner positions, also past the model's slots
-   float scale;                 // the factor the model was fitted into the edit windows by; 1 when it fitted
+   long joined;                 // pairs of triangles joined into quads (polys - joined polygons before simplifying)
+   int simplified;              // how the model was simplified (SIMPLIFY_... of simplify.h), 0 not at all
+   long simplepolys, simpleverts;   // the polygons and vertices the simplifier came to, also when short of the limits
+   float error;                 // the simplifier's error, a share of the model's size
 };
 
 extern ImportStats importstats;   // filled by LoadAssimp
+
+/* What a load does with a model over the console's limits (more than
+   MAXVERTS vertices or MAXPOLYS polygons, or importmaxpolys polygons when
+   that is set): it is simplified to SIMPLIFYTARGET vertices and polygons
+   (importmaxpolys polygons when set), which leaves room for a few more, and
+   refused when the simplifier cannot get there. Triangle pairs are joined
+   into quads first unless importquads is 0. */
+#define SIMPLIFYTARGET 2000
+extern long importmaxpolys;       // 0: the console's limit; vykconv's --max-polys
+extern int importquads;           // non-zero (the default): triangle pairs joined into quads; vykconv's --no-quads
+
+/* The stages of a load, in order, and their words ("Reading the model"). */
+enum { IMPORT_READING, IMPORT_CONVERTING, IMPORT_QUADS, IMPORT_SIMPLIFYING, IMPORT_SENDING, NUMIMPORTSTAGES };
+const char *ImportStageName(int stage);
+
+/* importwatch: called about every 50 ms while the child works, with the
+   words of its stage, how far through it (0 .. 1000, -1 when the stage
+   does not say) and the seconds since it started; a non-zero return stops
+   the child, and the load returns 10 with the model as it was. NULL: no one
+   watches. */
+extern int (*importwatch)(const char *stage, int permille, double seconds);
+
+/* importask: asked, before anything changes, whether to take a model the
+   child simplified to meet the limits (importstats says from what to what);
+   0 declines, and the load returns 10 with the model as it was. NULL takes
+   it. */
+extern int (*importask)(void);
 
 // The child process that reads a file, and its limits (tests lower them).
 extern int importseconds;         // time, on the clock and on the processor
@@ -32,9 +62,11 @@ extern long importmegabytes;      // memory beyond what the editor had when it s
 /* LoadAssimp: reads a model through the library in a child process and
    loads the textures it names into free texture pages. Returns 0; 5 when
    the file cannot be opened (the model untouched); 6 more vertices or 7
-   more polygons than the model's slots (the counts in loadnote); 8 when the
-   library cannot read it or the child crashes, hangs or passes its limits.
-   A refused file leaves the model empty and the pages as they were. */
+   more polygons than the model's slots that the simplifier could not bring
+   within them (the counts in loadnote); 8 when the library cannot read it
+   or the child crashes, hangs or passes its limits; 10 when importwatch
+   stopped it or importask declined. A refused file leaves the model empty
+   and the pages as they were; a stopped one leaves both as they were. */
 int LoadAssimp(char *path);
 
 // AssimpReadsExtension: whether the library reads files of extension ext (".glb", any case).

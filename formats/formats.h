@@ -5,7 +5,8 @@
 // Result codes shared by every reader and writer:
 // 0 done, 1 extension not recognised, 2 bad .3DO command or index, 3 end of file
 // before "end", 5 file cannot be opened or created, 6 too many vertices,
-// 7 too many polygons, 8 not a file of the format.
+// 7 too many polygons, 8 not a file of the format, 9 (writers) a value the
+// format cannot hold, 10 (loads) stopped by the user, the model as it was.
 
 /* LoadModel, SaveModel: pick the reader or writer by the text from the last
    "." of the file name, in any case; the path is used and left as given.
@@ -60,6 +61,16 @@ const char *ModelSaveFilter(void);
    whole, and the user is told so. */
 extern char savenote[80];
 void NoteFilePolys(int polys);
+void NoteFileCounts(int verts, int polys);   // the same for the vertices as well
+
+/* A .TMD save refuses a model holding a value its fields cannot hold (a
+   vertex past 512 units, a colour past 1.0, a texture coordinate past 255):
+   result 9, savenote naming the value. savefit is then the factor that
+   scales the model's coordinates to fit when they alone do not fit, else 0.
+   TmdUnfit is that look at the model without saving, for SaveModel to make
+   before it asks anything (the normals are left out: it may compute them). */
+extern float savefit;
+int TmdUnfit(void);
 
 /* loadnote: what the load command adds to its status line, after "Model
    loaded OK - ..." or after the reason a load failed (the counts of a model

@@ -1,4 +1,4 @@
-// Pictures for the texture pages: decoded and scaled through the stb libraries, and a page saved as PNG.
+// Pictures for the texture pages: decoded and scaled through the stb libraries, and a page or any bitmap saved as PNG.
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -73,24 +73,30 @@ static void WriteOut(void *context, void *data, int size)
    fwrite(data, 1, size, (FILE *)context);
 }
 
-int WritePagePicture(FILE *f, int page)
+int WriteBitmapPicture(FILE *f, BITMAP *b, int w, int h)
 {
-   if (page < 0 || page >= NUMTEXPAGES || tim[page] == NULL)
+   if (b == NULL || w < 1 || h < 1)
       return -1;
-   unsigned char *rgb = (unsigned char *)malloc(PAGEBYTES);
+   unsigned char *rgb = (unsigned char *)malloc((size_t)w * h * 3);
    if (rgb == NULL)
       return -1;
-   BITMAP *b = tim[page];
    int depth = bitmap_color_depth(b);
-   for (int y = 0; y < PAGESIDE; y++)
-      for (int x = 0; x < PAGESIDE; x++) {
+   for (int y = 0; y < h; y++)
+      for (int x = 0; x < w; x++) {
          int c = x < b->w && y < b->h ? getpixel(b, x, y) : 0;
-         unsigned char *t = rgb + 3 * (y * PAGESIDE + x);
+         unsigned char *t = rgb + 3 * ((size_t)y * w + x);
          t[0] = (unsigned char)getr_depth(depth, c);
          t[1] = (unsigned char)getg_depth(depth, c);
          t[2] = (unsigned char)getb_depth(depth, c);
       }
-   int r = stbi_write_png_to_func(WriteOut, f, PAGESIDE, PAGESIDE, 3, rgb, 3 * PAGESIDE) ? 0 : -1;
+   int r = stbi_write_png_to_func(WriteOut, f, w, h, 3, rgb, 3 * w) ? 0 : -1;
    free(rgb);
    return r;
+}
+
+int WritePagePicture(FILE *f, int page)
+{
+   if (page < 0 || page >= NUMTEXPAGES)
+      return -1;
+   return WriteBitmapPicture(f, tim[page], PAGESIDE, PAGESIDE);
 }

@@ -1,4 +1,4 @@
-// Pictures for the texture pages: PNG and JPG read through stb_image and scaled to a page, and a page written as PNG.
+// Pictures for the texture pages: PNG and JPG read through stb_image and scaled to a page, and a page or bitmap written as PNG.
 #ifndef VYK_PICTURE_H
 #define VYK_PICTURE_H
 
@@ -24,5 +24,11 @@ void ScalePicture(const unsigned char *pixels, int w, int h, unsigned char *rgb)
    (a file of the safe writer). Returns 0, or -1 when the page has no bitmap
    or memory runs out; a failed write shows in f's error flag. */
 int WritePagePicture(FILE *f, int page);
+
+/* WriteBitmapPicture: w x h pixels of bitmap b (black where b has none)
+   written as PNG to f. Returns 0, or -1 when there is no bitmap or memory
+   runs out; a failed write shows in f's error flag. */
+struct BITMAP;
+int WriteBitmapPicture(FILE *f, BITMAP *b, int w, int h);
 
 #endif

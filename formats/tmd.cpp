@@ -7,6 +7,7 @@
 #include "fileio.h"
 #include "tmd.h"
 #include "../model/model.h"
+#include "../model/psx.h"
 #include "../textures/textures.h"
 
 /* The polygon kinds the editor reads and writes, by their header word
@@ -63,12 +64,6 @@ static const TmdKind tmdkinds[NUMTMDKINDS] = {
 #define TMD_TGE 0x01000000ul   // brightness calculation off: the mode's bit 0
 #define TMD_TME 0x04000000ul   // textured: the mode's bit 2
 
-/* Packet vertex k and the polygon slot it fills, in the reader and the
-   writer alike: a triangle runs backwards, and a quad's ring 0 1 3 2 runs
-   the other way round as slots 0 1 2 3. */
-static const int triangleslot[3] = {2, 1, 0};
-static const int quadslot[4] = {0, 3, 1, 2};
-
 TmdStats tmdstats;
 int tmdobject = -1;
 
@@ -77,7 +72,8 @@ const char *TmdKindName(int kind)
    return kind >= 0 && kind < NUMTMDKINDS ? tmdkinds[kind].name : "";
 }
 
-static const int *PacketSlots(const TmdKind *k) { return k->numverts == 3 ? triangleslot : quadslot; }
+// Packet vertex k and the polygon slot it fills (model/psx.h).
+static const int *PacketSlots(const TmdKind *k) { return k->numverts == 3 ? psxtrislot : psxquadslot; }
 static int TexWords(const TmdKind *k) { return k->filling == 2 ? k->numverts : 0; }
 static int DataWords(const TmdKind *k) { return (int)((k->word >> 8) & 0xFF); }
 
@@ -157,7 +153,7 @@ static void PacketIndices(const TmdKind *k, const unsigned char *d, unsigned ver
    place. */
 static short KeptNormal(unsigned long base, unsigned n)
 {
-   return base + n < MAXPOLYS ? (short)(base + n) : (short)-1;
+   return base + n < MAXNORMS ? (short)(base + n) : (short)-1;
 }
 
 // Whether every index of a packet names a vertex and normal that the object holds.
@@ -173,9 +169,10 @@ static int PacketInObject(const TmdKind *k, const unsigned char *d, unsigned lon
 
 /* DecodePacket: fills p from a packet of kind k with header word word and
    data words d, in an object whose vertices and normals start at the
-   model's indices vertbase and normbase. */
+   model's indices vertbase and normbase. modeunlit: the packet is unlit by
+   its mode alone. */
 static void DecodePacket(const TmdKind *k, unsigned long word, const unsigned char *d, Poly *p, unsigned long vertbase,
-                         unsigned long normbase)
+                         unsigned long normbase, int modeunlit)
 {
    int nv = k->numverts;
    unsigned vert[4], norm[4];
@@ -189,11 +186,12 @@ static void DecodePacket(const TmdKind *k, unsigned long word, const unsigned ch
    p->gouraud = k->gouraud;
    p->filling = k->filling;
    p->unlit = k->unlit;
+   p->modeunlit = (short)modeunlit;
    p->semitrans = (word & TMD_ABE) ? 1 : 0;
    p->twosided = (word & TMD_FCE) ? 1 : 0;
-   // A flat polygon has one normal; the other slots name none.
-   for (int s = 0; s < MAXPOLYVERTS; s++)
-      p->nidx[s] = -1;
+   // What the packet does not say stays as a polygon made here has it: a
+   // flat polygon's one normal names none in the other slots.
+   DefaultCorners(p);
    if (!k->unlit && !k->gouraud)
       p->nidx[0] = KeptNormal(normbase, norm[0]);
    // Both colour scales are 1/255, so that a byte read and written again is the same byte.
@@ -237,12 +235,12 @@ static int BlockInFile(const ByteIn *in, unsigned long top, unsigned long count,
    return 1;
 }
 
-// A vertex or normal record: three signed 16-bit coordinates and a pad.
-static void ReadRecord(ByteIn *in, int xyz[3])
+// A vertex or normal record: three signed 16-bit coordinates and the pad half-word, kept as it is.
+static void ReadRecord(ByteIn *in, int xyz[3], unsigned short *pad)
 {
    for (int c = 0; c < 3; c++)
       xyz[c] = (short)ReadU16(in);
-   ReadU16(in);
+   *pad = (unsigned short)ReadU16(in);
 }
 
 static int CutShort(int packet)
@@ -254,38 +252,47 @@ static int CutShort(int packet)
    return 8;
 }
 
-// Where the objects read so far have put their records and polygons in the model.
+/* Where the objects read so far have put their records and polygons in the
+   model. A file past the model's slots is walked to its end all the same,
+   counting what it holds without storing it, so its counts can be shown. */
 struct TmdFill {
-   unsigned long verts;    // vertices stored
-   unsigned long norms;    // normals of the file counted, kept or not
-   int polys;              // polygons stored
+   unsigned long verts;    // vertex records of the objects read, stored or not
+   unsigned long norms;    // normal records of the objects read, kept or not
+   int polys;              // packets decoded into polygons, stored or not
+   int over;               // 0; 6 or 7 once the vertices or polygons pass the model's slots
 };
 
 /* WalkPackets: reads numprim packets of object number object from the
-   reader's position, appending one polygon per packet of a known kind.
-   Returns 0, 7 when the decoded polygons would pass the model's slots, 8
-   when a packet runs past the end of the file. */
+   reader's position, appending one polygon per packet of a known kind while
+   the model has room. Returns 0, or 8 when a packet runs past the end of the
+   file. */
 static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long numprim, unsigned long numvert,
                        unsigned long numnorm, TmdFill *fill)
 {
    tmdstats.walked = 1;
+   unsigned long vertbase = fill->verts - numvert, normbase = fill->norms - numnorm;
    for (unsigned long i = 0; i < numprim; i++) {
       if (BytesLeft(in) < 4)
          return CutShort((int)i);
       unsigned char head[4];
       for (int b = 0; b < 4; b++)
          head[b] = (unsigned char)ReadU8(in);
-      fprintf(stderr, "Prim %d: o %x  i %x  f %x  m %x\n", (int)i, head[0], head[1], head[2], head[3]);
+      // The packet's lines of the log go out at once: a file of many
+      // packets would otherwise spend most of its load on writing them.
+      char log[64 + 20 * 256];
+      int n = snprintf(log, sizeof(log), "Prim %d: o %x  i %x  f %x  m %x\n", (int)i, head[0], head[1], head[2], head[3]);
       int ilen = head[1];
       // Every packet is read whole, so the next one starts where it should.
-      if (BytesLeft(in) < 4L * ilen)
+      if (BytesLeft(in) < 4L * ilen) {
+         fputs(log, stderr);
          return CutShort((int)i);
+      }
       unsigned char d[4 * TMDMAXWORDS];
       for (int w = 0; w < ilen; w++) {
          unsigned char b[4];
          for (int c = 0; c < 4; c++)
             b[c] = (unsigned char)ReadU8(in);
-         fprintf(stderr, "%d  %d  %d  %d\n", b[0], b[1], b[2], b[3]);
+         n += snprintf(log + n, sizeof(log) - n, "%d  %d  %d  %d\n", b[0], b[1], b[2], b[3]);
          if (w < TMDMAXWORDS)
             memcpy(d + 4 * w, b, 4);
       }
@@ -293,7 +300,8 @@ static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long
       os->packets++;
 
       unsigned long word = (unsigned long)head[3] << 24 | (unsigned long)head[2] << 16 | head[1] << 8 | head[0];
-      fprintf(stderr, "%d  %lx \n", (int)i, word);
+      snprintf(log + n, sizeof(log) - n, "%d  %lx \n", (int)i, word);
+      fputs(log, stderr);
       int modeunlit;
       int kind = KindOfWord(word, &modeunlit);
       int code = head[3] >> 5;   // 1 polygon, 2 line, 3 sprite
@@ -313,15 +321,18 @@ static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long
          fprintf(stderr, "Prim %d names a vertex or normal the object does not hold: dropped.\n", (int)i);
          tmdstats.dropped++;
          os->dropped++;
-      } else if (fill->polys == MAXPOLYS) {
-         return 7;
       } else {
-         Poly *p = &mymodel.poly[fill->polys++];
-         DecodePacket(&tmdkinds[kind], word, d, p, fill->verts, fill->norms);
-         p->object = (short)object;
+         if (fill->polys >= MAXPOLYS && !fill->over)
+            fill->over = 7;
+         if (!fill->over) {
+            Poly *p = &mymodel.poly[fill->polys];
+            DecodePacket(&tmdkinds[kind], word, d, p, vertbase, normbase, modeunlit);
+            p->object = (short)object;
+         }
+         fill->polys++;
          tmdstats.kind[kind]++;
-         tmdstats.semitrans += p->semitrans;
-         tmdstats.twosided += p->twosided;
+         tmdstats.semitrans += (word & TMD_ABE) != 0;
+         tmdstats.twosided += (word & TMD_FCE) != 0;
          tmdstats.modeunlit += modeunlit;
          os->polygons++;
          if (tmdkinds[kind].word == 0x24000507)
@@ -329,7 +340,7 @@ static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long
          if (tmdkinds[kind].word == 0x24000507 || tmdkinds[kind].word == 0x34000609)
             fprintf(stderr, "*** Texture poly detected !!!");
       }
-      if (fill->polys > 0) {
+      if (fill->polys > 0 && !fill->over) {
          const Poly *p = &mymodel.poly[fill->polys - 1];
          fprintf(stderr, "Verts: %d  %d  %d \n", p->vidx[0], p->vidx[1], p->vidx[2]);
       }
@@ -339,14 +350,16 @@ static int WalkPackets(ByteIn *in, TmdObjectStats *os, int object, unsigned long
 
 /* ReadObject: the object whose table entry is number entry into mymodel as
    its object number object, after those already read (fill). Returns 0 or
-   the result of LoadTMD. */
+   8 (as LoadTMD). */
 static int ReadObject(ByteIn *in, int entry, int object, TmdFill *fill)
 {
    SeekByteIn(in, TMDTABLE + (long)TMDENTRY * entry);
-   // Each field of the entry is taken from its low three bytes.
-   unsigned long field[7];
-   for (int i = 0; i < 7; i++)
-      field[i] = ReadU32(in) & 0xFFFFFF;
+   // Each field of the entry is taken from its low three bytes; the scale is kept whole.
+   unsigned long word[7], field[7];
+   for (int i = 0; i < 7; i++) {
+      word[i] = ReadU32(in);
+      field[i] = word[i] & 0xFFFFFF;
+   }
    unsigned long verttop = field[0], numvert = field[1], normtop = field[2], numnorm = field[3];
    unsigned long primtop = field[4], numprim = field[5];
    fprintf(stderr, "Object %d:\n", entry);
@@ -359,43 +372,53 @@ static int ReadObject(ByteIn *in, int entry, int object, TmdFill *fill)
    os->norms = (long)numnorm;
    tmdstats.filenorms += (long)numnorm;
    if (numvert > MAXVERTS - fill->verts)
-      return 6;
+      fill->over = 6;
+   // A file past the model's slots is refused for that, whatever else is wrong with it.
    if (!BlockInFile(in, verttop, numvert, 8, "vertices") || !BlockInFile(in, normtop, numnorm, 8, "normals") ||
        !BlockInFile(in, primtop, 0, 4, "packets"))
-      return 8;
+      return fill->over ? fill->over : 8;
+   ModelObject *mo = &mymodel.object[object];
+   *mo = {(unsigned)verttop, (unsigned)numvert, (unsigned)normtop, (unsigned)numnorm, (unsigned)primtop,
+          (unsigned)numprim, (unsigned)word[6]};
 
    // Stored as they are read; the counts that make them the model come last.
-   SeekByteIn(in, (long)verttop + TMDTABLE);
-   for (unsigned long i = 0; i < numvert; i++) {
-      int r[3];
-      ReadRecord(in, r);
-      fprintf(stderr, "Vert %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
-      mymodel.vert[fill->verts + i] = {r[0] / 64.0f, -r[1] / 64.0f, r[2] / 64.0f, 0.7f, 0.7f, 0.7f, (short)object};
+   if (!fill->over) {
+      SeekByteIn(in, (long)verttop + TMDTABLE);
+      for (unsigned long i = 0; i < numvert; i++) {
+         int r[3];
+         unsigned short pad;
+         ReadRecord(in, r, &pad);
+         fprintf(stderr, "Vert %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
+         mymodel.vert[fill->verts + i] = {r[0] / 64.0f, -r[1] / 64.0f, r[2] / 64.0f, 0.7f, 0.7f, 0.7f, (short)object,
+                                          pad};
+      }
    }
-   // Real files often hold one normal per polygon corner, more than the
-   // model's slots: those that fit are kept.
-   unsigned long room = fill->norms < MAXPOLYS ? MAXPOLYS - fill->norms : 0;
-   unsigned long keptnorms = numnorm < room ? numnorm : room;
+   fill->verts += numvert;
+   // Real files often hold one normal per polygon corner: the model keeps
+   // as many as it has slots for.
+   unsigned long room = fill->norms < MAXNORMS ? MAXNORMS - fill->norms : 0;
+   unsigned long keptnorms = fill->over ? 0 : numnorm < room ? numnorm : room;
    SeekByteIn(in, (long)normtop + TMDTABLE);
    for (unsigned long i = 0; i < keptnorms; i++) {
       int r[3];
-      ReadRecord(in, r);
+      unsigned short pad;
+      ReadRecord(in, r, &pad);
       fprintf(stderr, "Norm %d: %d %d %d\n", (int)i, r[0], r[1], r[2]);
-      mymodel.norm[fill->norms + i] = {r[0] / 4096.0f, -r[1] / 4096.0f, r[2] / 4096.0f, (short)object};
+      mymodel.norm[fill->norms + i] = {r[0] / 4096.0f, -r[1] / 4096.0f, r[2] / 4096.0f, (short)object, pad};
    }
-   if (keptnorms < numnorm)
+   if (keptnorms < numnorm && !fill->over)
       fprintf(stderr, "%lu normals in the object: the first %lu kept.\n", numnorm, keptnorms);
+   tmdstats.keptnorms += (long)keptnorms;
+   fill->norms += numnorm;
 
    SeekByteIn(in, (long)primtop + TMDTABLE);
    int r = WalkPackets(in, os, object, numprim, numvert, numnorm, fill);
    if (r != 0)
-      return r;
+      return fill->over ? fill->over : r;
    for (unsigned long i = 0; i < keptnorms; i++) {
-      const Normal *n = &mymodel.norm[fill->norms + i];
+      const Normal *n = &mymodel.norm[fill->norms - numnorm + i];
       fprintf(stderr, "Float norm: %d  %3.3f %3.3f %3.3f\n", (int)i, n->x, n->y, n->z);
    }
-   fill->verts += numvert;
-   fill->norms += numnorm;
    return 0;
 }
 
@@ -442,25 +465,78 @@ static int ReadTmd(ByteIn *in)
       first = last = tmdobject;
    }
    tmdstats.first = first;
-   TmdFill fill = {0, 0, 0};
+   // However many objects name one list of packets, the walk stays within
+   // the file's size: every packet takes four bytes at least, after the table.
+   unsigned long walkable = (unsigned long)(in->size - TMDTABLE - TMDENTRY * (long)count) / 4, named = 0;
+   for (int o = first; o <= last; o++) {
+      SeekByteIn(in, TMDTABLE + (long)TMDENTRY * o + 20);
+      named += ReadU32(in) & 0xFFFFFF;
+   }
+   if (named > walkable) {
+      fprintf(stderr, "TMD objects name %lu packets, more than the file holds! Aborting load...\n", named);
+      return 8;
+   }
+   TmdFill fill = {0, 0, 0, 0};
    for (int o = first; o <= last; o++) {
       int r = ReadObject(in, o, o - first, &fill);
       if (r != 0)
          return r;
    }
    fprintf(stderr, "%d objects read.\n", tmdstats.read);
+   tmdstats.verts = (long)fill.verts;
+   tmdstats.polygons = fill.polys;
+   if (fill.over) {
+      fprintf(stderr, "TMD holds %lu vertices and %d polygons: more than the model's %d and %d! Aborting load...\n",
+              fill.verts, fill.polys, MAXVERTS, MAXPOLYS);
+      return fill.over;
+   }
    mymodel.numverts = (short)fill.verts;
-   mymodel.numnorms = (short)(fill.norms < MAXPOLYS ? fill.norms : MAXPOLYS);
+   mymodel.numnorms = (short)(fill.norms < MAXNORMS ? fill.norms : MAXNORMS);
    mymodel.numpolys = (short)fill.polys;
+   mymodel.numobjects = (short)(last - first + 1);
+   // An object read alone keeps its scale; where its blocks lay belongs to the whole file.
+   mymodel.layout = tmdobject < 0;
    return 0;
+}
+
+/* Counted(list, size, n, one, many): "n one" or "n many" appended to list
+   when n is not 0, after ", not kept: " for the first and ", " for the rest. */
+static void Counted(char *list, int size, long n, const char *one, const char *many)
+{
+   int used = (int)strlen(list);
+   if (n != 0 && used < size)
+      snprintf(list + used, size - used, "%s%ld %s", used ? ", " : ", not kept: ", n, n == 1 ? one : many);
+}
+
+/* NoteTmdLoad: what the load command adds to its status line: what the
+   model does not hold of the file read (the tally vykconv info prints), or
+   for a file past the model's slots the count that passes them. */
+static void NoteTmdLoad(int result)
+{
+   int size = (int)sizeof(loadnote);
+   if (result == 6)
+      snprintf(loadnote, size, " (%ld, at most %d)", tmdstats.verts, MAXVERTS);
+   else if (result == 7)
+      snprintf(loadnote, size, " (%d, at most %d)", tmdstats.polygons, MAXPOLYS);
+   if (result != 0)
+      return;
+   // Short, to fit the status line after the counts; vykconv info names them the same.
+   loadnote[0] = '\0';
+   Counted(loadnote, size, tmdstats.lines, "line", "lines");
+   Counted(loadnote, size, tmdstats.sprites, "sprite", "sprites");
+   Counted(loadnote, size, tmdstats.skipped, "skipped", "skipped");
+   Counted(loadnote, size, tmdstats.dropped, "dropped", "dropped");
+   Counted(loadnote, size, tmdstats.filenorms - tmdstats.keptnorms, "normal", "normals");
 }
 
 /* LoadTMD: reads the objects of a TMD file into mymodel and its packet tally
    into tmdstats. Returns 0; 5 when the file cannot be opened (the model
    untouched); 6 more vertices than the model's slots; 7 more decoded
-   polygons than its slots; 8 not a TMD, a TMD of memory addresses, one of
-   more objects than the editor reads or without the object asked for, or
-   one that ends before its counts and offsets are satisfied. */
+   polygons than its slots (either after the whole file has been counted);
+   8 not a TMD, a TMD of memory addresses, one of more objects than the
+   editor reads or without the object asked for, one that ends before its
+   counts and offsets are satisfied, or one whose objects name more packets
+   than the file could hold (so that no file makes the walk outgrow its size). */
 int LoadTMD(char *path)
 {
    fprintf(stderr, "Opening model file %s\n", path);
@@ -473,6 +549,7 @@ int LoadTMD(char *path)
    memset(&tmdstats, 0, sizeof(tmdstats));
    int r = ReadTmd(&in);
    CloseByteIn(&in);
+   NoteTmdLoad(r);
    return r;
 }
 
@@ -490,6 +567,28 @@ struct TmdPrim {
                         // computed one (numnorms + its place in extra) above; a flat kind's one is norm[0]
 };
 
+#define TMDALLNORMS (MAXNORMS + MAXPOLYS + MAXVERTS)   // the model's normals and those computed for a file
+#define TMDNUMBERS  32768                              // object numbers a model can hold, 0 .. 32767
+
+/* One block of the file: an object's packets (kind 0), vertex records (1)
+   or normal records (2). */
+struct TmdBlock {
+   int entry;           // the object table entry it belongs to
+   int kind;
+   long size;           // bytes
+   long long key;       // where it goes in the file's order; with seq, what the blocks are sorted by
+   int seq;             // its place in the writer's own order: entry by entry, packets, vertices, normals
+   long at;             // the offset written, counted from the object table
+};
+
+// One entry of the object table.
+struct TmdEntry {
+   int object;          // the model's object number
+   int prims;           // packets
+   int verts, norms;    // vertex and normal records
+   long at[3];          // the offsets of its packets, vertex and normal records, from the table
+};
+
 /* The writer's working store, allocated for one save. Each object's normals
    are the model's of that object first, then those the writer computes for
    polygons and corners the model's normals do not cover. */
@@ -502,31 +601,28 @@ struct TmdSave {
    int vertnorm[MAXVERTS];           // the file normal of a vertex's mean, -1 none yet
    float extra[MAXPOLYS + MAXVERTS][3];   // the computed normals, after the model's
    int numextra;
-   unsigned char present[32768];     // non-zero for each object number the model uses
+   unsigned char present[TMDNUMBERS];     // non-zero for each object number written
    // One object at a time: its records in file order, and where each model record went.
    short objvert[MAXVERTS];          // the model vertex of each of the object's vertex records
    int numobjverts;
-   int objnorm[2 * MAXPOLYS + MAXVERTS];   // the normal (model or computed) of each normal record
+   int objnorm[TMDALLNORMS];         // the normal (model or computed) of each normal record
    int numobjnorms;
    int vertrecord[MAXVERTS];         // the object's record of each model vertex, -1 none
-   int normrecord[2 * MAXPOLYS + MAXVERTS];   // the object's record of each normal, -1 none
+   int normrecord[TMDALLNORMS];      // the object's record of each normal, -1 none
+   TmdEntry entry[TMDNUMBERS];       // the object table, in increasing object number
+   int numentries;
+   TmdBlock block[3 * TMDNUMBERS];   // three an entry, in the order they are written
 };
 
 // An object number as the writer takes it: a broken file's negative one is object 0.
 static int ObjectOf(short object) { return object < 0 ? 0 : object; }
 
-/* FileBits: v truncated toward zero, kept as the low 16 bits the file holds.
-   Taken modulo 65536 in double first, so no finite value overflows the
-   conversion to an integer. */
-static unsigned FileBits(double v)
+// Whether v in file units lies within lo .. hi, the range of its field.
+static int Holds(double v, double lo, double hi)
 {
-   if (!isfinite(v))
-      return 0;
-   long t = (long)fmod(trunc(v), 65536.0);
-   return (unsigned)(t & 0xFFFF);
+   double u = PsxUnit(v);
+   return isfinite(v) && u >= lo && u <= hi;
 }
-
-static unsigned ColourByte(float c) { return FileBits(c * 255.0) & 0xFF; }
 
 // Clamped to 0 .. limit, whatever a reader or an edit left in a count.
 static int Held(int count, int limit) { return count < 0 ? 0 : count > limit ? limit : count; }
@@ -540,17 +636,10 @@ static int AddFileNormal(TmdSave *w, int nummodel, const float n[3])
 /* BuildList: the primitive list, one entry per polygon of 3 or 4 corners and
    two per polygon of 5 or 6. Polygons of other sizes, or with a corner
    outside the vertices, are not written. Returns the packets that will be
-   written: entries whose properties choose no kind get none. */
-static int BuildList(TmdSave *w, int numpolys, int numverts)
+   written: entries whose properties choose no kind get none. Logs the
+   counts when log is non-zero. */
+static int BuildList(TmdSave *w, int numpolys, int numverts, int log)
 {
-   // The parts of a polygon by its corner count: polygon slots of entry slots 0 .. 3.
-   static const signed char parts[7][2][4] = {
-      {}, {}, {},
-      {{0, 1, 2, -1}},
-      {{0, 1, 2, 3}},
-      {{0, 1, 2, 3}, {3, 4, 0, -1}},
-      {{0, 1, 2, 3}, {3, 4, 5, 0}},
-   };
    int built = 0;
    w->numprims = 0;
    for (int i = 0; i < numpolys; i++) {
@@ -563,11 +652,12 @@ static int BuildList(TmdSave *w, int numpolys, int numverts)
          if (p->vidx[k] < 0 || p->vidx[k] >= numverts)
             inside = 0;
       if (!inside) {
-         fprintf(stderr, "Poly %d names a vertex the model does not hold: not written.\n", i);
+         if (log)
+            fprintf(stderr, "Poly %d names a vertex the model does not hold: not written.\n", i);
          continue;
       }
-      for (int part = 0; part < (n > 4 ? 2 : 1); part++) {
-         const signed char *from = parts[n][part];
+      for (int part = 0; part < PsxPartCount(n); part++) {
+         const signed char *from = psxparts[n][part];
          TmdPrim *e = &w->prim[w->numprims++];
          e->poly = (short)i;
          e->numverts = from[3] < 0 ? 3 : 4;
@@ -580,30 +670,26 @@ static int BuildList(TmdSave *w, int numpolys, int numverts)
          const int *slot = PacketSlots(&tmdkinds[kind]);
          for (int j = 0; j < e->numverts; j++)
             e->slot[j] = from[slot[j]];
-         if (tmdkinds[kind].word == 0x34000609)
+         if (tmdkinds[kind].word == 0x34000609 && log)
             fprintf(stderr, "%d is 3v gouraud tex poly!\n", built);
          built++;
       }
    }
-   fprintf(stderr, "No polys: %d    No prims: %d\n", numpolys, w->numprims);
-   fputs(built == w->numprims ? "Prim total match.\n" : "Warning - Prim total mismatch!\n", stderr);
+   if (log) {
+      fprintf(stderr, "No polys: %d    No prims: %d\n", numpolys, w->numprims);
+      fputs(built == w->numprims ? "Prim total match.\n" : "Warning - Prim total mismatch!\n", stderr);
+   }
    return built;
 }
 
 /* ChooseNormals: every packet's normal indices, all below the file's normal
    count. The model's own are kept where they name one of its normals; a
    polygon without one gets its face normal, and a gouraud corner without
-   one the mean of the normals of the polygons at its vertex. When the
-   model's normals are one per polygon (as CalculateNormals and the .3DO
-   reader leave them) a corner index other than the polygon's own is left
-   over from elsewhere: such a polygon's corners all get the means. */
+   one the mean of the normals of the polygons at its vertex. A gouraud
+   polygon whose corners but slot 0 name none has its polygon normal there:
+   every corner then takes the mean. */
 static void ChooseNormals(TmdSave *w, int numpolys, int numverts, int numnorms)
 {
-   int pernormal = numnorms == numpolys && numpolys > 0;
-   for (int i = 0; i < numpolys && pernormal; i++)
-      if (mymodel.poly[i].nidx[0] != i)
-         pernormal = 0;
-
    for (int i = 0; i < numpolys; i++)
       w->polynorm[i] = -1;
    for (int v = 0; v < numverts; v++) {
@@ -647,14 +733,15 @@ static void ChooseNormals(TmdSave *w, int numpolys, int numverts, int numnorms)
          }
          continue;
       }
-      int trusted = 1;
-      for (int k = 0; k < p->numverts && pernormal; k++)
-         if (p->nidx[k] != own)
-            trusted = 0;
+      // Without normals of its other corners (as CalculateNormals leaves a
+      // polygon, or one made here), slot 0's is the polygon's, not a corner's.
+      int cornernormals = 0;
+      for (int k = 1; k < p->numverts; k++)
+         cornernormals = cornernormals || (p->nidx[k] >= 0 && p->nidx[k] < numnorms);
       for (int j = 0; j < t->numverts; j++) {
          int s = t->slot[j];
          int n = p->nidx[s];
-         if (trusted && n >= 0 && n < numnorms) {
+         if (cornernormals && n >= 0 && n < numnorms) {
             t->norm[j] = n;
             continue;
          }
@@ -672,6 +759,118 @@ static void ChooseNormals(TmdSave *w, int numpolys, int numverts, int numnorms)
    }
 }
 
+/* The fields a save can refuse a value of: in file units each holds lo ..
+   hi; in the model's units the message gives the range, y reversed for the
+   records (the file's y axis points the other way). */
+static const struct {
+   double lo, hi;
+   const char *range, *yrange;
+} fieldrange[] = {
+   {-32768, 32767, "-512 to 511.98", "-511.98 to 512"},   // a coordinate, 64 file units to one
+   {-32768, 32767, "-8 to 7.9998", "-7.9998 to 8"},       // a normal component, 4096 to 1.0
+   {0, 255, "0 to 1", NULL},                              // a colour component, 255 to 1.0
+   {0, 255, "0 to 255", NULL},                            // a texture coordinate, in texels
+};
+
+static const char *const axisname[3] = {"x", "y", "z"};
+
+/* Refuse: the save note saying why a save does not go ahead (the value of
+   part of item index, of field field, and its range), logged; returns 9. */
+static int Refuse(const char *item, int index, const char *part, double value, int field, int isy)
+{
+   snprintf(savenote, sizeof(savenote), "Not saved - %s %d %s is %.6g: a .TMD holds %s!", item, index, part, value,
+            isy ? fieldrange[field].yrange : fieldrange[field].range);
+   fprintf(stderr, "%s\n", savenote);
+   return 9;
+}
+
+// Whether coordinate v of axis axis, times f, fits a record of field field (scale file units to one).
+static int CoordinateHolds(float v, int axis, float f, double scale, int field)
+{
+   float scaled = v * f;
+   return Holds((axis == 1 ? -(double)scaled : scaled) * scale, fieldrange[field].lo, fieldrange[field].hi);
+}
+
+/* VertexUnfit: the first vertex coordinate that, times f, does not fit a
+   vertex record, as vertex * 3 + axis; -1 when all fit. */
+static int VertexUnfit(int numverts, float f)
+{
+   for (int i = 0; i < numverts; i++)
+      for (int k = 0; k < 3; k++)
+         if (!CoordinateHolds((&mymodel.vert[i].x)[k], k, f, PSXUNIT, 0))
+            return 3 * i + k;
+   return -1;
+}
+
+/* PacketsUnfit: 0 when every colour and texture coordinate the listed
+   packets write fits its byte, and every normal of numnorms its record;
+   else 9 (Refuse). */
+static int PacketsUnfit(const TmdSave *w, int numnorms)
+{
+   static const char *uv[2] = {"texture u", "texture v"};
+   for (int i = 0; i < numnorms; i++)
+      for (int k = 0; k < 3; k++)
+         if (!CoordinateHolds((&mymodel.norm[i].x)[k], k, 1.0f, PSXONE, 1))
+            return Refuse("normal", i, axisname[k], (&mymodel.norm[i].x)[k], 1, k == 1);
+   for (int e = 0; e < w->numprims; e++) {
+      const TmdPrim *t = &w->prim[e];
+      if (t->kind < 0)
+         continue;
+      const TmdKind *k = &tmdkinds[t->kind];
+      const Poly *p = &mymodel.poly[t->poly];
+      int ncolours = ColourWords(k), corners = ncolours > 1 && p->filling != 0;
+      for (int c = 0; c < ncolours; c++) {
+         const float *rgb = corners ? p->vcolour[t->slot[c]] : p->colour;
+         for (int i = 0; i < 3; i++)
+            if (!Holds(rgb[i] * 255.0, fieldrange[2].lo, fieldrange[2].hi))
+               return Refuse("polygon", t->poly, corners ? "corner colour" : "colour", rgb[i], 2, 0);
+      }
+      for (int j = 0; j < TexWords(k); j++)
+         for (int i = 0; i < 2; i++)
+            if (!Holds(p->texvert[t->slot[j]][i], fieldrange[3].lo, fieldrange[3].hi))
+               return Refuse("polygon", t->poly, uv[i], p->texvert[t->slot[j]][i], 3, 0);
+   }
+   return 0;
+}
+
+/* FitFactor: the factor that scales the model's coordinates into a vertex
+   record's range, or 0 when none does (a coordinate that is no number). */
+static float FitFactor(int numverts)
+{
+   float reach = 0.0f;
+   for (int i = 0; i < numverts; i++)
+      for (int k = 0; k < 3; k++) {
+         float c = (&mymodel.vert[i].x)[k];
+         if (!isfinite(c))
+            return 0.0f;
+         reach = fmaxf(reach, fabsf(c));
+      }
+   if (reach == 0.0f)
+      return 0.0f;
+   // No coordinate may land past the edge by rounding.
+   float f = 511.98f / reach;
+   for (int tries = 0; tries < 64 && VertexUnfit(numverts, f) >= 0; tries++)
+      f = nextafterf(f, 0.0f);
+   return VertexUnfit(numverts, f) >= 0 ? 0.0f : f;
+}
+
+/* Unfit: 0 when the model's values fit the fields of a .TMD; else 9, with
+   the save note naming the first that does not, and savefit the factor
+   that would make the coordinates fit when only they do not (else 0).
+   numnorms 0 leaves the normals out, for the look before the normals
+   question, which may compute them afresh. */
+static int Unfit(TmdSave *w, int numverts, int numnorms)
+{
+   savefit = 0.0f;
+   if (PacketsUnfit(w, numnorms))
+      return 9;
+   int bad = VertexUnfit(numverts, 1.0f);
+   if (bad < 0)
+      return 0;
+   savefit = FitFactor(numverts);
+   return Refuse("vertex", bad / 3, axisname[bad % 3], (&mymodel.vert[bad / 3].x)[bad % 3], 0, bad % 3 == 1);
+}
+
 /* WritePacket: one packet, its vertex and normal indices those of the
    object's records (w->vertrecord, w->normrecord). */
 static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
@@ -679,12 +878,15 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
    const TmdKind *k = &tmdkinds[t->kind];
    const Poly *p = &mymodel.poly[t->poly];
    unsigned long word = k->word | (p->semitrans ? TMD_ABE : 0) | (p->twosided ? TMD_FCE : 0);
+   // Unlit by its mode alone as the file had it, while the kind still allows it.
+   if (p->modeunlit && k->unlit && k->filling != 2)
+      word &= ~TMD_LGT;
    WriteU32(f, word);
    if (k->filling == 2) {
       for (int j = 0; j < k->numverts; j++) {
          const float *uv = p->texvert[t->slot[j]];
-         WriteU8(f, FileBits(uv[0]));
-         WriteU8(f, FileBits(uv[1]));
+         WriteU8(f, PsxTexel(uv[0]));
+         WriteU8(f, PsxTexel(uv[1]));
          WriteU16(f, j == 0 ? PolyCBA(p) : j == 1 ? PolyTSB(p) : 0);
       }
    }
@@ -694,7 +896,7 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
    for (int c = 0; c < ncolours; c++) {
       const float *rgb = ncolours > 1 && p->filling != 0 ? p->vcolour[t->slot[c]] : p->colour;
       for (int i = 0; i < 3; i++)
-         WriteU8(f, ColourByte(rgb[i]));
+         WriteU8(f, PsxByte(rgb[i]));
       // The mode byte in full, option bits included, as the console's tools write it.
       WriteU8(f, c == 0 && k->filling != 2 ? (unsigned)(word >> 24) : 0);
    }
@@ -713,13 +915,14 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
       WriteU16(f, ix[i]);
 }
 
-// A vertex or normal record: three coordinates scaled, y reversed, and a pad.
-static void WriteRecord(FILE *f, float x, float y, float z, double scale)
+// A vertex or normal record: three coordinates scaled, y reversed, and its pad half-word.
+static void WriteRecord(FILE *f, float x, float y, float z, double scale, unsigned pad)
 {
-   WriteU16(f, FileBits(x * scale));
-   WriteU16(f, FileBits(-(double)y * scale));
-   WriteU16(f, FileBits(z * scale));
-   WriteU16(f, 0);
+   short r[3];
+   PsxVector(x, y, z, scale, r);
+   for (int i = 0; i < 3; i++)
+      WriteU16(f, (unsigned short)r[i]);
+   WriteU16(f, pad);
 }
 
 // Whether listed entry e is written into object number o.
@@ -775,13 +978,103 @@ static void ObjectRecords(TmdSave *w, int o, int first, int numverts, int numnor
    }
 }
 
+/* FileBlock: where the file read put block kind (0 packets, 1 vertices, 2
+   normals) of the model's object o, and how many it held there; 0 when the
+   model keeps no such place. */
+static int FileBlock(int o, int kind, long *top, long *count)
+{
+   if (!mymodel.layout || o >= mymodel.numobjects || o >= MAXOBJECTS)
+      return 0;
+   const ModelObject *f = &mymodel.object[o];
+   const unsigned tops[3] = {f->primtop, f->verttop, f->normtop}, counts[3] = {f->numprim, f->numvert, f->numnorm};
+   *top = (long)tops[kind];
+   *count = (long)counts[kind];
+   return 1;
+}
+
+static int BlockOrder(const void *a, const void *b)
+{
+   const TmdBlock *x = (const TmdBlock *)a, *y = (const TmdBlock *)b;
+   if (x->key != y->key)
+      return x->key < y->key ? -1 : 1;
+   return x->seq - y->seq;
+}
+
+/* PlaceBlocks: the blocks of every entry in the order and at the offsets
+   they are written, one after another from the end of the table. A file
+   read keeps its order (some put every object's packets first, then all
+   vertices, then all normals), so one saved unchanged is the same file; a
+   block it did not have goes beside its object's others, and an object it
+   did not have goes at the end, packets, vertices, normals, as for a model
+   made here. A block empty in the file and now takes its place in that
+   order, or keeps the file's offset when that lay inside the header (0,
+   say), where no block can go. Returns the offset of the end of the file,
+   counted from the table. */
+static long PlaceBlocks(TmdSave *w)
+{
+   const long long last = 1LL << 40;   // after every offset a file can have
+   const long table = (long)TMDENTRY * w->numentries;
+   int nb = 0;
+   for (int e = 0; e < w->numentries; e++) {
+      const TmdEntry *en = &w->entry[e];
+      const long sizes[3] = {0, 8L * en->verts, 8L * en->norms};
+      long top[3], count[3];
+      int had[3], known[3];
+      long primbytes = 0;
+      for (int p = 0; p < w->numprims; p++)
+         if (InObject(w, p, en->object))
+            primbytes += 4 + 4 * DataWords(&tmdkinds[w->prim[p].kind]);
+      for (int k = 0; k < 3; k++) {
+         had[k] = FileBlock(en->object, k, &top[k], &count[k]);
+         known[k] = had[k] && count[k] > 0;
+      }
+      for (int k = 0; k < 3; k++) {
+         TmdBlock *b = &w->block[nb++];
+         b->entry = e;
+         b->kind = k;
+         b->size = k == 0 ? primbytes : sizes[k];
+         b->seq = 3 * e + k;
+         b->at = -1;
+         // A block the file did not have follows the object's block before it, or else precedes the one after it.
+         b->key = last + b->seq;
+         if (known[k])
+            b->key = 4LL * top[k];
+         else if (had[k] && b->size == 0) {
+            // Before a block that starts where it did, so it lands where that one does.
+            b->key = 4LL * top[k] - 3;
+            if (top[k] < table)
+               b->at = top[k];
+         } else if (k > 0 && known[k - 1])
+            b->key = 4LL * top[k - 1] + 1;
+         else if (k > 1 && known[0])
+            b->key = 4LL * top[0] + 2;
+         else if (k < 2 && known[k + 1])
+            b->key = 4LL * top[k + 1] - 1;
+         else if (k == 0 && known[2])
+            b->key = 4LL * top[2] - 2;
+      }
+   }
+   qsort(w->block, nb, sizeof(TmdBlock), BlockOrder);
+   long at = table;
+   for (int i = 0; i < nb; i++) {
+      TmdBlock *b = &w->block[i];
+      if (b->at < 0)
+         b->at = at;
+      at += b->size;
+      w->entry[b->entry].at[b->kind] = b->at;
+   }
+   return at;
+}
+
 /* SaveTMD2: writes mymodel as a TMD of one object per object number the
-   model uses, in increasing order (a model made here is all object 0):
-   header, object table, then each object's packets, vertex records and
-   normal records. Returns 0, or 5 when the working store cannot be
-   allocated, the file cannot be created or a write fails; the file it
-   replaces stays as it was until the new one is complete. The model is not
-   changed. */
+   model uses, in increasing order (a model made here is all object 0), and
+   every object of the file it was read from: header, object table, then
+   the objects' packets, vertex records and normal records, where the file
+   read had them (see PlaceBlocks). Returns 0; 5 when the working store
+   cannot be allocated, the file cannot be created or a write fails (the
+   file it replaces stays as it was until the new one is complete); 9 (no
+   file made) when a value does not fit its field, savenote saying which.
+   The model is not changed. */
 int SaveTMD2(char *path)
 {
    TmdSave *w = (TmdSave *)malloc(sizeof(TmdSave));
@@ -791,29 +1084,44 @@ int SaveTMD2(char *path)
    }
    int numpolys = Held(mymodel.numpolys, MAXPOLYS);
    int numverts = Held(mymodel.numverts, MAXVERTS);
-   int numnorms = Held(mymodel.numnorms, MAXPOLYS);
-   int built = BuildList(w, numpolys, numverts);
+   int numnorms = Held(mymodel.numnorms, MAXNORMS);
+   int built = BuildList(w, numpolys, numverts, 1);
    ChooseNormals(w, numpolys, numverts, numnorms);
+   if (Unfit(w, numverts, numnorms)) {
+      free(w);
+      return 9;
+   }
 
-   // The objects: every number a vertex or a written polygon has; at least one.
+   // The objects: every number a vertex or a written polygon has, and those of the file read; at least one.
    memset(w->present, 0, sizeof(w->present));
    for (int v = 0; v < numverts; v++)
       w->present[ObjectOf(mymodel.vert[v].object)] = 1;
    for (int e = 0; e < w->numprims; e++)
       if (w->prim[e].kind >= 0)
          w->present[ObjectOf(mymodel.poly[w->prim[e].poly].object)] = 1;
-   int numobjects = 0, firstobject = -1;
-   for (int o = 0; o < (int)sizeof(w->present); o++)
-      if (w->present[o]) {
-         numobjects++;
-         if (firstobject < 0)
-            firstobject = o;
-      }
-   if (numobjects == 0) {
+   for (int o = 0; o < mymodel.numobjects && o < MAXOBJECTS; o++)
+      w->present[o] = 1;
+   w->numentries = 0;
+   for (int o = 0; o < TMDNUMBERS; o++)
+      if (w->present[o])
+         w->entry[w->numentries++].object = o;
+   if (w->numentries == 0) {
       w->present[0] = 1;
-      numobjects = 1;
-      firstobject = 0;
+      w->entry[w->numentries++].object = 0;
    }
+   int firstobject = w->entry[0].object;
+   long records = 0;
+   for (int e = 0; e < w->numentries; e++) {
+      TmdEntry *en = &w->entry[e];
+      ObjectRecords(w, en->object, en->object == firstobject, numverts, numnorms);
+      en->verts = w->numobjverts;
+      en->norms = w->numobjnorms;
+      en->prims = 0;
+      for (int p = 0; p < w->numprims; p++)
+         en->prims += InObject(w, p, en->object);
+      records += en->verts;
+   }
+   PlaceBlocks(w);
 
    fprintf(stderr, "Opening model file %s for saving...\n", path);
    SafeFile out;
@@ -825,49 +1133,44 @@ int SaveTMD2(char *path)
    }
    WriteU32(f, 0x41);
    WriteU32(f, 0);          // relative offsets
-   WriteU32(f, numobjects);
-   // The table first, each object's blocks after it: every offset is known
-   // before anything of the objects is written, since the blocks follow one
-   // another in the order they are measured here.
-   unsigned long at = (unsigned long)TMDENTRY * numobjects;
-   for (int o = firstobject; o < (int)sizeof(w->present); o++) {
-      if (!w->present[o])
-         continue;
-      ObjectRecords(w, o, o == firstobject, numverts, numnorms);
-      long primbytes = 0;
-      int prims = 0;
-      for (int e = 0; e < w->numprims; e++)
-         if (InObject(w, e, o)) {
-            primbytes += 4 + 4 * DataWords(&tmdkinds[w->prim[e].kind]);
-            prims++;
-         }
-      unsigned long primtop = at, verttop = at + primbytes, normtop = verttop + 8L * w->numobjverts;
-      at = normtop + 8L * w->numobjnorms;
-      WriteU32(f, verttop);
-      WriteU32(f, w->numobjverts);
-      WriteU32(f, normtop);
-      WriteU32(f, w->numobjnorms);
-      WriteU32(f, primtop);
-      WriteU32(f, prims);
-      WriteU32(f, 7);          // obj_scale
+   WriteU32(f, w->numentries);
+   // The table first: every offset is known before anything of the objects is written.
+   for (int e = 0; e < w->numentries; e++) {
+      const TmdEntry *en = &w->entry[e];
+      int o = en->object;
+      WriteU32(f, en->at[1]);
+      WriteU32(f, en->verts);
+      WriteU32(f, en->at[2]);
+      WriteU32(f, en->norms);
+      WriteU32(f, en->at[0]);
+      WriteU32(f, en->prims);
+      // The scale the file gave the object; 7 for one made here.
+      WriteU32(f, o < mymodel.numobjects && o < MAXOBJECTS ? mymodel.object[o].scale : 7);
    }
-   for (int o = firstobject; o < (int)sizeof(w->present); o++) {
-      if (!w->present[o])
+   for (int i = 0; i < 3 * w->numentries; i++) {
+      const TmdBlock *b = &w->block[i];
+      if (b->size == 0)
          continue;
-      ObjectRecords(w, o, o == firstobject, numverts, numnorms);
-      for (int e = 0; e < w->numprims; e++)
-         if (InObject(w, e, o))
-            WritePacket(f, w, &w->prim[e]);
-      for (int i = 0; i < w->numobjverts; i++) {
-         const Vertex *v = &mymodel.vert[w->objvert[i]];
-         WriteRecord(f, v->x, v->y, v->z, 64.0);
-      }
-      for (int i = 0; i < w->numobjnorms; i++) {
-         int n = w->objnorm[i];
-         if (n < numnorms)
-            WriteRecord(f, mymodel.norm[n].x, mymodel.norm[n].y, mymodel.norm[n].z, 4096.0);
-         else
-            WriteRecord(f, w->extra[n - numnorms][0], w->extra[n - numnorms][1], w->extra[n - numnorms][2], 4096.0);
+      const TmdEntry *en = &w->entry[b->entry];
+      ObjectRecords(w, en->object, en->object == firstobject, numverts, numnorms);
+      if (b->kind == 0) {
+         for (int e = 0; e < w->numprims; e++)
+            if (InObject(w, e, en->object))
+               WritePacket(f, w, &w->prim[e]);
+      } else if (b->kind == 1) {
+         for (int r = 0; r < w->numobjverts; r++) {
+            const Vertex *v = &mymodel.vert[w->objvert[r]];
+            WriteRecord(f, v->x, v->y, v->z, PSXUNIT, v->pad);
+         }
+      } else {
+         for (int r = 0; r < w->numobjnorms; r++) {
+            int n = w->objnorm[r];
+            if (n < numnorms) {
+               const Normal *m = &mymodel.norm[n];
+               WriteRecord(f, m->x, m->y, m->z, PSXONE, m->pad);
+            } else
+               WriteRecord(f, w->extra[n - numnorms][0], w->extra[n - numnorms][1], w->extra[n - numnorms][2], PSXONE, 0);
+         }
       }
    }
    free(w);
@@ -876,6 +1179,20 @@ int SaveTMD2(char *path)
       fprintf(stderr, "Model file write failed.\n");
       return 5;
    }
-   NoteFilePolys(built);
+   NoteFileCounts(records, built);
    return 0;
+}
+
+/* TmdUnfit: what a save would refuse before it is asked anything: 0 when
+   the model's coordinates, colours and texture coordinates fit a .TMD, else
+   9 with savenote and savefit as SaveTMD2 leaves them. */
+int TmdUnfit(void)
+{
+   TmdSave *w = (TmdSave *)malloc(sizeof(TmdSave));
+   if (w == NULL)
+      return 0;   // the save itself says so
+   BuildList(w, Held(mymodel.numpolys, MAXPOLYS), Held(mymodel.numverts, MAXVERTS), 0);
+   int r = Unfit(w, Held(mymodel.numverts, MAXVERTS), 0);
+   free(w);
+   return r;
 }

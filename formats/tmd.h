@@ -2,8 +2,10 @@
 #ifndef VYK_TMD_H
 #define VYK_TMD_H
 
+#include "../model/model.h"
+
 #define NUMTMDKINDS   20     // the polygon kinds the reader maps and the writer writes: 12 lit, 8 unlit
-#define TMDMAXOBJECTS 1024   // objects a file may hold; one with more is refused (8)
+#define TMDMAXOBJECTS MAXOBJECTS   // objects a file may hold; one with more is refused (8)
 
 // One object of the file, as walked.
 struct TmdObjectStats {
@@ -28,7 +30,10 @@ struct TmdStats {
    int lines, sprites;         // passed over by their length
    int skipped;                // of other kinds, passed over by their length
    int dropped;                // of a known kind, but naming a vertex or normal the object lacks
+   long verts;                 // vertex records in the objects read (also in a file refused for too many)
+   int polygons;               // packets decoded into polygons (the same)
    long filenorms;             // normal records in the objects read; beyond the model's slots they are not kept
+   long keptnorms;             // of those, kept in the model
    TmdObjectStats object[TMDMAXOBJECTS];   // the objects read, in file order
 };
 

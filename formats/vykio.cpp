@@ -1,5 +1,6 @@
 // Format dispatch by file extension, and the .3DO text model reader and writer.
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include "formats.h"
@@ -19,27 +20,40 @@ struct ModelFormat {
    int (*save)(char *path);
    int (*takes)(const char *ext);
    void (*list)(char *list, int size);   // what `takes` accepts, "A;B;", for the file selector
+   int (*unfit)(void);           // 0 when the format holds the model's values, else the save's refusal; NULL: it holds any
 };
 
 static const ModelFormat modelformats[] = {
-   {".3DO", Load3DO, Save3DO, NULL, NULL},
-   {".ASC", Load3DS, Save3DS, NULL, NULL},
-   {".COB", LoadCOB, SaveCOB, NULL, NULL},
-   {".TMD", LoadTMD, SaveTMD2, NULL, NULL},
-   {".3DS", Load3DSbin, NULL, NULL, NULL},
-   {".OBJ", LoadAssimp, SaveOBJ, NULL, NULL},
-   {".GLTF", LoadAssimp, SaveGLTF, NULL, NULL},
-   {NULL, LoadAssimp, NULL, AssimpReadsExtension, AssimpExtensions},
+   {".3DO", Load3DO, Save3DO, NULL, NULL, NULL},
+   {".ASC", Load3DS, Save3DS, NULL, NULL, NULL},
+   {".COB", LoadCOB, SaveCOB, NULL, NULL, NULL},
+   {".TMD", LoadTMD, SaveTMD2, NULL, NULL, TmdUnfit},
+   {".3DS", Load3DSbin, NULL, NULL, NULL, NULL},
+   {".OBJ", LoadAssimp, SaveOBJ, NULL, NULL, NULL},
+   {".GLTF", LoadAssimp, SaveGLTF, NULL, NULL, NULL},
+   {NULL, LoadAssimp, NULL, AssimpReadsExtension, AssimpExtensions, NULL},
 };
 
 char savenote[80];
 char loadnote[80];
+float savefit;
+
+void NoteFileCounts(int verts, int polys)
+{
+   if (verts > MAXVERTS && polys > MAXPOLYS)
+      snprintf(savenote, sizeof(savenote), "Saved, but %d vertices and %d polygons are too many to load!",
+               verts, polys);
+   else if (verts > MAXVERTS)
+      snprintf(savenote, sizeof(savenote), "Saved, but the file holds %d vertices: more than a load takes (%d)!",
+               verts, MAXVERTS);
+   else if (polys > MAXPOLYS)
+      snprintf(savenote, sizeof(savenote), "Saved, but the file holds %d polygons: more than a load takes (%d)!",
+               polys, MAXPOLYS);
+}
 
 void NoteFilePolys(int polys)
 {
-   if (polys > MAXPOLYS)
-      snprintf(savenote, sizeof(savenote), "Saved, but the file holds %d polygons: more than a load takes (%d)!",
-               polys, MAXPOLYS);
+   NoteFileCounts(0, polys);
 }
 
 #define NUMMODELFORMATS (int)(sizeof(modelformats) / sizeof(modelformats[0]))
@@ -138,18 +152,25 @@ const char *LoadResultText(int code)
    case 6: return "Cannot load 3D model - Too many vertices!";
    case 7: return "Cannot load 3D model - Too many polygons!";
    case 8: return "Cannot load 3D model - Damaged or not of its format!";
+   case 10: return "Not loaded - the model is as it was";
    }
    return NULL;
 }
 
 /* SaveModel: writes the file by its extension, first offering fresh normals
    when the model has shaded polygons. Returns the writer's result, or 1 (and
-   asks nothing, writes nothing) when no writer takes the extension. */
+   asks nothing, writes nothing) when no writer takes the extension, or 9
+   (the same, savenote saying why) when the format cannot hold one of the
+   model's values. */
 int SaveModel(char *path)
 {
    const ModelFormat *fmt = FindFormat(path);
    if (fmt == NULL || fmt->save == NULL)
       return 1;
+   savenote[0] = '\0';
+   savefit = 0.0f;
+   if (fmt->unfit && fmt->unfit() != 0)
+      return 9;
 
    int shadesum = 0;
    for (int i = 0; i < mymodel.numpolys && i < MAXPOLYS; i++)
@@ -172,7 +193,10 @@ static int numv3do;      // vertices read so far
 static int numn3do;      // normals read so far
 static int nump3do;      // polygons read so far; the current one is nump3do - 1
 static int ended3do;     // "end" seen
-static int last3do;      // what a "!psx" line applies to: 1 the last vertex, 2 the current polygon, 0 nothing
+static int last3do;      // what a "!psx" line applies to: 1 the last vertex, 2 the current polygon, 3 the
+                         // last normal, 0 nothing
+static unsigned char normobject3do[MAXNORMS];   // non-zero for each normal a "!psx object" line gave its object
+static int numobjects3do, layout3do;            // the "!psx tmdobjects" line: the file's objects and its layout
 
 
 /* CurrentPoly: the polygon the property commands apply to, or NULL (logged)
@@ -214,13 +238,14 @@ static int Cmd3doVert(void)
    fprintf(stderr, "vert: xyz %3.3f %3.3f %3.3f\n", v->x, v->y, v->z);
    v->r = v->g = v->b = 0.5f;
    v->object = 0;
+   v->pad = 0;
    last3do = 1;
    return bad;
 }
 
 static int Cmd3doNorm(void)
 {
-   if (numn3do >= MAXPOLYS) {
+   if (numn3do >= MAXNORMS) {
       fprintf(stderr, "Error - too many normals! Exiting...\n");
       return 6;
    }
@@ -231,7 +256,9 @@ static int Cmd3doNorm(void)
    n->y = xyz[1];
    n->z = xyz[2];
    fprintf(stderr, "norm: xyz %3.3f %3.3f %3.3f\n", n->x, n->y, n->z);
-   last3do = 0;
+   n->object = 0;
+   n->pad = 0;
+   last3do = 3;
    return bad;
 }
 
@@ -244,6 +271,9 @@ static int Cmd3doPoly(void)
    Poly *p = &mymodel.poly[nump3do];
    p->shade = p->gouraud = p->filling = 0;
    PlainPoly(p);
+   // What the lines after it do not say is as a polygon made here has it,
+   // and its normal is the one of its own number.
+   DefaultCorners(p);
    p->nidx[0] = nump3do;
    p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
 
@@ -362,6 +392,12 @@ static int Cmd3doFilling(void) { return Cmd3doFlag("poly %d filling %d\n", &Poly
 static int Cmd3doShade(void) { return Cmd3doFlag("poly %d shade %d\n", &Poly::shade); }
 static int Cmd3doGouraud(void) { return Cmd3doFlag("poly %d gouraud %d\n", &Poly::gouraud); }
 
+// The object a normal without a "!psx object" line belongs to: its polygon's.
+static short NormalObject3do(int i)
+{
+   return i < mymodel.numpolys ? mymodel.poly[i].object : 0;
+}
+
 static int Cmd3doEnd(void)
 {
    fprintf(stderr, "End of model file.\n");
@@ -369,9 +405,13 @@ static int Cmd3doEnd(void)
    mymodel.numverts = (short)numv3do;
    mymodel.numnorms = (short)numn3do;
    mymodel.numpolys = (short)nump3do;
-   // The format's normals are one per polygon, so each is in its polygon's object.
+   mymodel.numobjects = (short)numobjects3do;
+   mymodel.layout = (short)layout3do;
+   // The format's normals are one per polygon, so each is in its polygon's
+   // object, unless a line said otherwise.
    for (int i = 0; i < numn3do; i++)
-      mymodel.norm[i].object = i < nump3do ? mymodel.poly[i].object : 0;
+      if (!normobject3do[i])
+         mymodel.norm[i].object = NormalObject3do(i);
    fprintf(stderr, "%d verts and %d polys loaded.\n", numv3do, nump3do);
    return 0;
 }
@@ -408,6 +448,7 @@ static const struct {
    {"semitrans", &Poly::semitrans},
    {"unlit", &Poly::unlit},
    {"twosided", &Poly::twosided},
+   {"modeunlit", &Poly::modeunlit},
 };
 
 #define NUMPSXFLAGS3DO (int)(sizeof(psxflags3do) / sizeof(psxflags3do[0]))
@@ -427,11 +468,12 @@ static void ReadRestOfLine(FILE *f, char *line, int size)
    comment it is to every other reader. */
 static void Psx3doLine(void)
 {
-   char line[80], key[16];
+   char line[160], key[16];
    ReadRestOfLine(in3do, line, sizeof(line));
    fprintf(stderr, "psx:%s\n", line);
    Poly *p = last3do == 2 ? &mymodel.poly[nump3do - 1] : NULL;
    Vertex *v = last3do == 1 ? &mymodel.vert[numv3do - 1] : NULL;
+   Normal *n = last3do == 3 ? &mymodel.norm[numn3do - 1] : NULL;
    long a, b;
    char more;
    if (sscanf(line, "%15s", key) != 1) {
@@ -444,11 +486,23 @@ static void Psx3doLine(void)
          return;
       }
    if (strcmp(key, "object") == 0 && sscanf(line, "%15s %ld %c", key, &a, &more) == 2 && a >= 0 && a <= 32767 &&
-       (p || v)) {
+       (p || v || n)) {
       if (p)
          p->object = (short)a;
-      else
+      else if (v)
          v->object = (short)a;
+      else {
+         n->object = (short)a;
+         normobject3do[numn3do - 1] = 1;
+      }
+      return;
+   }
+   if (strcmp(key, "pad") == 0 && sscanf(line, "%15s %ld %c", key, &a, &more) == 2 && a >= 0 && a <= 0xFFFF &&
+       (v || n)) {
+      if (v)
+         v->pad = (unsigned short)a;
+      else
+         n->pad = (unsigned short)a;
       return;
    }
    if (strcmp(key, "cba") == 0 && p && sscanf(line, " cba %ld tsb %ld %c", &a, &b, &more) == 2 && a >= 0 &&
@@ -457,6 +511,40 @@ static void Psx3doLine(void)
       p->tsb = (unsigned short)b;
       p->texwords = 1;
       return;
+   }
+   // Each corner's normal, counted from 1 as the vertices are; 0 names none.
+   long k[MAXPOLYVERTS];
+   int got = sscanf(line, " normals %ld %ld %ld %ld %ld %ld %c", &k[0], &k[1], &k[2], &k[3], &k[4], &k[5], &more);
+   if (strcmp(key, "normals") == 0 && p && got == p->numverts) {
+      int ok = 1;
+      for (int i = 0; i < got; i++)
+         ok = ok && k[i] >= 0 && k[i] <= MAXNORMS;
+      if (ok) {
+         for (int i = 0; i < got; i++)
+            p->nidx[i] = (short)(k[i] - 1);
+         return;
+      }
+   }
+   // The object table of the .TMD the model was read from.
+   if (strcmp(key, "tmdobjects") == 0 && last3do == 0 && sscanf(line, "%15s %ld %ld %c", key, &a, &b, &more) == 3 &&
+       a >= 0 && a <= MAXOBJECTS && (b == 0 || b == 1)) {
+      numobjects3do = (int)a;
+      layout3do = (int)b;
+      return;
+   }
+   unsigned long f[7];
+   if (strcmp(key, "tmdobject") == 0 && last3do == 0 &&
+       sscanf(line, "%15s %ld %lu %lu %lu %lu %lu %lu %lu %c", key, &a, &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
+              &f[6], &more) == 9 &&
+       a >= 0 && a < numobjects3do) {
+      int ok = 1;
+      for (int i = 0; i < 7; i++)
+         ok = ok && f[i] <= 0xFFFFFFFFul;
+      if (ok) {
+         mymodel.object[a] = {(unsigned)f[0], (unsigned)f[1], (unsigned)f[2], (unsigned)f[3], (unsigned)f[4],
+                              (unsigned)f[5], (unsigned)f[6]};
+         return;
+      }
    }
    fprintf(stderr, "Unknown !psx line passed over.\n");
 }
@@ -474,6 +562,8 @@ int Load3DO(char *path)
    numv3do = numn3do = nump3do = 0;
    ended3do = 0;
    last3do = 0;
+   memset(normobject3do, 0, sizeof(normobject3do));
+   numobjects3do = layout3do = 0;
 
    int result = 0;
    char word[80];
@@ -509,10 +599,44 @@ int Load3DO(char *path)
    return result;
 }
 
-/* Save3DO: writes mymodel as .3DO with CR LF line ends, giving each polygon its
-   own normal index as it goes. Returns 0, or 5 when the file cannot be created
-   or a write fails (a short write is not a saved model); the file it replaces
-   stays as it was until the new one is complete. */
+/* Number3do: v as the writer puts it into buf: with decimals decimals, as
+   the format always had it, where that reads back as v; else the shortest
+   text that does, so that nothing a model holds moves on the way through. */
+static const char *Number3do(char *buf, int size, float v, int decimals)
+{
+   snprintf(buf, size, "%.*f", decimals, v);
+   if (strtof(buf, NULL) == v)
+      return buf;
+   for (int digits = 1; digits <= 9; digits++) {
+      snprintf(buf, size, "%.*g", digits, v);
+      if (strtof(buf, NULL) == v)
+         break;
+   }
+   return buf;
+}
+
+// Three numbers of a command line, each as Number3do gives it.
+static void Write3Numbers(FILE *f, const char *head, const float *v, int decimals)
+{
+   char a[64], b[64], c[64];
+   fprintf(f, "%s %s %s %s\r\n", head, Number3do(a, sizeof(a), v[0], decimals), Number3do(b, sizeof(b), v[1], decimals),
+           Number3do(c, sizeof(c), v[2], decimals));
+}
+
+// The polygon normal index n as the .TMD writer takes it: -1 when it names none of the model's normals.
+static int NamedNormal(int n, int numnorms)
+{
+   return n >= 0 && n < numnorms ? n : -1;
+}
+
+/* Save3DO: writes mymodel as .3DO with CR LF line ends. Everything the
+   model holds goes in: what the format has no command for (the console's
+   properties, objects, normals of the corners, what a .TMD's layout was) in
+   "!psx" lines, and each line only where its value is not what a reader
+   takes without it, so a model that uses none of it is written as it
+   always was. Returns 0, or 5 when the file cannot be created or a write
+   fails (a short write is not a saved model); the file it replaces stays as
+   it was until the new one is complete. The model is not changed. */
 int Save3DO(char *path)
 {
    SafeFile out;
@@ -524,41 +648,71 @@ int Save3DO(char *path)
    char name[PATH_MAX];
    fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, LineSafe(path, name, sizeof(name)));
    fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
+   if (mymodel.numobjects > 0) {
+      int count = mymodel.numobjects < MAXOBJECTS ? mymodel.numobjects : MAXOBJECTS;
+      fprintf(f, "!psx tmdobjects %d %d\r\n", count, mymodel.layout ? 1 : 0);
+      for (int o = 0; o < count; o++) {
+         const ModelObject *t = &mymodel.object[o];
+         fprintf(f, "!psx tmdobject %d %u %u %u %u %u %u %u\r\n", o, t->verttop, t->numvert, t->normtop, t->numnorm,
+                 t->primtop, t->numprim, t->scale);
+      }
+   }
    fprintf(f, "! first, the vertices:\r\n");
    int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
-      fprintf(f, "vert %3.3f %3.3f %3.3f\r\n", v->x, v->y, v->z);
+      Write3Numbers(f, "vert", &v->x, 3);
       if (v->object != 0)
          fprintf(f, "!psx object %d\r\n", v->object);
+      if (v->pad != 0)
+         fprintf(f, "!psx pad %u\r\n", v->pad);
    }
    fprintf(f, "! polygon normals:\r\n");
    // Counts held to the arrays, whatever a reader or an edit left in them.
-   int numnorms = mymodel.numnorms < MAXPOLYS ? mymodel.numnorms : MAXPOLYS;
+   int numnorms = mymodel.numnorms < MAXNORMS ? mymodel.numnorms : MAXNORMS;
    for (int i = 0; i < numnorms; i++) {
       const Normal *n = &mymodel.norm[i];
-      fprintf(f, "norm %3.3f %3.3f %3.3f\r\n", n->x, n->y, n->z);
+      Write3Numbers(f, "norm", &n->x, 3);
+      if (n->object != NormalObject3do(i))
+         fprintf(f, "!psx object %d\r\n", n->object);
+      if (n->pad != 0)
+         fprintf(f, "!psx pad %u\r\n", n->pad);
    }
    fprintf(f, "! then, the polygons:\r\n");
    int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   char ubuf[64], vbuf[64];
    for (int i = 0; i < numpolys; i++) {
-      Poly *p = &mymodel.poly[i];
-      p->nidx[0] = i;
+      const Poly *p = &mymodel.poly[i];
       int n = p->numverts < 0 ? 0 : (p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts);
       fprintf(f, "poly %d ", n);
       for (int k = 0; k < n; k++)
          fprintf(f, "%d ", p->vidx[k] + 1);
       fprintf(f, "none\r\n");
       fprintf(f, "filling %d\r\n", p->filling);
-      fprintf(f, "colour 0 %1.3f %1.3f %1.3f\r\n", p->colour[0], p->colour[1], p->colour[2]);
-      if (p->filling == 1)
-         for (int k = 1; k <= n; k++)
-            fprintf(f, "colour %d %1.3f %1.3f %1.3f\r\n", k, p->vcolour[k - 1][0], p->vcolour[k - 1][1],
-                    p->vcolour[k - 1][2]);
-      if (p->filling == 2) {
+      if (p->shade != 0)
+         fprintf(f, "shade %d\r\n", p->shade);
+      if (p->gouraud != 0)
+         fprintf(f, "gouraud %d\r\n", p->gouraud);
+      Write3Numbers(f, "colour 0", p->colour, 3);
+      // Corner colours, page and texture vertices where they are used or are not those of a new polygon.
+      int corners = p->filling == 1, texture = p->filling == 2 || p->texture != 0, normals = 0;
+      for (int k = 0; k < n; k++) {
+         for (int c = 0; c < 3; c++)
+            corners = corners || p->vcolour[k][c] != CornerGrey(k);
+         texture = texture || p->texvert[k][0] != 0.0f || p->texvert[k][1] != 0.0f;
+         normals = normals || NamedNormal(p->nidx[k], numnorms) != (k == 0 ? NamedNormal(i, numnorms) : -1);
+      }
+      if (corners)
+         for (int k = 1; k <= n; k++) {
+            char head[16];
+            snprintf(head, sizeof(head), "colour %d", k);
+            Write3Numbers(f, head, p->vcolour[k - 1], 3);
+         }
+      if (texture) {
          fprintf(f, "texture %d\r\n", p->texture);
          for (int k = 0; k < n; k++)
-            fprintf(f, "texvert %d %3.1f %3.1f\r\n", k, p->texvert[k][0], p->texvert[k][1]);
+            fprintf(f, "texvert %d %s %s\r\n", k, Number3do(ubuf, sizeof(ubuf), p->texvert[k][0], 1),
+                    Number3do(vbuf, sizeof(vbuf), p->texvert[k][1], 1));
       }
       for (int k = 0; k < NUMPSXFLAGS3DO; k++)
          if (p->*psxflags3do[k].field)
@@ -567,6 +721,12 @@ int Save3DO(char *path)
          fprintf(f, "!psx object %d\r\n", p->object);
       if (p->texwords)
          fprintf(f, "!psx cba %u tsb %u\r\n", p->cba, p->tsb);
+      if (normals) {
+         fprintf(f, "!psx normals");
+         for (int k = 0; k < n; k++)
+            fprintf(f, " %d", NamedNormal(p->nidx[k], numnorms) + 1);
+         fprintf(f, "\r\n");
+      }
    }
    fprintf(f, "! must end off with 'end'...\r\n");
    fprintf(f, "end\r\n");

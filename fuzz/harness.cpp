@@ -165,8 +165,8 @@ void FuzzLoadModel(const char *reader, char *path, int emptied, unsigned pick)
       return;
    // What the editor does next: re-fit a good load, and draw whatever is there.
    if (r == 0) {
-      CheckResize();
       ResetCamera();
+      FitZooms();
    }
    DrawPerspView();
    DrawView(1);
@@ -179,6 +179,9 @@ void FuzzLoadModel(const char *reader, char *path, int emptied, unsigned pick)
    snprintf(saved, sizeof(saved), "%s/saved.%s", scratch, ext);
    int numverts = mymodel.numverts, numpolys = mymodel.numpolys;
    int s = SaveModel(saved);
+   // A .TMD refuses a value its fields cannot hold, and says which.
+   if (s == 9 && strcmp(ext, "TMD") == 0 && strncmp(savenote, "Not saved - ", 12) == 0)
+      return;
    if (s != 0) {
       snprintf(what, sizeof(what), "the model loaded cannot be saved as .%s: %d", ext, s);
       FuzzFail(reader, what);

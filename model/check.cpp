@@ -35,8 +35,8 @@ const char *ModelFault(void)
    const Model *m = &mymodel;
    if (m->numverts < 0 || m->numverts > MAXVERTS)
       return Fault("numverts %d outside 0..%d", m->numverts, MAXVERTS);
-   if (m->numnorms < 0 || m->numnorms > MAXPOLYS)
-      return Fault("numnorms %d outside 0..%d", m->numnorms, MAXPOLYS);
+   if (m->numnorms < 0 || m->numnorms > MAXNORMS)
+      return Fault("numnorms %d outside 0..%d", m->numnorms, MAXNORMS);
    if (m->numpolys < 0 || m->numpolys > MAXPOLYS)
       return Fault("numpolys %d outside 0..%d", m->numpolys, MAXPOLYS);
    for (int i = 0; i < m->numverts; i++)
@@ -58,7 +58,7 @@ const char *ModelFault(void)
          if (p->vidx[k] < 0 || p->vidx[k] >= MAXVERTS)
             return Fault("polygon %d unused slot %d names vertex %d", i, k, p->vidx[k]);
       for (int k = 0; k < n; k++)
-         if (p->nidx[k] < -1 || p->nidx[k] >= MAXPOLYS)
+         if (p->nidx[k] < -1 || p->nidx[k] >= MAXNORMS)
             return Fault("polygon %d corner %d names normal %d", i, k, p->nidx[k]);
       if (p->texture < 0 || p->texture > 15)
          return Fault("polygon %d has texture page %d", i, p->texture);

@@ -19,28 +19,34 @@ int snaptogrid = 0;
 int snaptovert = 0;
 int gridcol = 0x630C;
 
-/* ResetModel: empties the model for a reader. Only the counts, the polygon
-   colours and flags and every object number are cleared; readers rely on
-   nothing else, and one that knows no objects or console properties leaves
-   them so. */
+/* ResetModel: empties the model for a reader. The counts, the polygon
+   colours and flags, every object number and record pad and the file's
+   object table are cleared, and every polygon slot's corners are as a new
+   polygon's (DefaultCorners): what a reader does not set is then the same
+   whatever was loaded before, and a writer can leave it out. The vertices,
+   normals and the polygons' vertex lists keep what they held. */
 void ResetModel(void)
 {
    mymodel.numverts = 0;
    mymodel.numpolys = 0;
-   for (int i = 0; i < MAXVERTS; i++)
+   mymodel.numobjects = 0;
+   mymodel.layout = 0;
+   for (int i = 0; i < MAXVERTS; i++) {
       mymodel.vert[i].object = 0;
-   for (int i = 0; i < MAXPOLYS; i++) {
+      mymodel.vert[i].pad = 0;
+   }
+   for (int i = 0; i < MAXNORMS; i++) {
       mymodel.norm[i].object = 0;
+      mymodel.norm[i].pad = 0;
+   }
+   for (int i = 0; i < MAXPOLYS; i++) {
       Poly *p = &mymodel.poly[i];
       p->shade = 0;
       p->gouraud = 0;
       p->filling = 0;
       PlainPoly(p);
-      for (int c = 0; c < 3; c++) {
-         p->colour[c] = 0.0f;
-         for (int k = 0; k < MAXPOLYVERTS; k++)
-            p->vcolour[k][c] = 0.0f;
-      }
+      DefaultCorners(p);
+      p->colour[0] = p->colour[1] = p->colour[2] = 0.0f;
    }
 }
 
@@ -50,6 +56,22 @@ void PlainPoly(Poly *p)
    p->object = 0;
    p->texwords = 0;
    p->cba = p->tsb = 0;
+   p->modeunlit = 0;
+}
+
+float CornerGrey(int k)
+{
+   return 0.1f * k + 0.3f;
+}
+
+void DefaultCorners(Poly *p)
+{
+   p->texture = 0;
+   for (int k = 0; k < MAXPOLYVERTS; k++) {
+      p->vcolour[k][0] = p->vcolour[k][1] = p->vcolour[k][2] = CornerGrey(k);
+      p->texvert[k][0] = p->texvert[k][1] = 0.0f;
+      p->nidx[k] = -1;
+   }
 }
 
 /* NewModel: clears the model when the user agrees; the camera is reset whatever
@@ -63,6 +85,9 @@ void NewModel(void)
                    "&OK", "&Cancel", 'o', 'c') == 1) {
          mymodel.numverts = 0;
          mymodel.numpolys = 0;
+         // A new model has no file, so no file's objects to write back.
+         mymodel.numobjects = 0;
+         mymodel.layout = 0;
          Status("Model space cleared for new model.");
          UndoCommit("New");
          UndoSaved();
@@ -105,7 +130,9 @@ void PolyNormal(const Poly *p, float n[3])
    }
 }
 
-/* CalculateNormals: a fresh unit normal per polygon from its first three corners. */
+/* CalculateNormals: a fresh unit normal per polygon from its first three
+   corners. The corners' own normals, which named the old ones, name none
+   now: a writer gives a gouraud corner the mean of its polygons' normals. */
 void CalculateNormals(void)
 {
    fprintf(stderr, "Calculating normals...\n");
@@ -113,6 +140,8 @@ void CalculateNormals(void)
    for (int i = 0; i < n; i++) {
       Poly *p = &mymodel.poly[i];
       p->nidx[0] = i;
+      for (int k = 1; k < MAXPOLYVERTS; k++)
+         p->nidx[k] = -1;
       mymodel.norm[i].object = p->object;
       PolyNormal(p, &mymodel.norm[i].x);
    }

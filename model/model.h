@@ -3,18 +3,22 @@
 #define VYK_MODEL_H
 
 #define MAXVERTS     2050   // vertex slots in the model
-#define MAXPOLYS     2050   // polygon slots, and normal slots
+#define MAXPOLYS     2050   // polygon slots
+#define MAXNORMS     (4 * MAXPOLYS)   // normal slots: a file's gouraud quads may name one a corner
 #define MAXPOLYVERTS 6      // vertex slots per polygon
+#define MAXOBJECTS   1024   // objects of a file whose table entries the model keeps
 
 struct Vertex {
    float x, y, z;           // position in model units
    float r, g, b;           // vertex colour, 0.0 .. 1.0
    short object;            // the TMD object it belongs to, 0 ..; 0 for vertices made here
+   unsigned short pad;      // the last half-word of its TMD record as the file gave it; 0 for vertices made here
 };
 
 struct Normal {
    float x, y, z;           // unit length when computed by CalculateNormals
    short object;            // the TMD object whose normal list holds it; a computed one, its polygon's
+   unsigned short pad;      // the last half-word of its TMD record as the file gave it, else 0
 };
 
 struct Poly {
@@ -37,6 +41,16 @@ struct Poly {
    short texwords;                     // 1 = cba and tsb are the words a file gave it, written back as they
                                        // are; 0 = the words come from its texture page
    unsigned short cba, tsb;            // CLUT and texture page words of a textured polygon, when texwords is 1
+   short modeunlit;                    // 1 = a file marked it unlit by its packet's mode alone (flag 0x00), as
+                                       // some sample files do; written back so while it is unlit and untextured
+};
+
+// One object of the .TMD file the model was read from, as its table entry
+// said: where the object's blocks lay (offsets counted from the table) and
+// how many records and packets each held, and the object's scale.
+struct ModelObject {
+   unsigned int verttop, numvert, normtop, numnorm, primtop, numprim;
+   unsigned int scale;                 // obj_scale, the whole word
 };
 
 struct Model {
@@ -44,8 +58,16 @@ struct Model {
    short numnorms;
    short numpolys;
    Vertex vert[MAXVERTS];
-   Normal norm[MAXPOLYS];
+   Normal norm[MAXNORMS];
    Poly poly[MAXPOLYS];
+   // What a .TMD file's object table said, so that a save writes the file
+   // as it was read: numobjects entries (0 for a model of another format or
+   // made here); with layout 1 the objects' blocks go back in the file's
+   // order, empty ones at its offsets (an object read alone keeps only its
+   // scale).
+   short numobjects;
+   short layout;
+   ModelObject object[MAXOBJECTS];
 };
 
 extern Model mymodel;             // the only model
@@ -64,6 +86,12 @@ extern int gridcol;               // 16-bit colour of the grid dots
 // Model-wide operations.
 void ResetModel(void);
 void PlainPoly(Poly *p);          // none of the console's own properties: opaque, lit, one-sided, object 0, page words
+/* DefaultCorners: what a polygon's corners hold before anything is said of
+   them: the grey ramp of corner colours, texture vertices (0, 0), page 0 and
+   no normals (-1). A new polygon starts so, and the .3DO writer writes only
+   what differs from it. */
+void DefaultCorners(Poly *p);
+float CornerGrey(int k);          // the ramp's grey of corner slot k, 0.3 .. 0.8
 void NewModel(void);
 void CalculateNormals(void);
 void PolyNormal(const Poly *p, float n[3]);   // unit normal of the first three corners, or zero
@@ -102,7 +130,8 @@ void XformModel(int kind);        // 1 scale, 2 translate, 3 rotate
 int XformFlow(int kind);          // the dialog flow; non-zero after "OK"
 int MirrorFlow(void);             // non-zero when an axis was chosen
 void GenerateArc(void);
-void CheckResize(void);
+float ModelReach(void);           // the largest magnitude of any finite vertex coordinate, 0 for none
+void ScaleModel(float f);         // every vertex's coordinates times f, about the origin
 extern float arc_radius;          // the last arc: radius in model units,
 extern float arc_sa, arc_ea;      // start and end angle in radians,
 extern int arc_nv;                // and its steps (arc_nv + 1 vertices)

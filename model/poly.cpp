@@ -82,13 +82,11 @@ void AddPoly(void)
       PlainPoly(p);
       // Built on an object's vertices, it moves with that object.
       p->object = mymodel.vert[selected[0]].object;
+      // All six slots, so the panel's unused corner swatches show no older
+      // polygon's colours; no normal yet, so a save gives it one of its own.
+      DefaultCorners(p);
       p->texture = (short)currtex;
       p->colour[0] = p->colour[1] = p->colour[2] = 0.5f;
-      // All six slots, so the panel's unused corner swatches show no older polygon's colours.
-      for (int k = 0; k < MAXPOLYVERTS; k++) {
-         p->vcolour[k][0] = p->vcolour[k][1] = p->vcolour[k][2] = 0.1f * k + 0.3f;
-         p->texvert[k][0] = p->texvert[k][1] = 0.0f;
-      }
       mymodel.numpolys = (short)(i + 1);
       Status("New polygon added. Set new poly properties.");
       numselected = 0;
@@ -354,4 +352,5 @@ void DragTexVert(void)
    scare_mouse();
    textprintf_ex(screen, font, 408, 264, 0xFFFF, -1, "Texvert: %d  ", k);
    unscare_mouse();
+   texvertnote = k;
 }

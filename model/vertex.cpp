@@ -108,6 +108,7 @@ void AddVert(void)
    v->g = editcol[1];
    v->b = editcol[2];
    v->object = 0;
+   v->pad = 0;
    mymodel.numverts++;
    Status("New vertex added.");
 }

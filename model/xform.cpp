@@ -1,4 +1,4 @@
-// Transforms and generators: scale, translate, rotate, mirror, arcs, and the resize after loading.
+// Transforms and generators: scale, translate, rotate, mirror, arcs, and how far the model reaches.
 #include <math.h>
 #include <stdio.h>
 #include "model.h"
@@ -7,7 +7,6 @@
 #include "../render/render.h"
 
 #define DEGPERRAD  57.29578f   // degrees in a radian
-#define MAXEXTENT  20.0f       // CheckResize: largest coordinate the views show well
 
 float arc_radius = 0.0f;   // radius of the last arc, model units
 float arc_sa = 0.0f;       // start angle of the last arc, radians
@@ -203,32 +202,32 @@ void GenerateArc(void)
       v->g = editcol[1];
       v->b = editcol[2];
       v->object = 0;
+      v->pad = 0;
       mymodel.numverts++;
       angle += step;
    }
 }
 
-/* CheckResize: a model reaching past 20 units is scaled down to fit. Only
-   positive coordinates count, so a model lying wholly below zero stays. An
-   infinity (no reader lets one in) would make the factor 0 and every other
-   coordinate times it NaN: only finite coordinates count. */
-void CheckResize(void)
+/* ModelReach: how far the model reaches from the origin along any axis,
+   for fitting the views to it. Only finite coordinates count (no reader
+   lets another in). */
+float ModelReach(void)
 {
    float m = 0.0f;
    for (int i = 0; i < mymodel.numverts && i < MAXVERTS; i++) {
-      const Vertex *v = &mymodel.vert[i];
-      if (v->x > m && isfinite(v->x)) m = v->x;
-      if (v->y > m && isfinite(v->y)) m = v->y;
-      if (v->z > m && isfinite(v->z)) m = v->z;
+      const float *c = &mymodel.vert[i].x;
+      for (int k = 0; k < 3; k++)
+         if (isfinite(c[k]) && fabsf(c[k]) > m)
+            m = fabsf(c[k]);
    }
-   if (m <= MAXEXTENT)
-      return;
-   float f = MAXEXTENT / m;
-   fprintf(stderr, "Model too big - resiZing by factor %f...\n", f);
+   return m;
+}
+
+void ScaleModel(float f)
+{
    for (int i = 0; i < mymodel.numverts && i < MAXVERTS; i++) {
       mymodel.vert[i].x *= f;
       mymodel.vert[i].y *= f;
       mymodel.vert[i].z *= f;
    }
-   Status("Model was too big and has been resized!");
 }

@@ -1,7 +1,6 @@
 // The colour panel and the polygon property panel.
 #include "render.h"
 #include "../shell/shell.h"
-#include "../shell/ui.h"
 
 /* BarTop: the bitmap row where the bar of value c starts; 1.0 reaches row 10,
    0.0 leaves rows 138 and 139. Far values are held well off the 200 rows of
@@ -30,7 +29,6 @@ void DrawRGB(void)
    rect(bmpRGB, 20, 10, 31, 139, 0xFFFF);
    rect(bmpRGB, 40, 10, 51, 139, 0xFFFF);
    rect(bmpRGB, 60, 10, 91, 139, 0xFFFF);
-   ui.vsync();
    scare_mouse();
    blit(bmpRGB, screen, 0, 8, 480, 428, 92, 132);
    unscare_mouse();
@@ -48,7 +46,6 @@ void DrawPolyProps(void)
                       ? &mymodel.poly[polyselected] : NULL;
    int corners = p ? p->numverts : 0;
 
-   ui.vsync();
    scare_mouse();
    rectfill(screen, 172, 516, 271, 561, 0);
    // The final "P" stands over the polygon colour swatch.

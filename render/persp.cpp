@@ -20,7 +20,8 @@ float polycentroid[MAXPOLYS][2];
 BITMAP *bmp_target = NULL;
 
 #define NEARZ 0.5f     // camera-space z of the near clipping plane
-#define FARZ 300.0f    // and of the far one
+#define FARZ 300.0f    // and of the far one, at least: the views fit a large model rather than shrink it
+static float farz = FARZ;   // the far plane of the frame: three camera distances, so a whole model stays in front of it
 
 // Each of the clipper's six planes can add at most half as many vertices
 // again as it is given (one per run of vertices it cuts off), and a polygon
@@ -42,6 +43,8 @@ static V3D_f *cliptmpptr[MAXCLIPVERTS];
 static int clipflags[MAXCLIPVERTS];            // the clipper's own bookkeeping
 static float vertcol[MAXCLIPVERTS][3];         // unlit colour of each clipped vertex, 0.0 .. 1.0
 static int storageready = 0;                   // the pointer arrays are set up once
+
+PerspFill perspfill = zb::zb_polygon3d_ex_f;
 
 // By `filling` (0 solid, 1 colour gradient, 2 texture; any other value a file
 // holds draws as solid). What the clipper carries to the vertices it makes:
@@ -71,7 +74,7 @@ static inline int Rgb24(const float *c)
 // clipper unchanged, so it need not go through it.
 static inline int Inside(const V3D_f *v)
 {
-   return v->z > NEARZ && v->z < FARZ && v->x > -v->z && v->x < v->z && v->y > -v->z && v->y < v->z;
+   return v->z > NEARZ && v->z < farz && v->x > -v->z && v->x < v->z && v->y > -v->z && v->y < v->z;
 }
 
 static inline int Finite(const V3D_f *v)
@@ -99,18 +102,24 @@ static inline int DotColour(BITMAP *b, const float *c)
    return bitmap_color_depth(b) == 16 ? makecol16(r, g, bl) : makecol(r, g, bl);
 }
 
-/* SetUpMatrices: the camera at distance perspzoom looking along +Z at the
+/* ViewMatrices: the camera at distance perspzoom looking along +Z at the
    origin, the model turned by myinst, and their product. aspect is the
    viewport's width / height, so that a square draws square: the library's
    camera matrix scales y by it against x. */
+void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final)
+{
+   get_camera_matrix_f(camera, mycamera.pos[0], mycamera.pos[1], -perspzoom,
+                       mycamera.front[0], mycamera.front[1], mycamera.front[2],
+                       mycamera.up[0], mycamera.up[1], mycamera.up[2], 40.0f, aspect);
+   get_transformation_matrix_f(xform, 1.0f, myinst.rotx, myinst.roty, myinst.rotz, 0.0f, 0.0f, 0.0f);
+   matrix_mul_f(xform, camera, final);
+}
+
 static void SetUpMatrices(float aspect)
 {
    mycamera.pos[2] = -perspzoom;
-   get_camera_matrix_f(&mfcamera, mycamera.pos[0], mycamera.pos[1], mycamera.pos[2],
-                       mycamera.front[0], mycamera.front[1], mycamera.front[2],
-                       mycamera.up[0], mycamera.up[1], mycamera.up[2], 40.0f, aspect);
-   get_transformation_matrix_f(&mfxform, 1.0f, myinst.rotx, myinst.roty, myinst.rotz, 0.0f, 0.0f, 0.0f);
-   matrix_mul_f(&mfxform, &mfcamera, &mffinal);
+   farz = fmaxf(FARZ, 3.0f * perspzoom);
+   ViewMatrices(aspect, &mfcamera, &mfxform, &mffinal);
 }
 
 // Projection of the frame: screen = (ox - sx x / z, oy + sy y / z).
@@ -198,7 +207,7 @@ static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
    int blend = zb::ZB_OPAQUE;
    if (p->semitrans)
       blend = filling == 2 ? (PolyTSB(p) >> 5) & 3 : psxtex[page].abr & 3;
-   zb::zb_polygon3d_ex_f(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
+   perspfill(zb::zbuffer, bmp_target, drawtype[filling], texture, mask, blend, n, list);
    return 1;
 }
 
@@ -291,7 +300,7 @@ static int DrawPoly(int i, const Viewport *vp)
    V3D_f **list;
    int n;
    {
-      n = clip3d_f(cliptype[filling], NEARZ, FARZ, nv, (const V3D_f **)cornerptr, clipoutptr, cliptmpptr, clipflags);
+      n = clip3d_f(cliptype[filling], NEARZ, farz, nv, (const V3D_f **)cornerptr, clipoutptr, cliptmpptr, clipflags);
       list = clipoutptr;
       if (n < 3)
          return 0;
@@ -346,17 +355,20 @@ static int DrawPoly(int i, const Viewport *vp)
    return Fill(p, filling, back ? -facing : facing, list, n);
 }
 
-/* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
-   into buffer, copied to the screen after the retrace. */
-void DrawPerspView(void)
+/* DrawPerspFrame: one frame of the view filling target, with the corner and
+   centre dots of the window when windowed is non-zero. Returns 0, or -1
+   (nothing drawn) when the depth buffer is smaller than target. */
+int DrawPerspFrame(BITMAP *target, int windowed)
 {
    if (!storageready)
       SetUpStorage();
 
    Viewport vp;
-   vp.windowed = (fullscreen == 0.0f);
-   int w = vp.windowed ? 200 : 800, h = vp.windowed ? 200 : 600;
-   bmp_target = vp.windowed ? bmp3D : buffer;
+   vp.windowed = windowed;
+   int w = target->w, h = target->h;
+   if (w > zb::zbuffer->w || h > zb::zbuffer->h)
+      return -1;
+   bmp_target = target;
    set_projection_viewport(0, 0, w, h);
    vp.sx = w / 2.0f;
    vp.sy = h / 2.0f;
@@ -400,12 +412,21 @@ void DrawPerspView(void)
    if (vp.windowed) {
       // Every centre, back faces included, so the user sees what a right click can pick.
       for (int i = 0; i < numpolys; i++)
-         Dot(bmp3D, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
+         Dot(target, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
    }
+   return 0;
+}
 
-   ui.vsync();
+/* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
+   into buffer, copied to the screen; the loop that asked for it shows it
+   after its retrace wait. */
+void DrawPerspView(void)
+{
+   int windowed = fullscreen == 0.0f;
+   DrawPerspFrame(windowed ? bmp3D : buffer, windowed);
+
    scare_mouse();
-   if (vp.windowed) {
+   if (windowed) {
       blit(bmp3D, screen, 0, 0, 600, 400, 200, 200);
    } else {
       blit(buffer, screen, 0, 0, 0, 0, 800, 600);
@@ -491,6 +512,7 @@ int FullScreenPass(Keys *keys, int drag, int dx, int dy)
       myinst.rotx += dy / 10.0f;
    }
    DrawPerspView();
+   ShowPass();
    return stay;
 }
 

@@ -15,6 +15,8 @@ struct EditWindow {
 extern EditWindow edwin[3];   // 1 = left, 2 = right; 0 unused
 
 void DrawView(int window);
+extern int texvertnote;    // the texture corner a drag just moved, written under the page by the next
+                           // redraw of the texture view, which then forgets it; -1 for none
 void UpdateCounts(void);   // the counts line and its unsaved mark, redrawn only when they changed
 int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
 void DrawBackGround(void);
@@ -39,6 +41,14 @@ extern float polycentroid[MAXPOLYS][2];   // projected centre per polygon, NaN w
 extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 
 void DrawPerspView(void);
+// What fills the view's polygons, projected, lit and culled: the rasteriser's
+// zb_polygon3d_ex_f, or a benchmark's recorder of the editor's own frames.
+typedef void (*PerspFill)(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
+                          V3D_f *vtx[]);
+extern PerspFill perspfill;
+int DrawPerspFrame(BITMAP *target, int windowed);   // the frame into target (window dots when windowed); -1 when the depth buffer is smaller
+// The view's camera, model turn and their product, for a viewport of aspect width / height.
+void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final);
 void ResetCamera(void);
 void FullScreen(void);
 struct Keys;

@@ -3,10 +3,10 @@
 #include <stdio.h>
 #include "render.h"
 #include "../shell/shell.h"
-#include "../shell/ui.h"
 #include "../textures/textures.h"
 
 EditWindow edwin[3];
+int texvertnote = -1;
 
 // Scaled coordinates are kept within this many pixels of the buffer origin
 // before they become integers: far beyond anything a window shows, small
@@ -199,6 +199,12 @@ static void DrawTexturePage(void)
       }
    }
 
+   // What a drag of a texture corner wrote on the screen, or the redraw would cover it.
+   if (texvertnote >= 0) {
+      textprintf_ex(buffer, font, 6, 262, 0xFFFF, -1, "Texvert: %d  ", texvertnote);
+      texvertnote = -1;
+   }
+
    if (tim_map)
       blit(tim_map, buffer, 0, 0, 0, 320, 384, 24);
    for (int k = 0; k < NUMTEXPAGES; k++)
@@ -240,14 +246,14 @@ void UpdateCounts(void)
    if (shownverts == mymodel.numverts && shownpolys == mymodel.numpolys && shownmark == (ModelModified() != 0))
       return;
    ComposeCounts();
-   ui.vsync();
    scare_mouse();
    blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
    unscare_mouse();
 }
 
 /* DrawView: composes edit window 1 or 2 in buffer and copies it to the
-   screen with the cursor read-out and the counts line. */
+   screen with the cursor read-out and the counts line. Waits for nothing:
+   the main loop shows what a pass drew after its one retrace wait. */
 void DrawView(int window)
 {
    const EditWindow *w = &edwin[window == 2 ? 2 : 1];
@@ -268,7 +274,7 @@ void DrawView(int window)
 
    ComposeCounts();
 
-   ui.vsync();
+   // Onto the screen in memory: the pass shows it with the rest of its drawing.
    scare_mouse();
    blit(buffer, screen, 0, 0, destx, 2, 396, 383);
    blit(bmp3D, screen, 0, 0, 480, 402, 64, 24);

@@ -1,4 +1,4 @@
-// The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbscanpoly.h) built for the processor.
+// The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbpolyunit.h) built for the processor.
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
@@ -6,7 +6,7 @@
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
-#include "zbscan.h"
+#include "zbsetup.h"
 
 namespace zb {
 
@@ -76,20 +76,6 @@ void destroy_zbuffer(BITMAP *zbuf)
       destroy_bitmap(zbuf);
 }
 
-// The set-up helpers are inlined into each flag set's instantiation of the
-// polygon loop, so that their flag tests fold away.
-#define ZB_INLINE inline __attribute__((always_inline))
-
-// Wrapping integer arithmetic: fixed-point values of far off-screen or
-// nonsensical vertices overflow, and must do so harmlessly.
-static inline int wadd(int a, int b) { return (int)((unsigned)a + (unsigned)b); }
-static inline int wsub(int a, int b) { return (int)((unsigned)a - (unsigned)b); }
-static inline int wmul(int a, int b) { return (int)((unsigned)a * (unsigned)b); }
-
-// Truncation toward zero; out of range gives INT_MIN rather than undefined behaviour.
-static inline int dtrunc(double d) { return _mm_cvttsd_si32(_mm_set_sd(d)); }
-static inline int ftrunc(float f) { return _mm_cvttss_si32(_mm_set_ss(f)); }
-
 static inline int depth_index(int depth)
 {
    switch (depth) {
@@ -149,74 +135,49 @@ ScanlineFiller _zb_get_scanline_filler(int type, int *flags, PolySpan *info, BIT
    return type_setup(type, di, depth, texture, bmp, flags, info) ? t->filler : NULL;
 }
 
-static ZB_INLINE void clip_segment(PolySpan *info, int gap, int flags)
-{
-   if (flags & ZF_GCOL)
-      info->col = wadd(info->col, wmul(gap, info->dcol));
-   if (flags & ZF_GRGB) {
-      info->r = wadd(info->r, wmul(gap, info->dr));
-      info->g = wadd(info->g, wmul(gap, info->dg));
-      info->b = wadd(info->b, wmul(gap, info->db));
-   }
-   if (flags & ZF_AFFINE) {
-      info->u = wadd(info->u, wmul(gap, info->du));
-      info->v = wadd(info->v, wmul(gap, info->dv));
-   }
-   if (flags & ZF_DEPTH)
-      info->z += info->dz * gap;
-   if (flags & ZF_PERSP) {
-      info->fu += info->dfu * gap;
-      info->fv += info->dfv * gap;
-   }
-}
-
 void _zb_clip_polygon_segment(PolySpan *info, int gap, int flags)
 {
    clip_segment(info, gap, flags);
 }
 
-#define ZB_NUM_PSXTYPES 4   // flat, gcol, grgb, atex
-
 }
 
-// The polygon code twice: for any x86-64 processor, and for processors with
-// AVX, encoded for it and with SSE4.1's multiplies and blends, which runs
-// several per cent faster. AVX brings no fused multiply-add, so both round
-// every operation alike and draw the same pixels and depths.
-#define ZB_POLY poly
-#define ZB_SCAN scan
-#include "zbscanpoly.h"
-#undef ZB_POLY
-#undef ZB_SCAN
-
-// The sanitizer builds, which take minutes a copy to compile, keep only
-// the first: the plain build's tests run both.
+// The polygon code, built in the units of zbpolyunit.h: for any x86-64
+// processor, and for processors with AVX, encoded for it and with SSE4.1's
+// multiplies and blends, which runs several per cent faster; the 16-bit
+// scanners once more for AVX2, with sixteen-pixel groups for wide polygons.
+// Neither brings fused multiply-add, so every copy rounds every operation
+// alike and draws the same pixels and depths.
+namespace zb {
+#define ZB_DECLARE_SET_UP(ns) \
+   namespace ns { \
+   bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, \
+                    bool masked, bool trans, const PolySpan *info); \
+   }
+ZB_DECLARE_SET_UP(poly)
 #ifndef ZB_ONE_ENCODING
-// GCC takes the encoding for a stretch of code; clang only for functions.
-#ifdef __clang__
-#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx")
+ZB_DECLARE_SET_UP(polyavx)
+// On processors with AVX2, 16-bit targets (the editor's) get the scanners
+// of the AVX2 copy beside the AVX copy's edges, which are the same.
+namespace polyavx2 {
+extern const DepthScanners scanners16;
+}
 #endif
-#define ZB_SCAN scanavx
-#define ZB_SCAN_SSE41   // AVX brings SSE4.1's multiplies and blends
-#include "zbscan.h"
-#define ZB_POLY polyavx
-#include "zbscanpoly.h"
-#undef ZB_POLY
-#undef ZB_SCAN
-#undef ZB_SCAN_SSE41
-#ifdef __clang__
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
-#endif
+#undef ZB_DECLARE_SET_UP
+}
 
 namespace zb {
 
-int zb_use_avx = -1;   // the AVX-encoded polygon code: 1 in use, 0 not, -1 not yet asked of the processor
+int zb_use_avx = -1;   // the encoded polygon code: 2 AVX2, 1 AVX, 0 plain, -1 not yet asked of the processor
+
+bool zb_avx_built(void)
+{
+#ifdef ZB_ONE_ENCODING
+   return false;
+#else
+   return true;
+#endif
+}
 
 // Whether the blender the lit types use on a depth (by depth_index) is the
 // library's translucency blender, which the TRANS kinds work out in line.
@@ -230,6 +191,91 @@ static bool trans_blender(int di)
    }
 }
 
+// What the set-up of a polygon type was worked out from: the call's own
+// arguments, what it read of the target, the depth buffer and the texture
+// (a bitmap made where a freed one was is not taken for it unless it reads
+// the same), the library's tables and blenders, and the encoding.
+struct TypeKey {
+   int type, blend, encoding;
+   bool psx;
+   const unsigned char *texmask;
+   BITMAP *bmp, *zbuf, *texture;
+   int depth, seg, cl, ct, cr, cb, w, h, zw, zh, tw, th, tdepth;
+   GFX_VTABLE *vtable;
+   unsigned char *tline;
+   const RGB_MAP *rgb;
+   const COLOR_MAP *light;
+   BLENDER_FUNC b15, b16, b24;
+};
+
+static bool same_key(const TypeKey &a, const TypeKey &b)
+{
+   return a.type == b.type && a.blend == b.blend && a.encoding == b.encoding && a.psx == b.psx && a.texmask == b.texmask &&
+          a.bmp == b.bmp && a.zbuf == b.zbuf && a.texture == b.texture && a.depth == b.depth && a.seg == b.seg && a.cl == b.cl &&
+          a.ct == b.ct && a.cr == b.cr && a.cb == b.cb && a.w == b.w && a.h == b.h && a.zw == b.zw && a.zh == b.zh &&
+          a.tw == b.tw && a.th == b.th && a.tdepth == b.tdepth && a.vtable == b.vtable && a.tline == b.tline && a.rgb == b.rgb &&
+          a.light == b.light && a.b15 == b.b15 && a.b16 == b.b16 && a.b24 == b.b24;
+}
+
+// Each type's set-up as last worked out, plain and the console's drawing,
+// kept for the next polygon of that type on the same target: a model's
+// polygons come in long runs of one type, or a few types in turn.
+static struct {
+   TypeKey key;
+   TypeState state;
+   bool valid, drawable;
+} typestates[2][ZB_NUM_POLYTYPES];
+
+// Works the set-up of a type out for key: false when it cannot be drawn.
+static bool set_up(const TypeKey &key, TypeState *state)
+{
+   int type = key.type, depth = key.depth, di = depth_index(depth);
+   PolySpan info;   // the texture fields, for the scanline loop
+   int flags;
+   if (!type_setup(type, di, depth, key.texture, key.bmp, &flags, &info))
+      return false;
+   int blend = key.blend;
+   bool masked = false;
+   if (key.psx) {
+      masked = key.texmask && type == POLYTYPE_ATEX;
+      if (blend != ZB_OPAQUE && !di && !rgb_map)
+         return false;   // an 8-bit blend maps its colours back through the table
+      info.texmask = masked ? key.texmask : NULL;
+   }
+   bool trans = !key.psx && trans_blender(di);
+#ifndef ZB_ONE_ENCODING
+   if (key.encoding) {
+      if (!polyavx::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info))
+         return false;
+      if (key.encoding == 2 && di == 2) {
+         const DepthScanners &d = polyavx2::scanners16;
+         state->wide = key.psx ? d.psx[type][masked][blend + 1] : d.plain[trans][type];
+      }
+      return true;
+   }
+#endif
+   return poly::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info);
+}
+
+static inline EdgeBuilder<V3D_f> builder(const TypeState &s, int k, V3D_f **) { return s.build_f[k]; }
+static inline EdgeBuilder<V3D> builder(const TypeState &s, int k, V3D **) { return s.build_i[k]; }
+
+static inline float column(const V3D_f *v) { return v->x; }
+static inline float column(const V3D *v) { return v->x / 65536.0f; }
+
+// Whether the polygon spans WIDEPIXELS columns or more.
+template <class V>
+static inline bool wide(int vc, V *vtx[])
+{
+   float lo = column(vtx[0]), hi = lo;
+   for (int i = 1; i < vc; i++) {
+      float x = column(vtx[i]);
+      lo = x < lo ? x : lo;
+      hi = x > hi ? x : hi;
+   }
+   return hi - lo >= WIDEPIXELS;
+}
+
 // psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
 static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, bool psx, const unsigned char *texmask, int blend,
@@ -239,33 +285,62 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
       return;
    if (psx && (type < 0 || type >= ZB_NUM_PSXTYPES))
       return;
-   PolySpan info;   // the texture fields, for the scanline loop
-   int flags;
-   int depth = bitmap_color_depth(bmp);
-   int di = depth_index(depth);
-   type = MID(0, type, ZB_NUM_POLYTYPES - 1);
-   _zb_optim_alternative_drawer = filler_tables[di][type].alternative;
-   if (!type_setup(type, di, depth, texture, bmp, &flags, &info))
-      return;
-   bool masked = false;
-   if (psx) {
-      if (blend < ZB_BLEND_HALF || blend > ZB_BLEND_QUARTER)
-         blend = ZB_OPAQUE;
-      masked = texmask && type == POLYTYPE_ATEX;
-      if (blend != ZB_OPAQUE && !di && !rgb_map)
-         return;   // an 8-bit blend maps its colours back through the table
-      info.texmask = masked ? texmask : NULL;
-   }
-   bool trans = !psx && trans_blender(di);
-#ifndef ZB_ONE_ENCODING
    if (zb_use_avx < 0)
-      zb_use_avx = __builtin_cpu_supports("avx") ? 1 : 0;
-   if (zb_use_avx) {
-      polyavx::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
-      return;
+      zb_use_avx = !zb_avx_built() ? 0 : __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
+   TypeKey key;
+   key.type = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   key.psx = psx;
+   key.blend = psx && blend >= ZB_BLEND_HALF && blend <= ZB_BLEND_QUARTER ? blend : ZB_OPAQUE;
+   key.texmask = psx ? texmask : NULL;
+   key.encoding = zb_avx_built() ? MID(0, zb_use_avx, 2) : 0;
+   key.bmp = bmp;
+   key.zbuf = zbuf;
+   key.texture = texture;
+   key.depth = bitmap_color_depth(bmp);
+   key.vtable = bmp->vtable;
+   key.seg = bmp->seg;
+   key.cl = bmp->cl;
+   key.ct = bmp->ct;
+   key.cr = bmp->cr;
+   key.cb = bmp->cb;
+   key.w = bmp->w;
+   key.h = bmp->h;
+   key.zw = zbuf->w;
+   key.zh = zbuf->h;
+   key.tw = texture ? texture->w : 0;
+   key.th = texture ? texture->h : 0;
+   key.tdepth = texture ? bitmap_color_depth(texture) : 0;
+   key.tline = texture && texture->h > 0 ? texture->line[0] : NULL;
+   key.rgb = rgb_map;
+   key.light = color_map;
+   key.b15 = _blender_func15;
+   key.b16 = _blender_func16;
+   key.b24 = _blender_func24;
+   _zb_optim_alternative_drawer = filler_tables[depth_index(key.depth)][key.type].alternative;
+   auto &kept = typestates[psx][key.type];
+   if (!kept.valid || !same_key(key, kept.key)) {
+      kept.key = key;
+      kept.valid = true;
+      kept.drawable = set_up(key, &kept.state);
    }
-#endif
-   poly::draw_set_up(zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info, vc, vtx);
+   if (!kept.drawable)
+      return;
+   const TypeState &s = kept.state;
+   EdgeList el;
+   if (!builder(s, vc == 3 ? 0 : vc == 4 ? 1 : 2, vtx)(s.t, vc, vtx, s.depth, &el))
+      return;
+   // The loop was designed to run flat polygons with the x87 unit at 24-bit
+   // precision, rounding toward zero. Under SSE nothing needs switching: float
+   // arithmetic is single precision already, and every float-to-int
+   // conversion here and in the fillers is an explicit truncation (cvtt*),
+   // which is what that rounding mode gave. Depth steps of flat polygons
+   // round to nearest instead of toward zero, at most an ulp a step.
+   if (!s.t.memory) {
+      bmp_select(bmp);   // empty where the platform has no segments
+   }
+   (s.wide && wide(vc, vtx) ? s.wide : s.scanner)(s.t, el, &s.info, vtx[0]->c);
+   if (!s.t.memory)
+      bmp_unwrite_line(bmp);
 }
 
 void zb_polygon3d_f(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, int vc, V3D_f *vtx[])

@@ -72,10 +72,12 @@ extern float *zb_line;                                 // depth of the next pixe
 extern int zb_span_room;                               // pixels from the span start to the row end that a filler may
                                                        // read and write back unchanged; reset to 0 by the filler
 extern ScanlineFiller _zb_optim_alternative_drawer;    // alternative filler of the polygon being drawn
-extern int zb_use_avx;                                 // the polygon code encoded for AVX: 1 in use, 0 the plain x86-64
-                                                       // code, -1 (at start) asks the processor at the first polygon;
-                                                       // built with ZB_ONE_ENCODING (the sanitizer builds) only the plain
+extern int zb_use_avx;                                 // the polygon code in use: 2 encoded for AVX2 (16-bit targets
+                                                       // with sixteen-pixel groups, others as 1), 1 encoded for AVX,
+                                                       // 0 the plain x86-64 code, -1 (at start) asks the processor at
+                                                       // the first polygon; without the AVX copies (zb_avx_built) the plain
 extern BITMAP *zbuffer;                                // the editor's 800 x 600 depth buffer
+bool zb_avx_built(void);   // whether this build has the AVX and AVX2 copies (the sanitizer builds have not)
 
 // ---- The console's semi-transparency and texel masks. ----
 // Blend rates of a semi-transparent polygon, the console's four (B the

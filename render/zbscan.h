@@ -5,6 +5,7 @@
 #include <string.h>
 #include <emmintrin.h>
 #include <smmintrin.h>
+#include <immintrin.h>
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
 #include "zbpoly3d.h"
@@ -723,11 +724,82 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
             zv = _mm_add_ps(zv, dz4);
          k.step4();
       };
+#ifdef ZB_SCAN_AVX2
+      // Sixteen pixels a group on 16-bit targets, where the span has them:
+      // the depths are the four groups of four as the loop below steps them
+      // (each the last plus 4 dz), tested and stored eight at a time, and the
+      // pixels stored sixteen at a time; the kind shades four at a time as
+      // ever, skipping four that all fail when it may.
+      if constexpr (D::BYTES == 2 && !K::OWNZ) {
+         if (w >= 16) {
+            steps();
+            do {
+               __m128 zq[4];
+               zq[0] = zv;
+               zq[1] = _mm_add_ps(zq[0], dz4);
+               zq[2] = _mm_add_ps(zq[1], dz4);
+               zq[3] = _mm_add_ps(zq[2], dz4);
+               __m256 za = _mm256_set_m128(zq[1], zq[0]), zb = _mm256_set_m128(zq[3], zq[2]);
+               __m256 da = _mm256_loadu_ps(zl + i), db = _mm256_loadu_ps(zl + i + 8);
+               __m256 pa = _mm256_cmp_ps(za, da, _CMP_GT_OQ), pb = _mm256_cmp_ps(zb, db, _CMP_GT_OQ);
+               if (!K::SKIP || _mm256_movemask_ps(_mm256_or_ps(pa, pb))) {
+                  __m128i m[4] = { _mm_castps_si128(_mm256_castps256_ps128(pa)), _mm_castps_si128(_mm256_extractf128_ps(pa, 1)),
+                                   _mm_castps_si128(_mm256_castps256_ps128(pb)), _mm_castps_si128(_mm256_extractf128_ps(pb, 1)) };
+                  __m128i pix[4];
+                  uintptr_t a = addr + i * D::BYTES;
+                  for (int q = 0; q < 4; q++) {
+                     pix[q] = _mm_setzero_si128();
+                     if (!K::SKIP || _mm_movemask_ps(_mm_castsi128_ps(m[q])))
+                        pix[q] = k.shade4(m[q], zq[q], a + 4 * D::BYTES * q);
+                     if (q < 3)
+                        k.step4();
+                  }
+                  if (K::ZWRITE) {
+                     // Where every lane may store, the passing depths are the greater ones.
+                     if (!K::NARROW) {
+                        _mm256_storeu_ps(zl + i, _mm256_max_ps(za, da));
+                        _mm256_storeu_ps(zl + i + 8, _mm256_max_ps(zb, db));
+                     } else {
+                        __m256 ma = _mm256_set_m128(_mm_castsi128_ps(m[1]), _mm_castsi128_ps(m[0]));
+                        __m256 mb = _mm256_set_m128(_mm_castsi128_ps(m[3]), _mm_castsi128_ps(m[2]));
+                        _mm256_storeu_ps(zl + i, _mm256_blendv_ps(da, za, ma));
+                        _mm256_storeu_ps(zl + i + 8, _mm256_blendv_ps(db, zb, mb));
+                     }
+                  }
+                  __m256i p16 = _mm256_set_m128i(_mm_unpacklo_epi64(pix[2], pix[3]), _mm_unpacklo_epi64(pix[0], pix[1]));
+                  __m256i m16 = _mm256_set_m128i(_mm_unpacklo_epi64(D::lanes4(m[2]), D::lanes4(m[3])),
+                                                 _mm_unpacklo_epi64(D::lanes4(m[0]), D::lanes4(m[1])));
+                  __m256i old = _mm256_loadu_si256((const __m256i *)a);
+                  _mm256_storeu_si256((__m256i *)a, _mm256_blendv_epi8(old, p16, m16));
+               } else {
+                  k.step4();
+                  k.step4();
+                  k.step4();
+               }
+               k.step4();
+               zv = _mm_add_ps(zq[3], dz4);
+               i += 16;
+            } while (i + 16 <= w);
+         }
+      }
+#endif
       int last = (w - 1) & ~3;   // the start of the last group
       if (room >= last + 4) {
          // Whole groups, then the last as one masked group: its lanes past
          // the span read and write back what is there, so no data-dependent
          // branch.
+#ifdef ZB_SCAN_AVX2
+         // From where the sixteen-pixel groups left off, if they left any.
+         if (i < last) {
+            steps();
+            while (i < last) {
+               group(NULL);
+               next();
+            }
+         }
+         if (i <= last)
+            group((const float *)&lastlanes[(w - 1) & 3]);
+#else
          if (last) {
             steps();
             do {
@@ -736,6 +808,7 @@ static ZB_ALWAYS void span(K &k, float *zl, int room, uintptr_t addr, int w, con
             } while (i < last);
          }
          group((const float *)&lastlanes[(w - 1) & 3]);
+#endif
          return;
       }
       steps();

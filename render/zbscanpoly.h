@@ -1,6 +1,8 @@
 // The polygon code of the z-buffered rasteriser that runs per polygon, per edge and per row: edges, rows and the scanners.
-// No include guard: zbpoly3d.cpp builds it once for each instruction set it runs on, in the
-// namespace ZB_POLY with the filler kinds of ZB_SCAN.
+// No include guard: zbpolyunit.h builds it once for each instruction set it runs on, in the
+// namespace ZB_POLY with the filler kinds of ZB_SCAN, one translation unit for the scanners of
+// each target depth (ZB_UNIT_DEPTH, with its filler kinds) and one for the edges and the
+// polygon's set-up (ZB_UNIT_DEPTH 0), so that no one file takes minutes to compile.
 
 namespace zb {
 namespace ZB_POLY {
@@ -78,10 +80,10 @@ static inline float vertex_v(const V3D *v) { return (float)fixtof(wadd(v->v, 0x8
 static inline float vertex_z(const V3D_f *v) { return v->z; }
 static inline float vertex_z(const V3D *v) { return (float)fixtof(v->z); }
 
+// Everything but the row.
 template <class V>
-static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int depth)
+static ZB_INLINE void vertex_values(VertexData *d, const V *v, int flags, int depth)
 {
-   d->row = vertex_row(v);
    if (flags & ZF_GRGB)
       split_colour(v->c, flags, depth, &d->r, &d->g, &d->b);
    if (flags & ZF_DEPTH) {
@@ -91,6 +93,13 @@ static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int dept
          d->fv = d->z * vertex_v(v) * 65536.0f;
       }
    }
+}
+
+template <class V>
+static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int depth)
+{
+   d->row = vertex_row(v);
+   vertex_values(d, v, flags, depth);
 }
 
 // x of the upper vertex and the step of x per scanline, 14.18. The float
@@ -190,23 +199,6 @@ static ZB_INLINE void fill_edge(PolyEdge *e, const V *a, const V *b, const Verte
       }
    }
 }
-
-// Everything the scanline loop needs of one polygon.
-struct Target {
-   BITMAP *bmp, *zbuf;
-   int cl, cr, ct, cb;    // clip rectangle, right and bottom exclusive
-   float fcl, fcr;        // cl and cr, exactly
-   bool memory;           // rows through line[] rather than the bank switcher
-   int roomright;         // end of the rows both bitmaps share in memory: fillers may touch up to it
-};
-
-// The edges of one polygon, ready for the scanline loop.
-struct EdgeList {
-   PolyEdge *inactive;   // ordered by top; of equal tops the later built first
-   int ytop, ybottom;    // rows to draw
-   bool twochains;       // exactly two edges cover every row from ytop to ybottom
-   bool inside;          // every edge stays within the clip columns: no span needs clipping
-};
 
 // One interpolant, and with steps its step, from one span record to another.
 template <class T>
@@ -516,12 +508,26 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    VertexData vd[16], vda, vdb;
    bool pervertex = N || vc <= 16;
    bool inside = true, number = true;
-   if (pervertex)
+   if (pervertex) {
+      // Rows first: a polygon whose corners all round to one row, or all lie
+      // above or all below the clip rows, has no edge to draw (every edge is
+      // horizontal or outside), which on a small view is most of a model's
+      // polygons. Nothing else about them is worked out.
+      int lo = INT_MAX, hi = INT_MIN;
       for (int i = 0; i < vc; i++) {
-         vertex_data(&vd[i], vtx[i], FLAGS, depth);
+         int r = vertex_row(vtx[i]);
+         vd[i].row = r;
+         lo = MIN(lo, r);
+         hi = MAX(hi, r);
+      }
+      if (lo == hi || hi < t.ct || lo >= t.cb)
+         return false;
+      for (int i = 0; i < vc; i++) {
+         vertex_values(&vd[i], vtx[i], FLAGS, depth);
          inside &= in_columns(vtx[i], t.fcl, t.fcr);
          number &= vtx[i]->y == vtx[i]->y;
       }
+   }
    el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
 
@@ -575,13 +581,13 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
    return true;
 }
 
-typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex, int col);
+extern const DepthScanners scanners8, scanners15, scanners16, scanners24, scanners32;
 
-// The scanline loops by target depth and polygon type, each with its filler
-// kinds inlined; the flags of each must agree with the flag tables above
-// (ZF_SPLIT only matters to the edges), and the kinds with the filler tables.
-// TRANS: the lit kinds with the library's translucency blender worked out in
-// line, for when it is the blender set.
+#if ZB_UNIT_DEPTH
+// The loops by polygon type; the flags of each must agree with the flag
+// tables of zbpoly3d.cpp (ZF_SPLIT only matters to the edges), and the kinds
+// with the filler tables. TRANS: the lit kinds with the library's
+// translucency blender worked out in line, for when it is the blender set.
 #define ZB_SCANNERS(D, GCOLFLAGS, GCOLKIND, TRANS) { \
    scan_polygon<ZF_FLAT | ZF_DEPTH, ZB_SCAN::Flat<D>, ZB_SCAN::Flat<D>, D>, \
    scan_polygon<GCOLFLAGS, GCOLKIND, GCOLKIND, D>, \
@@ -595,23 +601,10 @@ typedef void (*Scanner)(const Target &t, const EdgeList &el, const PolySpan *tex
    scan_polygon<ZF_GCOL | ZF_AFFINE | ZF_DEPTH, ZB_SCAN::AtexMaskLit<D, TRANS>, ZB_SCAN::AtexMaskLit<D, TRANS>, D>, \
    scan_polygon<ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT, ZB_SCAN::PtexMaskLit<D, TRANS>, ZB_SCAN::AtexMaskLit<D, TRANS>, D> }
 
-static const Scanner scanners[2][5][ZB_NUM_POLYTYPES] = {
-   { ZB_SCANNERS(ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth15, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth15>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth16, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth16>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth24, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth24>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth32, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth32>, false) },
-   { ZB_SCANNERS(ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>, false),
-     ZB_SCANNERS(ZB_SCAN::Depth15, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth15>, true),
-     ZB_SCANNERS(ZB_SCAN::Depth16, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth16>, true),
-     ZB_SCANNERS(ZB_SCAN::Depth24, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth24>, true),
-     ZB_SCANNERS(ZB_SCAN::Depth32, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth32>, true) }
-};
-
-// The console's drawing by target depth, type (flat, gcol, grgb, atex),
-// whether a texel mask is given and the rate + 1 (0 opaque): the opaque
-// entries of the colour types and of atex without a mask are the plain
-// types' own; a mask means nothing to the colour types.
+// The console's drawing by type (flat, gcol, grgb, atex), whether a texel
+// mask is given and the rate + 1 (0 opaque): the opaque entries of the
+// colour types and of atex without a mask are the plain types' own; a mask
+// means nothing to the colour types.
 #define ZB_BLENDS(FLAGS, S, D) \
    scan_polygon<FLAGS, ZB_SCAN::Blend<S, D, 0>, ZB_SCAN::Blend<S, D, 0>, D>, \
    scan_polygon<FLAGS, ZB_SCAN::Blend<S, D, 1>, ZB_SCAN::Blend<S, D, 1>, D>, \
@@ -630,27 +623,56 @@ static const Scanner scanners[2][5][ZB_NUM_POLYTYPES] = {
      { ZB_PSX_ATEX(D, -1, true), ZB_PSX_ATEX(D, 0, true), ZB_PSX_ATEX(D, 1, true), ZB_PSX_ATEX(D, 2, true), \
        ZB_PSX_ATEX(D, 3, true) } } }
 
-static const Scanner psx_scanners[5][ZB_NUM_PSXTYPES][2][5] = {
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth15, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth15>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth16, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth16>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth24, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth24>),
-   ZB_PSX_SCANNERS(ZB_SCAN::Depth32, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_SCAN::Depth32>)
-};
+// Above 8 bits gcol is drawn by the grgb kind from the split channels, and
+// the lit kinds may work the translucency blender out in line.
+#if ZB_UNIT_DEPTH == 8
+#define ZB_UNIT_KINDS ZB_SCAN::Depth8, ZF_GCOL | ZF_DEPTH, ZB_SCAN::Gcol<ZB_SCAN::Depth8>
+#define ZB_UNIT_TRANS false
+#else
+#define ZB_UNIT_D ZB_UNIT_PASTE(ZB_SCAN::Depth, ZB_UNIT_DEPTH)
+#define ZB_UNIT_KINDS ZB_UNIT_D, ZF_GRGB | ZF_DEPTH, ZB_SCAN::Grgb<ZB_UNIT_D>
+#define ZB_UNIT_TRANS true
+#endif
+#define ZB_UNIT_PASTE2(a, b) a##b
+#define ZB_UNIT_PASTE(a, b) ZB_UNIT_PASTE2(a, b)
+#define ZB_UNIT_NAME ZB_UNIT_PASTE(scanners, ZB_UNIT_DEPTH)
+#define ZB_UNIT_TABLES(D, GF, GK) { { ZB_SCANNERS(D, GF, GK, false), ZB_SCANNERS(D, GF, GK, ZB_UNIT_TRANS) }, ZB_PSX_SCANNERS(D, GF, GK) }
+#define ZB_UNIT_TABLES_OF(args) ZB_UNIT_TABLES(args)
 
-// Draws polygon vtx[0] .. vtx[vc - 1] of a type already set up (flags, and
-// the texture fields of info) on target depth di (by depth_index): psx, the
+const DepthScanners ZB_UNIT_NAME = ZB_UNIT_TABLES_OF(ZB_UNIT_KINDS);
+
+#undef ZB_SCANNERS
+#undef ZB_BLENDS
+#undef ZB_COLOUR_BLENDS
+#undef ZB_PSX_ATEX
+#undef ZB_PSX_SCANNERS
+#undef ZB_UNIT_KINDS
+#undef ZB_UNIT_TRANS
+#undef ZB_UNIT_D
+#undef ZB_UNIT_NAME
+#undef ZB_UNIT_TABLES
+#undef ZB_UNIT_TABLES_OF
+#undef ZB_UNIT_PASTE
+#undef ZB_UNIT_PASTE2
+#else
+
+// A polygon type set up for a target (flags, and the texture fields of
+// info, already worked out) on target depth di (by depth_index): psx, the
 // console's drawing at blend (or ZB_OPAQUE), masked with info's texel mask;
-// trans, the library's translucency blender is set.
-template <class V>
-static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked, bool trans,
-                        PolySpan *info, int vc, V *vtx[])
+// trans, the library's translucency blender is set. False for a flag set
+// that no table has.
+bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked,
+                 bool trans, const PolySpan *info)
 {
-   Scanner scanner = psx ? psx_scanners[di][type][masked][blend + 1] : scanners[trans][di][type];
+   static const DepthScanners *const bydepth[5] = { &scanners8, &scanners15, &scanners16, &scanners24, &scanners32 };
+   s->scanner = psx ? bydepth[di]->psx[type][masked][blend + 1] : bydepth[di]->plain[trans][type];
+   s->wide = NULL;
+   s->info = *info;
+   s->depth = depth;
 
    // Clip to the target's rectangle, and to the depth buffer so that a buffer
    // smaller than the target cannot be written past.
-   Target t;
+   Target &t = s->t;
    t.bmp = bmp;
    t.zbuf = zbuf;
    t.cl = MAX(bmp->cl, 0);
@@ -662,11 +684,14 @@ static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, 
    t.memory = is_memory_bitmap(bmp);
    t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
 
-   EdgeList el;
-   bool any;
-   // One instantiation per flag set of the two flag tables.
+   // One instantiation per flag set of the two flag tables, for triangles,
+   // quads and any other number of corners.
    switch (flags) {
-#define ZB_CASE(f) case f: any = vc == 3 ? build_edges<f, 3>(t, vc, vtx, depth, &el) : vc == 4 ? build_edges<f, 4>(t, vc, vtx, depth, &el) : build_edges<f, 0>(t, vc, vtx, depth, &el); break;
+#define ZB_CASE(f) \
+   case f: \
+      s->build_f[0] = build_edges<f, 3, V3D_f>; s->build_f[1] = build_edges<f, 4, V3D_f>; s->build_f[2] = build_edges<f, 0, V3D_f>; \
+      s->build_i[0] = build_edges<f, 3, V3D>; s->build_i[1] = build_edges<f, 4, V3D>; s->build_i[2] = build_edges<f, 0, V3D>; \
+      return true;
       ZB_CASE(ZF_FLAT | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH)
       ZB_CASE(ZF_GRGB | ZF_DEPTH)
@@ -676,30 +701,13 @@ static void draw_set_up(BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, 
       ZB_CASE(ZF_GCOL | ZF_AFFINE | ZF_DEPTH)
       ZB_CASE(ZF_GCOL | ZF_DEPTH | ZF_PERSP | ZF_ALT)
 #undef ZB_CASE
-      default: return;   // no other set is in the tables
+      default: return false;   // no other set is in the tables
    }
-   if (!any)
-      return;
-   // The loop was designed to run flat polygons with the x87 unit at 24-bit
-   // precision, rounding toward zero. Under SSE nothing needs switching: float
-   // arithmetic is single precision already, and every float-to-int
-   // conversion here and in the fillers is an explicit truncation (cvtt*),
-   // which is what that rounding mode gave. Depth steps of flat polygons
-   // round to nearest instead of toward zero, at most an ulp a step.
-   if (!t.memory) {
-      bmp_select(bmp);
-   }
-   scanner(t, el, info, vtx[0]->c);
-   if (!t.memory)
-      bmp_unwrite_line(bmp);
 }
+
+#endif
 
 }
 }
 
 #undef ROWLIMIT
-#undef ZB_SCANNERS
-#undef ZB_BLENDS
-#undef ZB_COLOUR_BLENDS
-#undef ZB_PSX_ATEX
-#undef ZB_PSX_SCANNERS

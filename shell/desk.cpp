@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 #include "desk.h"
+#include "log.h"
 #include "rescue.h"
+#include "ui.h"
 #include "../model/model.h"
 
 static const char usage[] =
@@ -119,6 +121,9 @@ int OpenScreen(const DeskOptions *o)
    int r;
    if (s == 0) {
       r = set_gfx_mode(GFX_AUTODETECT, 800, 600, 0, 0);
+      // Drawn in memory and shown once a pass; else straight on the library's screen.
+      if (r >= 0)
+         ScaleScreen(1);
    } else {
       r = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800 * s, 600 * s, 0, 0);
       if (r >= 0 && s > 1 && ScaleScreen(s) != 0) {
@@ -126,6 +131,8 @@ int OpenScreen(const DeskOptions *o)
          s = 1;
          r = set_gfx_mode(GFX_AUTODETECT_WINDOWED, 800, 600, 0, 0);
       }
+      if (r >= 0 && s == 1)
+         ScaleScreen(1);
    }
    if (r >= 0) {
       if (s == 0)
@@ -164,9 +171,21 @@ void AnswerCloseButton(void)
    TakeCloseRequest();
 }
 
+void ShowPass(void)
+{
+   ui.vsync();
+   ShowScreen();
+   LogFlush();
+}
+
 int WaitForInput(Keys *k)
 {
-   ShowScreen();
+   // Input already there goes on with the pass, which shows its drawing at
+   // its end; shown now, a button held down would blink up between passes.
+   if (!mouse_b && !keypressed() && !closerequested) {
+      ShowScreen();
+      LogFlush();
+   }
    int waited = 0;
    // Sleep a few milliseconds at a time rather than spin: an idle editor
    // should leave the processor alone, and 5 ms is well inside a retrace.

@@ -35,17 +35,22 @@ int ChooseScale(const DeskOptions *o, int known, int deskw, int deskh);
    scale 1, or a scaled window. Returns what set_gfx_mode returned. */
 int OpenScreen(const DeskOptions *o);
 
-// The scaled screen (scaled.cpp). With a scale above 1 the library's
-// `screen` is an 800 x 600 memory bitmap that the editor draws as ever, and
-// the window shows it magnified.
-extern int winscale;      // 1: `screen` is the library's own; 2..MAXSCALE: magnified
-// Makes `screen` the 800 x 600 picture of a window of 800 x 600 times n
+// The screen in memory (scaled.cpp). The library's `screen` is an 800 x 600
+// memory bitmap that the editor draws as ever, and the display shows it, at
+// scale 1 or magnified, when ShowScreen copies what changed.
+extern int winscale;      // 1: shown as it is; 2..MAXSCALE: magnified
+extern int screenkept;    // 1: `screen` is the memory bitmap; 0: the library's own (no X display here)
+// Makes `screen` the 800 x 600 picture of a display of 800 x 600 times n
 // (the graphics mode just set); returns 0, or -1 when that cannot be done
-// (the window stays at the library's own screen then).
+// (the editor then draws on the library's own screen).
 int ScaleScreen(int n);
-// Copies what changed on `screen` since the last call to the window. Does
-// nothing at scale 1, and little when nothing changed.
+// Copies what changed on `screen` since the last call to the display. Does
+// nothing on the library's own screen, and little when nothing changed.
 void ShowScreen(void);
+/* ShowPass: the end of a pass of the main loop or of the full-screen view:
+   its one wait for the retrace, then everything it drew at once, and the
+   log. */
+void ShowPass(void);
 // Shows the pointer where it has moved to, while the editor waits.
 void ShowPointer(void);
 /* ScaleChanges: the work of ShowScreen on given bitmaps: the rows of from
@@ -69,9 +74,10 @@ int TakeCloseRequest(void);      // non-zero once per press of the close button
 // (ConfirmQuit, which exits on "OK").
 void AnswerCloseButton(void);
 
-/* WaitForInput: shows the screen, then waits until a mouse button is down,
-   a key is waiting or the close button was pressed; meanwhile keys released
-   are fresh again. Returns 1 when it had to wait, 0 when input was there. */
+/* WaitForInput: waits until a mouse button is down, a key is waiting or the
+   close button was pressed, showing the screen and the log first when it
+   has to wait; meanwhile keys released are fresh again. Returns 1 when it
+   had to wait, 0 when input was there. */
 int WaitForInput(Keys *k);
 
 // The window title: "Vyk - " and the model's file name, "untitled" for none,

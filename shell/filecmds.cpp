@@ -5,6 +5,7 @@
 #include "shell.h"
 #include "desk.h"
 #include "ui.h"
+#include "../formats/assimp.h"
 #include "../formats/fileio.h"
 #include "../formats/formats.h"
 #include "../model/model.h"
@@ -60,27 +61,88 @@ static int MayReplace(const char *path)
 // What a save onto a file that other names share says: they keep the old file.
 static const char *const linkednote = " - its other links keep the old file.";
 
+static char importshown[80];   // what the status line shows of the load going on
+
+// The keys pressed while a load goes on are spent by it.
+int WatchImport(const char *stage, int permille, double seconds)
+{
+   int esc = key[KEY_ESC] != 0;
+   while (keypressed())
+      esc |= (readkey() >> 8) == KEY_ESC;
+   if (esc)
+      return 1;
+   if (seconds < 0.5)
+      return 0;
+   char line[sizeof(importshown)];
+   if (permille >= 0)
+      snprintf(line, sizeof(line), "%s... %d%% - Esc stops it", stage, permille / 10);
+   else
+      snprintf(line, sizeof(line), "%s... %d s - Esc stops it", stage, (int)seconds);
+   if (strcmp(line, importshown) != 0) {
+      strcpy(importshown, line);
+      Status(line);
+      ShowScreen();
+   }
+   return 0;
+}
+
+// AskSimplify: whether to take a model the load simplified to fit the console, in its numbers.
+static int AskSimplify(void)
+{
+   const ImportStats *s = &importstats;
+   char l1[80], l2[80], l3[80];
+   if (s->polys - s->joined > MAXPOLYS) {
+      snprintf(l1, sizeof(l1), "The model has %ld polygons;", s->polys);
+      snprintf(l2, sizeof(l2), "the console model holds %d:", MAXPOLYS);
+      snprintf(l3, sizeof(l3), "simplify it to %ld?", s->simplepolys);
+   } else {
+      snprintf(l1, sizeof(l1), "The model has %ld vertices;", s->verts);
+      snprintf(l2, sizeof(l2), "the console model holds %d:", MAXVERTS);
+      snprintf(l3, sizeof(l3), "simplify it to %ld?", s->simpleverts);
+   }
+   return ui.alert(l1, l2, l3, "&OK", "&Cancel", 'o', 'c') == 1;
+}
+
 /* LoadModelFile: loads path and says how it went. A failed load offers to
-   quit (exit status 1), since a reader may stop half way. Returns the
-   reader's result. */
+   quit (exit status 1), since a reader may stop half way; a load the user
+   stopped or declined has left the model as it was. Returns the reader's
+   result. */
 int LoadModelFile(char *path)
 {
+   importshown[0] = '\0';
+   importstats.walked = 0;
+   importwatch = WatchImport;
+   importask = AskSimplify;
    int r = LoadModel(path);
+   importwatch = NULL;
+   importask = NULL;
    char line[sizeof(mystring) + sizeof(loadnote)];
    if (r == 0) {
-      snprintf(line, sizeof(line), "Model loaded OK - %d vertices and %d polygons%s", mymodel.numverts,
-               mymodel.numpolys, loadnote);
+      // The counts are on the counts line too; what the simplifier did needs the room.
+      if (importstats.walked && importstats.simplified)
+         snprintf(line, sizeof(line), "Simplified %ld to %d polygons (error %.2g%%)%s", importstats.polys,
+                  mymodel.numpolys, 100.0 * importstats.error, loadnote);
+      else
+         snprintf(line, sizeof(line), "Model loaded OK - %d vertices and %d polygons%s", mymodel.numverts,
+                  mymodel.numpolys, loadnote);
       Status(line);
       SetModelName(path);
-      CheckResize();
+      // The views fit the model, not the model the views: a save gives the file's coordinates back.
       ResetCamera();
-      SetZoom(10, 1.0f);
-      SetZoom(19, 1.0f);
+      FitZooms();
       DrawThumbs();
    }
-   // The load and the resize after it are one step. A failed load, which
-   // empties or partly fills the model, is one too, and leaves changes that
-   // no file holds.
+   if (r == 10) {
+      // Nothing changed: no step to undo, nothing to fear. The Esc that
+      // stopped it must not go on to ask to quit.
+      snprintf(line, sizeof(line), "%s%s", LoadResultText(r), loadnote);
+      Status(line);
+      clear_keybuf();
+      ModalEnded();
+      return r;
+   }
+   // The load is one step. A failed load, which empties or partly fills the
+   // model, is one too, and leaves changes that no file holds.
    UndoCommit("Load");
    if (r == 0) {
       UndoSaved();
@@ -128,6 +190,17 @@ void SaveModelCmd(char *path)
    } else {
       int linked = LinkedTarget(path);
       int r = SaveModel(path);
+      // Coordinates a format cannot hold can be scaled to fit, when the user
+      // asks: a step of its own, which undo takes back.
+      char scale[sizeof(mystring)];
+      snprintf(scale, sizeof(scale), "Scale it by %.3g to fit, and save?", savefit);
+      if (r == 9 && savefit > 0.0f &&
+          ui.alert("The model reaches further than the file can hold.", scale, "(Undo scales it back.)", "&Scale",
+                   "&Cancel", 's', 'c') == 1) {
+         ScaleModel(savefit);
+         UndoCommit("Scale to fit");
+         r = SaveModel(path);
+      }
       // Normals the save computed belong to the state it saved, not to a step.
       UndoKeep();
       if (r == 0) {
@@ -135,6 +208,9 @@ void SaveModelCmd(char *path)
          snprintf(mystring, sizeof(mystring), "Model file saved OK%s", linked ? linkednote : ".");
          Status(savenote[0] ? savenote : mystring);
          SetModelName(path);
+      } else if (r == 9) {
+         // A value the format cannot hold: another destination would not help, the note says what to mend.
+         Status(savenote[0] ? savenote : "Model file NOT saved!");
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
          ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);

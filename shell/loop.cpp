@@ -277,6 +277,29 @@ static void PressFor(int b, void (*command)(void), unsigned int ms)
    DrawButton(b, 0);
 }
 
+/* FitZooms: both edit windows at the zoom that shows the whole model, the
+   model's coordinates as they are: 1.0 (20 units from the origin to the
+   window's edge) for a model within 20 units; for a larger one the largest
+   zoom step that shows it a little inside the edges, or below the smallest
+   step the zoom that does, with no zoom button pressed. */
+void FitZooms(void)
+{
+   float reach = ModelReach(), fit = reach > 20.0f ? 19.0f / reach : 1.0f;
+   int step = -1;
+   for (int i = 0; i < 9; i++)
+      if (zoomsteps[i] <= fit)
+         step = i;
+   for (int w = 1; w <= 2; w++) {
+      int first = (w == 1) ? 6 : 15;
+      if (step >= 0) {
+         SetZoom(first + step, zoomsteps[step]);
+      } else {
+         edwin[w].zoom = fit;
+         DrawChoice(first, first + 8, -1);
+      }
+   }
+}
+
 /* DrawChosenButtons: the view and zoom choices of both windows and the three
    toggles drawn as they stand, after a whole-screen redraw has drawn every
    button normal. */

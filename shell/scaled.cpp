@@ -1,10 +1,11 @@
-// The window magnified: the editor's 800 x 600 screen shown with each pixel an n x n block.
+// The screen drawn in memory and shown once a pass, at scale 1 or magnified with each pixel an n x n block.
 //
-// The editor and the library's dialogs draw on `screen` as ever; at a scale
-// above 1 that is an 800 x 600 memory bitmap, and what changed on it is
-// copied to the window magnified, once a pass of the main loop and of the
-// full-screen view, before each pause of a command, while a dialog runs,
-// and while the pointer moves. The library's pointer is drawn on the memory
+// The editor and the library's dialogs draw on `screen` as ever; that is an
+// 800 x 600 memory bitmap, and what changed on it is copied to the display
+// (magnified at a scale above 1) after the one retrace wait of a pass of the
+// main loop and of the full-screen view, before each pause of a command,
+// while a dialog runs, and while the pointer moves. So the views drawn in a
+// pass reach the display together, and drawing waits for nothing. The library's pointer is drawn on the memory
 // screen too, so it is magnified with the rest; its position is turned into
 // 800 x 600 coordinates where the library's window driver reports movement.
 #include <pthread.h>
@@ -21,9 +22,11 @@
 #endif
 
 int winscale = 1;
+int screenkept = 0;                 // 1 while `screen` is the memory bitmap and the display is shown from it
 static BITMAP *realscreen = NULL;   // the library's screen: the window, 800n x 600n
 static BITMAP *windowshows = NULL;  // what the window shows now, 800 x 600
-static BITMAP *magnified = NULL;    // the same magnified, 800n x 600n, where the window's copies come from
+static BITMAP *magnified = NULL;    // the same magnified, 800n x 600n, where the window's copies come from;
+                                    // windowshows itself at scale 1
 static int realw, realh;            // the library's screen size, given back at exit
 static pthread_t mainthread;        // the editor's thread: the only one that copies to the window
 
@@ -34,13 +37,16 @@ static double Seconds(void)
    return t.tv_sec + t.tv_nsec * 1e-9;
 }
 
-// Rows y0..y1, columns x0..x1 of from into shown, and magnified into big and to.
+// Rows y0..y1, columns x0..x1 of from into shown, and magnified into big and
+// to; at scale 1 big may be shown itself.
 static void CopyBand(BITMAP *from, BITMAP *shown, BITMAP *big, BITMAP *to, int n, int x0, int y0, int x1, int y1)
 {
    int w = x1 - x0 + 1;
    for (int y = y0; y <= y1; y++) {
       uint16_t *s = (uint16_t *)shown->line[y] + x0;
       memcpy(s, (uint16_t *)from->line[y] + x0, w * 2);
+      if (big == shown)
+         continue;
       uint16_t *first = (uint16_t *)big->line[y * n] + x0 * n;
       uint16_t *d = first;
       for (int x = 0; x < w; x++)
@@ -91,7 +97,7 @@ int ScaleChanges(BITMAP *from, BITMAP *shown, BITMAP *big, BITMAP *to, int n)
 
 void ShowScreen(void)
 {
-   if (winscale > 1)
+   if (screenkept)
       ScaleChanges(screen, windowshows, magnified, realscreen, winscale);
 }
 
@@ -100,7 +106,7 @@ static double pointermoved = 0.0;                          // when it last moved
 
 void ShowPointer(void)
 {
-   if (winscale == 1)
+   if (!screenkept)
       return;
    int x = mouse_x, y = mouse_y, on = _mouse_on;
    double now = Seconds();
@@ -195,13 +201,16 @@ static void ScaledInput(void)
 // At exit the library closes the screen it made, with its own size.
 static void GiveBackScreen(void)
 {
-   if (winscale == 1)
+   if (!screenkept)
       return;
    show_mouse(NULL);
-   XLOCK();
-   _xwin_mouse_interrupt = libmouse;
-   _xwin_input_handler = NULL;
-   XUNLOCK();
+   if (winscale > 1) {
+      XLOCK();
+      _xwin_mouse_interrupt = libmouse;
+      _xwin_input_handler = NULL;
+      XUNLOCK();
+   }
+   screenkept = 0;
    screen = realscreen;
    gfx_driver->w = realw;
    gfx_driver->h = realh;
@@ -212,19 +221,19 @@ int ScaleScreen(int n)
 {
    // Only the library's own window driver is known here, and only in the
    // editor's colour depth.
-   if (n < 2 || n > MAXSCALE || !gfx_driver || !screen || bitmap_color_depth(screen) != 16 || !_xwin.display ||
-       _xwin.window_width != 800 * n || _xwin.window_height != 600 * n || !_xwin_mouse_interrupt ||
+   if (n < 1 || n > MAXSCALE || screenkept || !gfx_driver || !screen || bitmap_color_depth(screen) != 16 ||
+       !_xwin.display || _xwin.window_width != 800 * n || _xwin.window_height != 600 * n || !_xwin_mouse_interrupt ||
        _xwin_input_handler)
       return -1;
    BITMAP *mem = create_bitmap_ex(16, 800, 600);
    windowshows = create_bitmap_ex(16, 800, 600);
-   magnified = create_bitmap_ex(16, 800 * n, 600 * n);
+   magnified = n > 1 ? create_bitmap_ex(16, 800 * n, 600 * n) : windowshows;
    if (!mem || !windowshows || !magnified) {
       if (mem)
          destroy_bitmap(mem);
       if (windowshows)
          destroy_bitmap(windowshows);
-      if (magnified)
+      if (magnified && magnified != windowshows)
          destroy_bitmap(magnified);
       windowshows = magnified = NULL;
       return -1;
@@ -243,14 +252,18 @@ int ScaleScreen(int n)
    gfx_driver->w = 800;
    gfx_driver->h = 600;
    winscale = n;
+   screenkept = 1;
    mainthread = pthread_self();
-   XLOCK();
-   libmouse = _xwin_mouse_interrupt;
-   _xwin_mouse_interrupt = ScaledMouse;
-   _xwin_input_handler = ScaledInput;
-   XUNLOCK();
-   set_mouse_range(0, 0, 799, 599);
-   position_mouse(400, 300);
+   // At scale 1 the driver's pointer positions are the screen's already.
+   if (n > 1) {
+      XLOCK();
+      libmouse = _xwin_mouse_interrupt;
+      _xwin_mouse_interrupt = ScaledMouse;
+      _xwin_input_handler = ScaledInput;
+      XUNLOCK();
+      set_mouse_range(0, 0, 799, 599);
+      position_mouse(400, 300);
+   }
    gui_mouse_b = GuiMouseB;
    atexit(GiveBackScreen);
    return 0;

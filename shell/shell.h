@@ -93,6 +93,7 @@ int RunClick(LoopState *ls, int mask);      // click stage
 int RunRightZone(LoopState *ls, int mask);  // right-button zone stage
 void Redraw(int mask);                      // perspective, then window 2, then window 1
 void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
+void FitZooms(void);                        // both edit windows zoomed to show the whole model
 
 // File commands, started by the buttons; each refreshes the screen itself.
 // path is the main loop's buffer of PATH_MAX bytes.
@@ -100,6 +101,10 @@ void LoadModelCmd(char *path);
 // What "Load" does once a file is chosen (also for a model named on the
 // command line): the load, its status line or its error alert, the re-fit.
 int LoadModelFile(char *path);   // the reader's result
+/* WatchImport: what watches a load through the model library while "Load"
+   runs it: its stage on the status line once it has taken half a second
+   (permille -1: its seconds instead of a share); 1 when Esc stops it. */
+int WatchImport(const char *stage, int permille, double seconds);
 // Whether a chosen path fits the path buffer and the file selector's own; a
 // longer one (which the selector would have cut into another name) is
 // refused on the status line.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <allegro.h>
 #include <X11/Xlib.h>
+#include "log.h"
 #include "rescue.h"
 
 #define ENDINGWAITMS 500     // how long the main loop has to write the copy before the thread does
@@ -40,7 +41,7 @@ static void *EndingThread(void *)
       for (;;)
          pause();
    RescueNow();
-   fflush(stderr);
+   LogFlushNow();
    _exit(128 + sig);
 }
 
@@ -72,7 +73,6 @@ void AnswerEnding(void)
       for (;;)
          pause();
    RescueNow();
-   fflush(stderr);
    exit(128 + ending);
 }
 
@@ -86,7 +86,7 @@ static int DisplayLost(Display *)
    pthread_mutex_lock(&once);
    fprintf(stderr, "The display went away: the editor ends.\n");
    RescueNow();
-   fflush(stderr);
+   LogFlushNow();
    _exit(1);
 }
 

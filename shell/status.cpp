@@ -8,13 +8,29 @@
 
 char mystring[80];
 
-/* Status: shows msg on the status line; it stays until the next call. */
+// Whether the memory screen at (x, y) holds the top h rows of b already.
+static int ScreenHolds(BITMAP *b, int x, int y, int h)
+{
+   if (!is_memory_bitmap(screen) || bitmap_color_depth(screen) != bitmap_color_depth(b) || x + b->w > screen->w ||
+       y + h > screen->h)
+      return 0;
+   int pixel = (bitmap_color_depth(b) + 7) / 8;
+   for (int r = 0; r < h; r++)
+      if (memcmp(screen->line[y + r] + x * pixel, b->line[r], b->w * pixel) != 0)
+         return 0;
+   return 1;
+}
+
+/* Status: shows msg on the status line; it stays until the next call. A
+   message the line shows already is not drawn again, so a command that says
+   the same in every pass of a drag costs nothing. */
 void Status(const char *msg)
 {
    clear_bitmap(bmpStatus);
    textout_ex(bmpStatus, font, msg, 2, 2, 0xFFFF, -1);
    rect(bmpStatus, 0, 0, 599, 11, makecol(0, 128, 255));
-   ui.vsync();
+   if (ScreenHolds(bmpStatus, 0, 588, 12))
+      return;
    scare_mouse();
    blit(bmpStatus, screen, 0, 0, 0, 588, 600, 12);
    unscare_mouse();

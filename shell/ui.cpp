@@ -5,9 +5,16 @@
 #include "rescue.h"
 #include "shell.h"
 #include "desk.h"
+#include "log.h"
 
 int uimodals = 0;
 unsigned char uiheld[KEY_MAX];
+
+void ModalStarting(void)
+{
+   ShowScreen();
+   LogFlush();
+}
 
 void ModalEnded(void)
 {
@@ -19,6 +26,7 @@ void ModalEnded(void)
 static int lib_alert(const char *s1, const char *s2, const char *s3,
                      const char *b1, const char *b2, int c1, int c2)
 {
+   ModalStarting();
    int r = alert(s1, s2, s3, b1, b2, c1, c2);
    ModalEnded();
    return r;
@@ -26,6 +34,7 @@ static int lib_alert(const char *s1, const char *s2, const char *s3,
 
 static int lib_popup_dialog(DIALOG *dialog, int focus)
 {
+   ModalStarting();
    int r = DialogResult(dialog, popup_dialog(dialog, focus));
    ModalEnded();
    return r;
@@ -65,6 +74,7 @@ int for_each_file_ex(const char *name, int in_attrib, int out_attrib,
 // The library's old file_select assumes a 1024-byte path; ours may be longer.
 static int lib_file_select(const char *message, char *path, const char *ext, int size)
 {
+   ModalStarting();
    int r = file_select_ex(message, path, ext, size, OLD_FILESEL_WIDTH, OLD_FILESEL_HEIGHT);
    ModalEnded();
    return r;
@@ -78,11 +88,12 @@ static void lib_vsync(void)
 }
 
 // A command pauses to show a stage of its work (a button held down, a
-// message): a scaled window must show it first.
+// message): the display must show it first.
 static void lib_rest(unsigned int ms)
 {
    AnswerEnding();
    ShowScreen();
+   LogFlush();
    rest(ms);
 }
 

@@ -18,6 +18,11 @@ struct UiSeam {
 
 extern UiSeam ui;   // the library's own calls unless a test swaps them
 
+/* ModalStarting: called as a question, dialog or file selector opens, by
+   whatever stands behind the seam: the screen as the pass has drawn it so
+   far reaches the display, and the log is written, before the user is asked. */
+void ModalStarting(void);
+
 /* ModalEnded: called as a question, dialog or file selector (or the
    full-screen view) ends, by whatever stands behind the seam. A key held
    down at that moment has answered it, and the editor does not let it act

@@ -7,6 +7,7 @@
 #include "desk.h"
 #include "rescue.h"
 #include "ui.h"
+#include "log.h"
 #include "../model/model.h"
 #include "../render/render.h"
 #include "../render/zbpoly3d.h"
@@ -31,6 +32,7 @@ static void GraphicsModeFailed(void)
 
 int main(int argc, char **argv)
 {
+   LogStart();
    // The options first: a usage error or --help needs no display.
    DeskOptions opts;
    char err[160];
@@ -159,7 +161,7 @@ int main(int argc, char **argv)
       int mask = 0;
       ls.leftbefore = ls.leftnow;
       ls.rightbefore = ls.rightnow;
-      ui.vsync();
+      // Normal again; one still held is drawn pressed again before the pass shows.
       for (int b = 24; b <= 29; b++)
          DrawButton(b, 0);
       DrawButton(55, 0);
@@ -183,6 +185,8 @@ int main(int argc, char **argv)
       if (ls.rightnow)
          mask = RunRightZone(&ls, mask);
       Redraw(mask);
+      // The pass's one wait for the retrace: then all it drew reaches the display together.
+      ShowPass();
       AnswerEnding();
       RescueTick(mouse_b != 0);
    }

@@ -63,12 +63,17 @@ unsigned char TexelBits(unsigned v)
    return v == 0 ? TEXEL_CLEAR : (v & 0x8000) ? TEXEL_STP : 0;
 }
 
+unsigned OpaqueColour(int r, int g, int b)
+{
+   unsigned v = (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+   return v ? v : 0x8000;
+}
+
 unsigned ConsoleColour(int r, int g, int b)
 {
    if (r == 0 && g == 0 && b == 0)
       return 0x0000;
-   unsigned v = (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
-   return v ? v : 0x8000;
+   return OpaqueColour(r, g, b);
 }
 
 /* TexelValue: the bitmap holds the colour (each 5-bit field widened, so it

@@ -68,6 +68,8 @@ void ClearPage(int page);          // the page black, every texel clear, nothing
    black is the transparent 0x0000, any other colour keeps the STP bit 0,
    and one too dark for 15 bits is the opaque black 0x8000. */
 unsigned ConsoleColour(int r, int g, int b);
+// OpaqueColour: the same for a colour that must show, a black too: black is the opaque 0x8000.
+unsigned OpaqueColour(int r, int g, int b);
 
 // Placement rules, shared by the TIM reader and the TMD writer.
 int VramPageNumber(int x, int y);           // the texture page (0..31 inside VRAM) of a VRAM position
@@ -123,6 +125,21 @@ int SavePageImage(const char *path, int page);
    Returns 0, or 5 when the file cannot be written (the old file then stays
    as it was) or the page does not exist. */
 int SaveTIM(const char *path, int page, const TexturePage *place);
+
+/* PageIndexed: the page's picture (w x h of its source) as entries (16 or
+   256) palette colours and an index per texel, row-major, as a 4- or 8-bit
+   TIM saves it: a palette picture keeps its palette's order where its
+   indices fit, anything else goes through PagePalette. Returns 0, or -1
+   when the palette could not be made (tim.cpp). */
+int PageIndexed(int page, int entries, unsigned short *colour, unsigned char *index);
+
+/* BuildVram: the console's VRAM (1024 x 512 words, y * 1024 + x) as the 16
+   pages would fill it: every page that holds a picture written at its
+   placement in its colour mode, 4- and 8-bit ones as indices with their
+   CLUT at the page's CLUT position, a TIM's own blocks as they were read;
+   what pages share, the later page holds. Positions wrap at the VRAM's
+   edges. Everything else is 0 (vram.cpp). */
+void BuildVram(unsigned short *vram);
 
 /* PagePalette: the console values of a page's w x h texels (row-major) as
    entries (16 or 256) palette colours and an index per texel: colour 0 is

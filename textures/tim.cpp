@@ -276,30 +276,21 @@ static void WriteBlockHead(FILE *f, unsigned long bnum, int x, int y, int w, int
    WriteU16(f, (unsigned)h);
 }
 
-/* WriteMadeTim: page's texels as a TIM of mode: the console values for
-   15-bit, else a CLUT and an index per texel. A palette picture keeps its
-   palette's order where its indices fit the mode. Returns 0, or -1 when
-   the palette could not be made. */
-static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
+// The console values of the page's picture, w x h of them, row-major.
+static void PageValues(int page, unsigned short *values)
+{
+   const PageSource *s = &pagesource[page];
+   for (int y = 0; y < s->h; y++)
+      for (int x = 0; x < s->w; x++)
+         values[s->w * y + x] = (unsigned short)TexelValue(page, x, y);
+}
+
+int PageIndexed(int page, int entries, unsigned short *colour, unsigned char *index)
 {
    static unsigned short values[256 * 256];
-   static unsigned char index[256 * 256];
    const PageSource *s = &pagesource[page];
    int w = s->w, h = s->h;
-   for (int y = 0; y < h; y++)
-      for (int x = 0; x < w; x++)
-         values[w * y + x] = (unsigned short)TexelValue(page, x, y);
-   WriteU32(f, 0x10);
-   WriteU32(f, (unsigned long)mode);
-   if (mode == 2) {
-      WriteBlockHead(f, BLOCKHEAD + 2L * w * h, place->vramx, place->vramy, w, h);
-      for (int i = 0; i < w * h; i++)
-         WriteU16(f, values[i]);
-      return 0;
-   }
-   int entries = mode == 8 ? 16 : 256;
-   unsigned short colour[256];
-   memset(colour, 0, sizeof(colour));
+   memset(colour, 0, sizeof(unsigned short) * entries);
    int ownorder = s->palette;
    for (int i = 0; i < w * h && ownorder; i++)
       if (s->index[i] >= entries)
@@ -307,9 +298,34 @@ static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
    if (ownorder) {
       memcpy(colour, s->colour, sizeof(unsigned short) * entries);
       memcpy(index, s->index, (size_t)w * h);
-   } else if (PagePalette(values, w, h, entries, colour, index) < 0) {
-      return -1;
+      return 0;
    }
+   PageValues(page, values);
+   return PagePalette(values, w, h, entries, colour, index) < 0 ? -1 : 0;
+}
+
+/* WriteMadeTim: page's texels as a TIM of mode: the console values for
+   15-bit, else a CLUT and an index per texel. Returns 0, or -1 when the
+   palette could not be made. */
+static int WriteMadeTim(FILE *f, int page, int mode, const TexturePage *place)
+{
+   static unsigned short values[256 * 256];
+   static unsigned char index[256 * 256];
+   const PageSource *s = &pagesource[page];
+   int w = s->w, h = s->h;
+   WriteU32(f, 0x10);
+   WriteU32(f, (unsigned long)mode);
+   if (mode == 2) {
+      PageValues(page, values);
+      WriteBlockHead(f, BLOCKHEAD + 2L * w * h, place->vramx, place->vramy, w, h);
+      for (int i = 0; i < w * h; i++)
+         WriteU16(f, values[i]);
+      return 0;
+   }
+   int entries = mode == 8 ? 16 : 256;
+   unsigned short colour[256];
+   if (PageIndexed(page, entries, colour, index) < 0)
+      return -1;
    WriteBlockHead(f, BLOCKHEAD + 2L * entries, place->clutx, place->cluty, entries, 1);
    for (int i = 0; i < entries; i++)
       WriteU16(f, colour[i]);

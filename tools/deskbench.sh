@@ -1,5 +1,5 @@
 #!/bin/bash
-# Runs build/deskbench under Xvfb on a 2560 x 1600 display at scales 1 and 2 (or those given).
+# Runs build/deskbench under Xvfb on a 2560 x 1600 display at scales 1 and 2 (or those given), on one core.
 # Usage: tools/deskbench.sh [build directory [model [scales...]]]
 set -u
 BUILD=$(cd "${1:-build}" && pwd)
@@ -10,7 +10,7 @@ source "$(dirname "$0")/xvfb.sh"
 start_xvfb 2560x1600
 cd "$BUILD"
 for s in "$@"; do
-   ./deskbench "$s" "$MODEL" 2>/dev/null
+   taskset -c "${DESKBENCH_CORE:-2}" ./deskbench "$s" "$MODEL" 2>/dev/null
 done
 kill $xpid 2>/dev/null
 wait 2>/dev/null

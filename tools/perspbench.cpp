@@ -1,11 +1,13 @@
-// Benchmark of the perspective view: milliseconds and heap allocations per frame of a 2049-polygon model, windowed and full screen.
+// Benchmark of the perspective view: milliseconds and heap allocations per frame of a 2049-polygon model, windowed and full screen; and the console view's full-screen frame against the view's own.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <algorithm>
 #include <chrono>
 #include <allegro.h>
 #include "model/model.h"
+#include "render/console.h"
 #include "render/render.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
@@ -48,8 +50,8 @@ extern "C" void *realloc(void *p, size_t n)
 static void NoVsync(void) {}
 
 // A torus of 32 x 64 quads (2048 vertices) and one triangle more: the most
-// polygons a .3DO file may hold.
-static void MakeTorus(void)
+// polygons a .3DO file may hold; extra triangles more after it.
+static void MakeTorus(int extra = 0)
 {
    ResetModel();
    const int rings = 32, segs = 64;
@@ -75,11 +77,13 @@ static void MakeTorus(void)
          p->vidx[2] = (short)(i2 * segs + j2);
          p->vidx[3] = (short)(i2 * segs + j);
       }
-   Poly *t = &mymodel.poly[n++];
-   t->numverts = 3;
-   t->vidx[0] = 0;
-   t->vidx[1] = 5;
-   t->vidx[2] = 10;
+   for (int e = 0; e <= extra; e++) {
+      Poly *t = &mymodel.poly[n++];
+      t->numverts = 3;
+      t->vidx[0] = (short)(7 * e);
+      t->vidx[1] = (short)(7 * e + 5);
+      t->vidx[2] = (short)(7 * e + 10);
+   }
    mymodel.numpolys = (short)n;
    for (int k = 0; k < n; k++) {
       Poly *p = &mymodel.poly[k];
@@ -157,12 +161,80 @@ static void Run(const char *name, int full, float zoom)
    }
 }
 
-// perspbench [directory]: with a directory, a picture of the last frame of each run goes there.
+/* ConsoleAgainstEditor: full-screen frames of the textured model, the
+   console view at 320 x 240 magnified 2 x 2 into buffer and copied to the
+   screen as the full-screen view copies its own, against the perspective
+   view's own full-screen frame; the two sides alternate which goes first,
+   each run the same turns. Prints the medians and the ratio console /
+   editor of each run: median, least, greatest. */
+static void ConsoleAgainstEditor(void)
+{
+   static unsigned short vram[VRAMW * VRAMH];
+   BuildVram(vram);
+   ConsoleSettings s;
+   ConsoleDefaults(&s);
+   SetFilling(2);
+   fullscreen = -1.0f;
+   perspzoom = 9.0f;
+   const int runs = 21, frames = 40;
+   double ms[2][runs], ratio[runs];
+   unsigned long a0 = allocs;
+   int drawn = 0;
+   for (int r = -1; r < runs; r++) {   // run -1 warms both up
+      double t[2];
+      for (int k = 0; k < 2; k++) {
+         int console = (r + k) & 1;
+         myinst.rotx = 40.0f;
+         myinst.roty = 0.0f;
+         auto t0 = std::chrono::steady_clock::now();
+         for (int i = 0; i < frames; i++) {
+            myinst.roty += 2.0f;
+            if (console) {
+               drawn = DrawConsoleView(&s, vram, buffer);
+               blit(buffer, screen, 0, 0, 0, 0, 800, 600);
+            } else {
+               DrawPerspView();
+            }
+         }
+         auto t1 = std::chrono::steady_clock::now();
+         t[console] = std::chrono::duration<double, std::milli>(t1 - t0).count() / frames;
+      }
+      if (r < 0) {
+         a0 = allocs;
+         continue;
+      }
+      ms[0][r] = t[0];
+      ms[1][r] = t[1];
+      ratio[r] = t[1] / t[0];
+   }
+   unsigned long made = allocs - a0;
+   std::sort(ms[0], ms[0] + runs);
+   std::sort(ms[1], ms[1] + runs);
+   std::sort(ratio, ratio + runs);
+   printf("\ntextured, fills the screen, %d polygons (%d console packets drawn):\n", mymodel.numpolys, drawn);
+   printf("  perspective view, full screen     %8.3f ms/frame (%.3f .. %.3f)\n", ms[0][runs / 2], ms[0][0], ms[0][runs - 1]);
+   printf("  console view, 320 x 240 at 2 x 2  %8.3f ms/frame (%.3f .. %.3f)\n", ms[1][runs / 2], ms[1][0], ms[1][runs - 1]);
+   printf("  console / perspective             %8.3f (%.3f .. %.3f), %lu allocations in %d frames\n",
+          ratio[runs / 2], ratio[0], ratio[runs - 1], made, 2 * runs * frames);
+   if (savedir) {
+      char path[512];
+      snprintf(path, sizeof(path), "%s/console.bmp", savedir);
+      PALETTE pal;
+      get_palette(pal);
+      DrawConsoleView(&s, vram, buffer);
+      save_bitmap(path, buffer, pal);
+   }
+}
+
+// perspbench [directory] [console]: with a directory, a picture of the last
+// frame of each run goes there; "console" runs only the console comparison.
 int main(int argc, char **argv)
 {
-   if (argc > 1)
+   int consoleonly = argc > 1 && strcmp(argv[argc - 1], "console") == 0;
+   if (argc > 1 + consoleonly)
       savedir = argv[1];
    StartHeadless();
+   InitTexturePages();
    ui.vsync = NoVsync;
    // Pages of checks, every texel drawn as it is and every fourth blending
    // in a semi-transparent polygon.
@@ -176,6 +248,11 @@ int main(int argc, char **argv)
    MakeTorus();
    ResetCamera();
    float fitted = perspzoom;
+   if (consoleonly) {
+      MakeTorus(1);
+      ConsoleAgainstEditor();
+      return 0;
+   }
    printf("model: %d vertices, %d polygons; camera distance %.2f\n", mymodel.numverts, mymodel.numpolys, fitted);
    const char *names[4] = {"solid", "colour gradient", "texture", "mixed"};
    char label[64];
@@ -201,5 +278,9 @@ int main(int argc, char **argv)
    mymodel.numpolys = 0;
    Run("no polygons", 0, fitted);
    Run("no polygons", 1, fitted);
+
+   // The console view, with one triangle more: the 2050 polygons of a full model.
+   MakeTorus(1);
+   ConsoleAgainstEditor();
    return 0;
 }

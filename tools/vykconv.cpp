@@ -1,5 +1,6 @@
-// vykconv: shows what a model file holds, converts models between formats, and loads textures into a page, without a display.
+// vykconv: shows what a model file holds, converts models between formats, loads textures into a page and draws a model as either view shows it, without a display.
 #include <fcntl.h>
+#include <math.h>
 #include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -9,8 +10,13 @@
 #include "formats/assimp.h"
 #include "formats/fileio.h"
 #include "formats/formats.h"
+#include "formats/picture.h"
+#include "formats/simplify.h"
 #include "formats/tmd.h"
 #include "model/model.h"
+#include "render/console.h"
+#include "render/render.h"
+#include "render/zbpoly3d.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
 #include "textures/textures.h"
@@ -19,11 +25,16 @@ static int makenormals = 0;     // answer to the normals question: non-zero = co
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
 static int savedstderr = -1;    // the real standard error while the log is muted
 static int texpage = -1;        // --page: the page a texture goes to, -1 = the TIM's own slot
+static const char *listpath = NULL;   // --list: the texture list a render loads first
+static float turny = 0.0f, turnx = 0.0f;   // --turn: degrees about Y and X from the reset camera
+static int sizew = 0, sizeh = 0;       // --size: the picture's size, 0 = the view's own
+static int editorview = 0;             // --editor: the perspective view's drawing, else the console's
 
 static const char usage[] =
    "usage: vykconv [options] info FILE\n"
    "       vykconv [options] convert IN OUT\n"
    "       vykconv [options] texture IN OUT\n"
+   "       vykconv [options] render MODEL OUT.png\n"
    "\n"
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
    "         polygons have each filling (and each console property, when any\n"
@@ -34,7 +45,10 @@ static const char usage[] =
    "         outside the object), and each object with its counts; for a file\n"
    "         read through the model library also what the library reported\n"
    "         (meshes, faces by corners, materials, textures) and what became of\n"
-   "         it (faces split or dropped, textures placed, scale).\n"
+   "         it (faces split or dropped, triangle pairs joined into quads, how\n"
+   "         it was simplified, from what to what and with what error, textures\n"
+   "         placed). A file past the editor's limits is refused, after the\n"
+   "         counts it holds.\n"
    "convert  loads IN and saves it as OUT; both formats come from the extensions\n"
    "         (.3DO, .ASC, .COB, .TMD, .3DS, and through the model library .OBJ,\n"
    "         .GLTF, .GLB, .PLY, .FBX and every other format it reads; .3DO,\n"
@@ -45,6 +59,12 @@ static const char usage[] =
    "         A TIM goes to the page of its own VRAM position unless --page\n"
    "         is given. An OUT ending in .TIM is the page as a TIM, in its\n"
    "         colour mode with its VRAM and CLUT placement.\n"
+   "render   draws MODEL as the editor draws it after loading it, with the\n"
+   "         camera it then has, and writes the picture as the PNG file OUT:\n"
+   "         the console view (the console's drawing rules, at 320 x 240 unless\n"
+   "         --size gives another console resolution) or with --editor the\n"
+   "         perspective view (200 x 200, the window with its centre dots,\n"
+   "         unless --size gives another size, drawn as the full-screen view).\n"
    "\n"
    "options:\n"
    "  --normals     when the model has shaded polygons, compute fresh polygon\n"
@@ -52,8 +72,25 @@ static const char usage[] =
    "  --no-normals  keep the normals the model has (the default)\n"
    "  --page N      texture: load into page N (0..15), also a TIM\n"
    "  --object N    a .TMD is read as its object N alone (counted from 0)\n"
+   "  --max-polys N a model read through the model library that has more\n"
+   "                than N polygons (1..2050) is simplified to N; without it\n"
+   "                one over the console's 2050 vertices or polygons is\n"
+   "                simplified to 2000 of each\n"
+   "  --no-quads    keep the triangles of a model read through the model\n"
+   "                library; by default two that make a flat quad become one\n"
+   "  --list LST    render: load the texture list LST first (each TIM onto the\n"
+   "                page of its own VRAM position)\n"
+   "  --turn Y,X    render: turn the model from the reset camera as a drag in\n"
+   "                the view does: Y degrees about the vertical axis and X\n"
+   "                about the horizontal one\n"
+   "  --size WxH    render: the picture's size; for the console view one of\n"
+   "                256, 320, 368, 512, 640 x 240, 480\n"
+   "  --console     render: the console view (the default)\n"
+   "  --editor      render: the editor's perspective view\n"
    "  -q            no diagnostic log on standard error\n"
    "  --help        this text\n"
+   "  --            the end of the options: what follows are names, also one\n"
+   "                that begins with \"-\"\n"
    "\n"
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
    "(the reason is printed on standard error), 64 for a usage error.\n";
@@ -66,6 +103,7 @@ static const char *ResultText(int code)
    case 1: return "Unrecognised file extension!";
    case 5: return "File cannot be opened or created.";
    case 8: return "Not a file of that format.";
+   case 9: return "The format cannot hold a value of the model.";
    }
    return "Unknown failure.";
 }
@@ -109,7 +147,9 @@ static void RestoreLog(void)
 
 static int Fail(const char *what, const char *path, int code)
 {
-   fprintf(stderr, "vykconv: %s %s: %s%s\n", what, path, ResultText(code), loadnote);
+   // A refused save says which value.
+   fprintf(stderr, "vykconv: %s %s: %s%s\n", what, path, code == 9 && savenote[0] ? savenote : ResultText(code),
+           code == 9 ? "" : loadnote);
    return code;
 }
 
@@ -142,7 +182,40 @@ static int RunOnCopy(int (*fn)(char *), const char *path)
    return r;
 }
 
-static int Load(const char *path) { return RunOnCopy(LoadModel, path); }
+static int progressshown = 0;   // a progress line stands on the terminal
+
+/* TerminalWatch: a load through the model library that takes more than half
+   a second shows its stage on a line of the terminal, written over as it
+   goes (on the real standard error, also when the log is muted). */
+static int TerminalWatch(const char *stage, int permille, double seconds)
+{
+   if (seconds < 0.5)
+      return 0;
+   char line[96];
+   if (permille >= 0)
+      snprintf(line, sizeof(line), "\rvykconv: %s... %d%%\033[K", stage, permille / 10);
+   else
+      snprintf(line, sizeof(line), "\rvykconv: %s... %d s\033[K", stage, (int)seconds);
+   static char shown[sizeof(line)];
+   if (progressshown && strcmp(line, shown) == 0)
+      return 0;
+   strcpy(shown, line);
+   ssize_t w = write(savedstderr >= 0 ? savedstderr : 2, line, strlen(line));
+   (void)w;
+   progressshown = 1;
+   return 0;
+}
+
+static int Load(const char *path)
+{
+   progressshown = 0;
+   int r = RunOnCopy(LoadModel, path);
+   if (progressshown) {
+      fputs("\r\033[K", stderr);
+      fflush(stderr);
+   }
+   return r;
+}
 static int Save(const char *path) { return RunOnCopy(SaveModel, path); }
 
 // The packet tally of the TMD just read, and each object read with its own.
@@ -169,6 +242,18 @@ static void PrintTmdStats(void)
    }
 }
 
+// The words for how a model was simplified.
+static const char *SimplifiedHow(int how)
+{
+   switch (how) {
+   case SIMPLIFY_NONE: return "no";
+   case SIMPLIFY_KEPT: return "keeping its open edges";
+   case SIMPLIFY_MOVED: return "moving its open edges";
+   case SIMPLIFY_SLOPPY: return "sloppily";
+   }
+   return "?";
+}
+
 // What the model library reported of the file just read, and what became of it.
 static void PrintImportStats(void)
 {
@@ -184,7 +269,14 @@ static void PrintImportStats(void)
    printf("faces split %ld\n", s->split);
    printf("polygons from splits %ld\n", s->pieces);
    printf("points, lines and faces without area dropped %ld\n", s->dropped);
-   printf("scale %g\n", s->scale);
+   printf("triangle pairs joined into quads %ld\n", s->joined);
+   printf("simplified %s\n", SimplifiedHow(s->simplified));
+   // What the simplifier was given and what it came to, when it ran.
+   if (s->simplified) {
+      printf("simplified from polygons %ld vertices %ld\n", s->polys, s->verts);
+      printf("simplified to polygons %ld vertices %ld\n", s->simplepolys, s->simpleverts);
+      printf("simplification error %g\n", s->error);
+   }
 }
 
 static int Info(const char *path)
@@ -192,8 +284,21 @@ static int Info(const char *path)
    tmdstats.walked = 0;
    importstats.walked = 0;
    int r = Load(path);
-   if (r != 0)
+   if (r != 0) {
+      // A file past the model's limits: what it holds, then why it is refused.
+      if ((r == 6 || r == 7) && tmdstats.walked) {
+         printf("vertices %ld\n", tmdstats.verts);
+         printf("normals %ld\n", tmdstats.filenorms);
+         printf("polygons %d\n", tmdstats.polygons);
+         PrintTmdStats();
+      } else if ((r == 6 || r == 7) && importstats.walked) {
+         printf("vertices %ld\n", importstats.verts);
+         printf("polygons %ld\n", importstats.polys);
+         PrintImportStats();
+      }
+      fflush(stdout);
       return FailLoad(path, r);
+   }
    int solid = 0, grad = 0, texture = 0, other = 0, semitrans = 0, unlit = 0, twosided = 0;
    for (int i = 0; i < mymodel.numpolys; i++) {
       semitrans += mymodel.poly[i].semitrans != 0;
@@ -228,9 +333,14 @@ static int Info(const char *path)
 
 static int Convert(const char *in, const char *out)
 {
+   importstats.walked = 0;
    int r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
+   if (importstats.walked && importstats.simplified)
+      fprintf(stderr, "vykconv: %s: simplified from %ld to %d polygons and %d vertices (%s), error %.2g%% of its size\n",
+              in, importstats.polys, mymodel.numpolys, mymodel.numverts, SimplifiedHow(importstats.simplified),
+              100.0 * importstats.error);
    int linked = LinkedTarget(out);
    r = Save(out);
    if (r != 0)
@@ -263,6 +373,82 @@ static int Texture(const char *in, const char *out)
    if (r != 0)
       return FailTexture("cannot save", out, r);
    return 0;
+}
+
+static void NoVsync(void) {}
+
+/* Render: the model loaded as the editor loads it (the camera fitted),
+   turned, and drawn by either view into a picture of the size asked for,
+   written as PNG through the safe writer. */
+static int Render(const char *model, const char *out)
+{
+   // What the editor's code says goes to a status line on a screen in
+   // memory that no retrace is waited for.
+   screen = create_bitmap_ex(16, 800, 600);
+   bmpStatus = create_bitmap(600, 16);
+   if (!screen || !bmpStatus)
+      return Fail("cannot draw", out, 5);
+   ui.vsync = NoVsync;
+   int r = Load(model);
+   if (r != 0)
+      return FailLoad(model, r);
+   if (listpath) {
+      ui.alert = AnswerPlacement;
+      MuteLog();
+      r = LoadTextureList(listpath);
+      RestoreLog();
+      if (r != 0)
+         return Fail("cannot load", listpath, r);
+      // A picture without its textures would pass for the model's.
+      if (listmissed > 0) {
+         fprintf(stderr, "vykconv: %s: %d of its pictures cannot be loaded\n", listpath, listmissed);
+         return 5;
+      }
+   }
+   ResetCamera();
+   // The library's angles are 256 a turn.
+   myinst.roty += turny * 256.0f / 360.0f;
+   myinst.rotx += turnx * 256.0f / 360.0f;
+
+   int w = sizew ? sizew : editorview ? 200 : 320, h = sizeh ? sizeh : editorview ? 200 : 240;
+   BITMAP *picture = create_bitmap_ex(16, w, h);
+   if (!picture)
+      return Fail("cannot draw", out, 5);
+   if (editorview) {
+      if (!zb::zbuffer || zb::zbuffer->w < w || zb::zbuffer->h < h)
+         zb::zbuffer = zb::create_zbuffer(w > 800 ? w : 800, h > 600 ? h : 600);
+      if (!zb::zbuffer || DrawPerspFrame(picture, w == 200 && h == 200) != 0)
+         return Fail("cannot draw", out, 5);
+   } else {
+      static unsigned short vram[VRAMW * VRAMH];
+      BuildVram(vram);
+      ConsoleSettings s;
+      ConsoleDefaults(&s);
+      s.width = w;
+      s.height = h;
+      if (DrawConsoleView(&s, vram, picture) < 0)
+         return Fail("cannot draw", out, 5);
+   }
+   SafeFile f;
+   if (!SafeCreate(&f, out))
+      return Fail("cannot save", out, 5);
+   int failed = WriteBitmapPicture(f.f, picture, w, h) != 0;
+   if (SafeCommit(&f, failed) != 0)
+      return Fail("cannot save", out, 5);
+   destroy_bitmap(picture);
+   return 0;
+}
+
+/* ParsePair: "A<sep>B" as two numbers, the whole text; 0 when it is not. */
+static int ParsePair(const char *text, char sep, double *a, double *b)
+{
+   char *end;
+   *a = strtod(text, &end);
+   if (end == text || *end != sep)
+      return 0;
+   const char *second = end + 1;
+   *b = strtod(second, &end);
+   return end != second && *end == '\0';
 }
 
 static int Usage(void)
@@ -311,8 +497,48 @@ int main(int argc, char **argv)
          }
          tmdobject = (int)n;
          i++;
+      } else if (strcmp(a, "--max-polys") == 0) {
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || n < 1 || n > MAXPOLYS) {
+            fprintf(stderr, "vykconv: --max-polys takes a polygon count 1..%d\n", MAXPOLYS);
+            return Usage();
+         }
+         importmaxpolys = n;
+         i++;
+      } else if (strcmp(a, "--no-quads") == 0)
+         importquads = 0;
+      else if (strcmp(a, "--list") == 0) {
+         if (i + 1 >= argc || *argv[i + 1] == '\0') {
+            fprintf(stderr, "vykconv: --list takes the path of a texture list\n");
+            return Usage();
+         }
+         listpath = argv[++i];
       }
-      else {
+      else if (strcmp(a, "--turn") == 0) {
+         double y, x;
+         if (i + 1 >= argc || !ParsePair(argv[i + 1], ',', &y, &x) || !(fabs(y) <= 1e6 && fabs(x) <= 1e6)) {
+            fprintf(stderr, "vykconv: --turn takes two angles in degrees, Y,X\n");
+            return Usage();
+         }
+         turny = (float)y;
+         turnx = (float)x;
+         i++;
+      } else if (strcmp(a, "--size") == 0) {
+         double w, h;
+         if (i + 1 >= argc || !ParsePair(argv[i + 1], 'x', &w, &h) || w != floor(w) || h != floor(h) || w < 1 ||
+             h < 1 || w > 4096 || h > 4096) {
+            fprintf(stderr, "vykconv: --size takes a size WxH, 1 to 4096 pixels a side\n");
+            return Usage();
+         }
+         sizew = (int)w;
+         sizeh = (int)h;
+         i++;
+      } else if (strcmp(a, "--console") == 0)
+         editorview = 0;
+      else if (strcmp(a, "--editor") == 0)
+         editorview = 1;
+      else if (a[0] == '-' && a[1] != '\0') {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
       }
@@ -324,6 +550,8 @@ int main(int argc, char **argv)
          return 5;
       }
    ui.alert = AnswerAlert;
+   if (isatty(2))
+      importwatch = TerminalWatch;
    // Pages in memory, without a screen, in the 16-bit colour of the editor's
    // screen (red in the top five bits): images load into them as the editor
    // loads them, a model's textures land there and the .OBJ and .GLTF
@@ -343,5 +571,12 @@ int main(int argc, char **argv)
       return Convert(args[1], args[2]);
    if (numargs == 3 && strcmp(args[0], "texture") == 0)
       return Texture(args[1], args[2]);
+   if (numargs == 3 && strcmp(args[0], "render") == 0) {
+      if (!editorview && sizew && !ConsoleResolution(sizew, sizeh)) {
+         fprintf(stderr, "vykconv: the console view is 256, 320, 368, 512 or 640 x 240 or 480\n");
+         return Usage();
+      }
+      return Render(args[1], args[2]);
+   }
    return Usage();
 }

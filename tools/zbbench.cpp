@@ -4,12 +4,19 @@
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
+#include <memory>
+#include <string>
 #include <chrono>
 #include <vector>
 #include <emmintrin.h>
 #include <allegro.h>
+#include "benchstats.h"
+#include "formats/formats.h"
+#include "model/model.h"
+#include "render/render.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
+#include "textures/textures.h"
 
 // The library's own z-buffer calls, named apart from the editor's namespace.
 typedef ZBUFFER LibZbuffer;
@@ -205,6 +212,61 @@ static void make_slivers(Workload *w, const char *name, int kind)
    }
 }
 
+// ---- The editor's own frames: real models through the perspective view. ----
+
+static Workload *recording = NULL;   // where the view's polygons go while a frame is recorded
+
+// The view's fill, recording each polygon as the view hands it over: its
+// corners projected, its colours lit. Texture coordinates for the textured
+// types come from the screen position where the model has none, a texel
+// every other pixel, so that every type has a texture to step across.
+static void Record(BITMAP *, BITMAP *, int type, BITMAP *, const unsigned char *, int, int vc, V3D_f *vtx[])
+{
+   Workload *w = recording;
+   for (int k = 0; k < vc; k++) {
+      const V3D_f *v = vtx[k];
+      int c = type == POLYTYPE_FLAT ? vtx[0]->c : v->c;
+      int rgb = (getr16(c) << 16) | (getg16(c) << 8) | getb16(c);
+      bool textured = type == POLYTYPE_ATEX;
+      add_vertex(w, v->x, v->y, v->z, textured ? v->u : v->x * 0.5, textured ? v->v : v->y * 0.5, rgb,
+                 (getr16(c) + getg16(c) + getb16(c)) / 3);
+   }
+   w->vcount.push_back(vc);
+}
+
+// A model from a file, turned a third of the way round and tilted, as the
+// perspective view draws it in its 200 x 200 window or full screen.
+static bool make_model_frame(Workload *w, const char *path, bool full, std::string *name)
+{
+   char p[PATH_MAX];
+   snprintf(p, sizeof(p), "%s", path);
+   fflush(stderr);
+   if (LoadModel(p) != 0 || mymodel.numpolys < 1)
+      return false;
+   ResetCamera();
+   myinst.rotx = 20.0f;
+   myinst.roty = 40.0f;
+   // Every polygon in the editor's types by its filling, colours from the model.
+   const char *base = strrchr(path, '/') ? strrchr(path, '/') + 1 : path;
+   int tris = 0;
+   for (int i = 0; i < mymodel.numpolys; i++)
+      tris += mymodel.poly[i].numverts == 3;
+   char label[160];
+   snprintf(label, sizeof(label), "%s (%d/%d tris)%s", base, tris, mymodel.numpolys, full ? ", full screen" : ", 200 x 200");
+   *name = label;
+   w->reps = full ? 101 : 201;
+   w->mixed = true;
+   recording = w;
+   PerspFill saved = perspfill;
+   perspfill = Record;
+   fullscreen = full ? -1.0f : 0.0f;
+   DrawPerspView();
+   perspfill = saved;
+   fullscreen = 0.0f;
+   recording = NULL;
+   return !w->vcount.empty();
+}
+
 // The editor's types in turn for the mixed frame.
 static int polygon_type(int type, size_t i)
 {
@@ -387,18 +449,6 @@ static double time_bare(void (*f)(BITMAP *, BITMAP *, const std::vector<Span> &)
    return now() - t0;
 }
 
-// Median, least and greatest of a set of figures.
-struct Stats {
-   double med, min, max;
-};
-
-static Stats stats(std::vector<double> v)
-{
-   std::sort(v.begin(), v.end());
-   size_t n = v.size();
-   Stats s = { n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2, v[0], v[n - 1] };
-   return s;
-}
 
 // The figures of one workload and type: each run times both sides back to
 // back, the library first in every other run, and the speed-up is taken
@@ -562,11 +612,21 @@ static const struct {
 };
 static const int NUMTYPES = sizeof(types) / sizeof(types[0]);
 
+static bool is_file(const char *path)
+{
+   FILE *f = fopen(path, "rb");
+   if (f)
+      fclose(f);
+   return f != NULL;
+}
+
 static void usage(void)
 {
-   printf("usage: zbbench [-r RUNS] [lib | blend] [WORKLOAD ...] [TYPE ...]\n"
+   printf("usage: zbbench [-r RUNS] [lib | blend] [WORKLOAD ...] [TYPE ...] [MODEL-FILE ...]\n"
           "  lib, blend: only the comparison with the library, or only the semi-transparent drawing (default both)\n"
-          "  WORKLOAD: big small torus screen hslivers vslivers dslivers (default all)\n"
+          "  MODEL-FILE: a model the editor loads, drawn as the perspective view draws it in its 200 x 200\n"
+          "        window and full screen (workload models: all the files given)\n"
+          "  WORKLOAD: big small torus screen hslivers vslivers dslivers models (default all)\n"
           "  TYPE: flat gcol grgb atex ptex atex_mask ptex_mask atex_lit ptex_lit atex_mask_lit\n"
           "        ptex_mask_lit mixed (default all; mixed only on the model workloads; the semi-transparent\n"
           "        drawing has flat, gcol, atex and mixed)\n"
@@ -580,8 +640,9 @@ static void semi_transparent(Bench *b, Workload *work, int numwork, const bool *
 
 int main(int argc, char **argv)
 {
-   static const char *worknames[] = { "big", "small", "torus", "screen", "hslivers", "vslivers", "dslivers" };
-   const int NUMWORK = 7;
+   static const char *worknames[] = { "big", "small", "torus", "screen", "hslivers", "vslivers", "dslivers", "models" };
+   const int NUMWORK = 8;
+   std::vector<const char *> models;
    bool wantwork[NUMWORK] = {}, wanttype[NUMTYPES] = {}, anywork = false, anytype = false;
    int runs = 0;
    bool wantlib = true, wantblend = true;
@@ -602,13 +663,18 @@ int main(int argc, char **argv)
       for (int k = 0; k < NUMTYPES; k++)
          if (!strcmp(argv[i], types[k].name))
             wanttype[k] = anytype = known = true;
+      if (!known && is_file(argv[i])) {
+         models.push_back(argv[i]);
+         known = true;
+      }
       if (!known) {
          usage();
          return 2;
       }
    }
 
-   StartHeadlessLibrary();
+   StartHeadless();
+   InitTexturePages();
    set_trans_blender(40, 80, 120, 0);   // the light colour of the lit types, for both sides
 
    Bench b;
@@ -631,7 +697,8 @@ int main(int argc, char **argv)
       for (int x = 0; x < 64; x++)
          b.texmask[y * 64 + x] = ((x ^ y) & 12) == 12 ? zb::ZB_TEXEL_CLEAR : ((x + y) & 2) ? zb::ZB_TEXEL_STP : 0;
 
-   Workload work[NUMWORK];
+   std::vector<Workload> work(NUMWORK - 1);
+   std::vector<std::string> names;
    make_big(&work[0]);
    make_small(&work[1]);
    make_torus(&work[2], "torus of 1800 faces", 48, 25, 600, 1.0, 0.42, 1.0, 2.6);
@@ -639,11 +706,30 @@ int main(int argc, char **argv)
    make_slivers(&work[4], "1500 slivers along rows", 0);
    make_slivers(&work[5], "1500 slivers, columns", 1);
    make_slivers(&work[6], "1500 slivers, diagonal", 2);
+   // The models' frames, each as one more workload that "models" names.
+   std::vector<bool> want(wantwork, wantwork + NUMWORK - 1);
+   names.reserve(2 * models.size());
+   for (const char *m : models)
+      for (int full = 0; full < 2; full++) {
+         Workload w;
+         std::string name;
+         if (!make_model_frame(&w, m, full, &name)) {
+            fprintf(stderr, "zbbench: %s gives no frame\n", m);
+            continue;
+         }
+         names.push_back(name);
+         w.name = names.back().c_str();
+         work.push_back(w);
+         want.push_back(wantwork[NUMWORK - 1]);
+      }
+   std::unique_ptr<bool[]> wantall(new bool[want.size()]);
+   for (size_t i = 0; i < want.size(); i++)
+      wantall[i] = want[i];
 
    if (wantlib)
-      compare_with_library(&b, work, NUMWORK, wantwork, anywork, wanttype, anytype, runs);
+      compare_with_library(&b, work.data(), (int)work.size(), wantall.get(), anywork, wanttype, anytype, runs);
    if (wantblend)
-      semi_transparent(&b, work, NUMWORK, wantwork, anywork, wanttype, anytype, runs);
+      semi_transparent(&b, work.data(), NUMWORK - 1, wantall.get(), anywork, wanttype, anytype, runs);
    return 0;
 }
 

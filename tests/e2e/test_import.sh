@@ -46,8 +46,9 @@ black axes 592 185
 black axes 602 215
 pass "glTF loaded through the file selector stands upright in the X-Y window"
 
-# The square facing the camera: its picture's four colours in their corners of the perspective window.
-load "$WORK/quadrants.gltf" 4 2
+# The square facing the camera, its two triangles one quad: its picture's four colours in their corners
+# of the perspective window.
+load "$WORK/quadrants.gltf" 4 1
 shot square
 crop square view
 red=$(count view "r > 0.8 && g < 0.2 && b < 0.2")
@@ -79,14 +80,68 @@ click 450 390
 save_shaded "$WORK/square.TMD"
 "$BUILD/vykconv" -q --normals convert "$WORK/quadrants.gltf" "$WORK/reference.TMD" || fail "the converter failed"
 cmp "$WORK/square.TMD" "$WORK/reference.TMD" || fail "the saved file differs from the converter's"
-"$BUILD/vykconv" -q info "$WORK/square.TMD" | grep -q "flat triangle textured 2" || fail "the saved TMD has no textured triangles"
+"$BUILD/vykconv" -q info "$WORK/square.TMD" | grep -q "flat quad textured 1" || fail "the saved TMD has no textured quad"
 pass "model saved as .TMD with its texture page"
 
 # The TMD loads again, onto the page the picture is on.
-load "$WORK/square.TMD" 4 2
+load "$WORK/square.TMD" 4 1
 shot reloaded
 expect_pixel reloaded 680 480 255 0 0
 white reloaded 715 520
 pass "the saved TMD loads again with its picture"
+
+# A model over the console's limits: the question in its numbers, answered OK, and the model comes in
+# simplified, textured and whole.
+DUCK=/usr/share/assimp/models/Collada/duck_triangulate.dae
+if [ -f "$DUCK" ]; then
+   click 35 425
+   choose "$DUCK"
+   logged "Simplified from 3693 polygons"
+   for _ in $(seq 20); do
+      grep -q "Verts 1058  Polys 1972" "$WORK/editor.log" && break
+      key o
+      sleep 0.3
+   done
+   logged "Verts 1058  Polys 1972"
+   sleep 0.5
+   move 560 470
+   # Full screen, where the polygons show past their corner dots.
+   key f
+   sleep 1
+   shot duck
+   key Escape
+   sleep 0.5
+   yellow=$(count duck "r > 0.6 && g > 0.5 && b < 0.35")
+   [ "$yellow" -gt 2000 ] || fail "no yellow duck in the full-screen view ($yellow yellow pixels)"
+   pass "a model of 4212 triangles asked about and simplified to 1972 polygons, its picture on it"
+else
+   echo "SKIP: $DUCK absent (assimp-testmodels): no model over the limits to load"
+fi
+
+# A long load shows its stage on the status line, and Esc stops it: the model stays as it was, and the
+# Esc asks nothing more.
+move 560 470
+awk 'BEGIN { n = 700; for (j = 0; j <= n; j++) for (i = 0; i <= n; i++) printf "v %d %g %d\n", i, sin(i / 9.0) * cos(j / 7.0), j;
+             for (j = 0; j < n; j++) for (i = 0; i < n; i++) { a = j * (n + 1) + i + 1; printf "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n + 2, a, a + n + 2, a + n + 1 } }' >"$WORK/big.obj"
+shot before
+click 35 425
+choose "$WORK/big.obj"
+sleep 1.5
+shot reading
+# part NAME X Y W H OUT: a region of a screenshot.
+part() { convert "$WORK/$1.png" -crop "$4x$5+$2+$3" +repage "$WORK/$6.png"; }
+part before 0 588 600 12 statusbefore
+part reading 0 588 600 12 statusreading
+same statusbefore statusreading && fail "the status line does not show the load going on"
+key Escape
+logged "Model library's reader stopped by the user."
+sleep 0.5
+move 560 470
+shot stopped
+part before 0 0 800 588 viewsbefore
+part stopped 0 0 800 588 viewsstopped
+same viewsbefore viewsstopped || fail "the stopped load changed the screen above the status line"
+load "$WORK/axes.gltf" 3 1
+pass "a long load shown on the status line and stopped with Esc, the editor still answering"
 
 quit_editor

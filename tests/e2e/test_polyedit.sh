@@ -102,7 +102,7 @@ cat >"$WORK/expected.txt" <<'END'
 poly 4 7 6 5 4 none
 filling 1
 colour 0 0.500 0.500 0.500
-colour 1 0.992 0.000 0.000
+colour 1 0.9921875 0.000 0.000
 colour 2 0.400 0.400 0.400
 colour 3 0.500 0.500 0.500
 colour 4 0.600 0.600 0.600

@@ -35,13 +35,23 @@ pick() {
    fail "no polygon picked in the perspective view"
 }
 
-# face: "turn about X" held until the ground plane faces the camera, and Page Up held to come nearer.
+# face NAME: "turn about X" held a little at a time until the ground plane faces the camera, then Page
+# Up likewise until the plane fills most of the perspective window in screenshot NAME (each acts once a
+# pass, and how many passes a hold makes depends on the machine's pace).
 face() {
-   move 590 487
-   for _ in $(seq 12); do xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.2; done
-   move 560 470
-   xdotool keydown Prior; sleep 2; xdotool keyup Prior
-   sleep 0.5
+   for _ in $(seq 30); do
+      move 590 487
+      xdotool mousedown 1; sleep 0.1; xdotool mouseup 1
+      move 560 470
+      shot "$1"
+      [ "$(lit "$1")" -gt 1500 ] && break
+   done
+   for _ in $(seq 20); do
+      [ "$(lit "$1")" -gt 15000 ] && return 0
+      xdotool keydown Prior; sleep 0.2; xdotool keyup Prior
+      sleep 0.3
+      shot "$1"
+   done
 }
 
 # Loaded, every packet is a polygon: the ground plane fills the perspective view, once turned to face it.
@@ -49,8 +59,7 @@ click 35 425
 choose "$WORK/octagon.tmd"
 logged "Verts 16  Polys 10"
 logged "1 objects read."
-face
-shot loaded
+face loaded
 n=$(lit loaded)
 [ "$n" -gt 15000 ] || fail "the perspective view shows $n lit pixels of the model"
 [ "$(count loaded 2 2 396 382 "r > 200 && g > 200 && b > 200")" -gt 300 ] || fail "no outline in edit window 1"
@@ -115,8 +124,7 @@ for f in saved.3DO saved.TMD; do
    loads=$((loads + 1))
    logged "Verts 16  Polys 10" $loads
    [ $(( $(semis "$mark") - before )) = 9 ] || fail "$f loads $(( $(semis "$mark") - before )) semi-transparent polygons"
-   face
-   shot "re-$f"
+   face "re-$f"
    n=$(lit "re-$f")
    [ "$n" -gt 15000 ] || fail "$f shows $n lit pixels"
 done

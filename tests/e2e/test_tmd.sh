@@ -53,16 +53,22 @@ grep -q "ID match for TMD" "$WORK/editor.log" || fail "the TMD reader did not re
 expect_outline loaded
 pass "TMD loaded through the file selector and shown in the edit windows"
 
-# Its polygons lie flat, edge-on to the start-up camera: hold "turn about X" until they face it.
-move 590 487
-for _ in $(seq 20); do
-   xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.2
-   move 560 470
-   shot turned
-   crop turned view
-   [ "$(count view "$reddish")" -gt 400 ] && [ "$(count view "$bluish")" -gt 200 ] && break
+# turn_until NAME TEST: holds "turn about X" a pass at a time, the perspective window cropped
+# from screenshot NAME into "view", until the shell command TEST holds (20 turns at most).
+turn_until() {
    move 590 487
-done
+   for _ in $(seq 20); do
+      xdotool mousedown 1; sleep 0.2; xdotool mouseup 1; sleep 0.2
+      move 560 470
+      shot "$1"
+      crop "$1" view
+      eval "$2" && break
+      move 590 487
+   done
+}
+
+# Its polygons lie flat, edge-on to the start-up camera: hold "turn about X" until they face it.
+turn_until turned '[ "$(count view "$reddish")" -gt 400 ] && [ "$(count view "$bluish")" -gt 200 ]'
 red=$(count view "$reddish")
 blue=$(count view "$bluish")
 [ "$red" -gt 400 ] || fail "the perspective window shows $red pixels of the red triangles"
@@ -83,5 +89,34 @@ shot reloaded
 expect_outline reloaded
 grep -qx "Opening model file $WORK/saved.TMD" "$WORK/editor.log" || fail "the saved file was not read"
 pass "the saved TMD loads again"
+
+# A model past the edit windows' 20 units (octagon.tmd reaches 70): it keeps its coordinates, the
+# windows zoom out to show it whole, and loaded and saved unchanged it is its file again.
+cp "$SRC/tests/data/tmd/octagon.tmd" "$WORK/"
+click 35 425
+choose "$WORK/octagon.tmd"
+logged "Verts 16  Polys 10"
+sleep 0.5
+move 560 470
+shot large
+grep -q "Model too big" "$WORK/editor.log" && fail "the model was resized"
+convert "$WORK/large.png" -crop "396x396+2+2" +repage "$WORK/largeleft.png"
+outline=$(count largeleft "r > 0.8 && g > 0.8 && b > 0.8")
+[ "$outline" -gt 40 ] || fail "the left window shows $outline white pixels of the outline"
+# The perspective window shows it, turned to face the camera: five times its reach away, it lies
+# beyond the far plane a model shrunk to 20 units had.
+turn_until largeturned '[ "$(count view "r + g + b > 0.25")" -gt 2000 ]'
+seen=$(count view "r + g + b > 0.25")
+[ "$seen" -gt 2000 ] || fail "the perspective window shows $seen pixels of the model"
+click 35 441
+wait_pixel saveselector 255 360 96 96 96
+clear_field 60
+type_text "$WORK/octagon-saved.TMD"
+key Return
+for _ in $(seq 20); do grep -q "Button no. for normal alert: 2" "$WORK/editor.log" && break; key c; done
+for _ in $(seq 25); do [ -f "$WORK/octagon-saved.TMD" ] && break; sleep 0.2; done
+sleep 0.5
+cmp "$WORK/octagon.tmd" "$WORK/octagon-saved.TMD" || fail "the saved file differs from the one loaded"
+pass "a large TMD keeps its coordinates, the views fit it ($outline outline pixels, $seen in perspective) and it saves as it was"
 
 quit_editor

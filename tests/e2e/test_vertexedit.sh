@@ -109,8 +109,9 @@ shot saved
 [ -f "$WORK/out.3DO" ] || fail "no file saved"
 printf '%s\n' "vert 1.500 3.000 2.000" "vert 1.500 3.000 -2.000" \
    "vert 2.000 0.000 0.000" "vert 1.414 0.000 1.414" "vert 0.000 0.000 2.000" >"$WORK/want.txt"
-# cos 90 degrees in floats is a hair below zero: "-0.000" is the same vertex.
-verts "$WORK/out.3DO" | sed 's/-0\.000/0.000/g' >"$WORK/got.txt"
+# The file holds each number to the bit (the arc's in as many digits as that takes, cos 90
+# degrees in floats a hair off zero): to three decimals they are the vertices wanted.
+verts "$WORK/out.3DO" | awk '{printf "vert %.3f %.3f %.3f\n", $2, $3, $4}' | sed 's/-0\.000/0.000/g' >"$WORK/got.txt"
 diff "$WORK/want.txt" "$WORK/got.txt" >&2 || fail "the saved vertices differ"
 grep -q '^poly' "$WORK/out.3DO" && fail "polygons in the saved file"
 pass "saved the vertices as .3DO"

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "testenv.h"
 #include "formats/assimp.h"
 #include "formats/formats.h"
+#include "formats/simplify.h"
 #include "formats/split.h"
 #include "model/model.h"
 #include "render/render.h"
@@ -149,6 +151,8 @@ protected:
       importseconds = 20;
       importmegabytes = 2048;
       importwork = ImportWork;
+      importmaxpolys = 0;
+      importquads = 1;
    }
    void TearDown() override
    {
@@ -156,6 +160,10 @@ protected:
       importseconds = 20;
       importmegabytes = 2048;
       importwork = ImportWork;
+      importmaxpolys = 0;
+      importquads = 1;
+      importwatch = NULL;
+      importask = NULL;
    }
 };
 
@@ -164,20 +172,26 @@ TEST_F(Import, RealFilesLoadWithTheLibrarysCounts)
    struct Case {
       const char *file;
       int result;                // 0, or 6 / 7 past the model's slots
+      int simplified;            // how a model over them was simplified
+      long maxpolys;             // vykconv's --max-polys, 0 none
+      int quads = 1;             // 0: vykconv's --no-quads
    } cases[] = {
       {"OBJ/box.obj", 0},                        // six quads
+      {"OBJ/box.obj", 7, SIMPLIFY_KEPT, 1, 0},     // one polygon is out of reach: two back to back at the least
       {"OBJ/concave_polygon.obj", 0},            // one polygon of 66 corners round a hole
       {"OBJ/cube_usemtl.obj", 0},                // four materials
       {"OBJ/cube_with_vertexcolors.obj", 0},
       {"OBJ/testmixed.obj", 0},                  // points and lines with the faces
       {"OBJ/spider.obj", 0},                     // 19 meshes, textures, faces without area
-      {"OBJ/WusonOBJ.obj", 6},
-      {"OBJ/regr01.obj", 7},
+      {"OBJ/WusonOBJ.obj", 0, SIMPLIFY_KEPT},    // 2117 vertices, 3732 triangles
+      {"OBJ/WusonOBJ.obj", 0, SIMPLIFY_KEPT, 500},
+      {"Collada/duck_triangulate.dae", 0, SIMPLIFY_KEPT},   // 4212 triangles, a picture
+      {"OBJ/regr01.obj", 0},                     // 2710 triangles make 1569 polygons as quads
       {"PLY/cube.ply", 0},
       {"PLY/cube_binary.ply", 0},
       {"PLY/cube_uv.ply", 0},
       {"PLY/float-color.ply", 0},
-      {"PLY/Wuson.ply", 6},
+      {"PLY/Wuson.ply", 0, SIMPLIFY_KEPT},
       {"FBX/box.fbx", 0},
       {"FBX/phong_cube.fbx", 0},
       {"FBX/cubes_with_names.fbx", 0},           // nested nodes, n-gons that are not flat
@@ -191,14 +205,17 @@ TEST_F(Import, RealFilesLoadWithTheLibrarysCounts)
       {"glTF2/IncorrectVertexArrays/Cube.gltf", 0},
       {"glTF2/simple_skin/simple_skin.gltf", 0},
       {"glTF/TwoBoxes/TwoBoxes.gltf", 0},        // one mesh placed by two nodes
-      {"glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", 7},
-      {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", 6},
+      {"glTF/CesiumMilkTruck/CesiumMilkTruck.gltf", 0},   // 2856 triangles, 1943 polygons as quads
+      // 60030 vertices in parts that cannot lose a triangle and keep their shape.
+      {"glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb", 0, SIMPLIFY_SLOPPY},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.file);
       std::string path = pkg + c.file;
       Info raw = AssimpInfo(path, true), plain = AssimpInfo(path, false);
       ASSERT_TRUE(raw.read && plain.read);
+      importmaxpolys = c.maxpolys;
+      importquads = c.quads;
       ASSERT_EQ(Load(path), c.result);
 
       // What the library read, as its program reports it.
@@ -223,20 +240,35 @@ TEST_F(Import, RealFilesLoadWithTheLibrarysCounts)
       long polys = placedfaces - importstats.dropped - importstats.split + importstats.pieces;
       EXPECT_EQ(importstats.polys, polys);
       EXPECT_EQ(importstats.verts, DistinctPositions(path));
-      if (c.result == 0) {
-         EXPECT_EQ(mymodel.numpolys, polys);
+      EXPECT_EQ(importstats.simplified, c.simplified);
+      if (c.result == 0 && c.simplified) {
+         // Within the limits with room to spare, as far as it took.
+         EXPECT_EQ(mymodel.numpolys, importstats.simplepolys);
+         EXPECT_EQ(mymodel.numverts, importstats.simpleverts);
+         long target = c.maxpolys ? c.maxpolys : SIMPLIFYTARGET;
+         EXPECT_LE(mymodel.numpolys, target);
+         EXPECT_GT(mymodel.numpolys, target * 9 / 10);
+         EXPECT_LE(mymodel.numverts, SIMPLIFYTARGET);
+         EXPECT_GT(importstats.error, 0.0f);
+         EXPECT_EQ(ModelFault(), nullptr);
+      } else if (c.result == 0) {
+         // Triangle pairs joined into quads; the triangles they make stay the file's.
+         EXPECT_EQ(mymodel.numpolys, polys - importstats.joined);
          EXPECT_EQ(ModelTriangles(), triangles);
          EXPECT_EQ(mymodel.numverts, importstats.verts);
          for (int i = 0; i < mymodel.numpolys; i++)
             ASSERT_TRUE(mymodel.poly[i].numverts >= 3 && mymodel.poly[i].numverts <= MAXPOLYVERTS);
       } else {
-         // Refused, never cut: the model is empty and the counts are told.
+         // Refused, never cut: the model is empty and the counts are told,
+         // with what the simplifier came to.
          EXPECT_EQ(mymodel.numverts, 0);
          EXPECT_EQ(mymodel.numpolys, 0);
          long count = c.result == 6 ? importstats.verts : importstats.polys;
-         EXPECT_GT(count, c.result == 6 ? MAXVERTS : MAXPOLYS);
-         EXPECT_EQ(std::string(loadnote), " (" + std::to_string(count) + ", at most " +
-                                             std::to_string(c.result == 6 ? MAXVERTS : MAXPOLYS) + ")");
+         long limit = c.result == 6 ? MAXVERTS : c.maxpolys ? c.maxpolys : MAXPOLYS;
+         long reach = c.result == 6 ? importstats.simpleverts : importstats.simplepolys;
+         EXPECT_GT(count, limit);
+         EXPECT_EQ(std::string(loadnote), " (" + std::to_string(count) + ", simplified to " + std::to_string(reach) +
+                                             ", at most " + std::to_string(limit) + ")");
       }
    }
 }
@@ -311,22 +343,23 @@ TEST_F(Import, TexturesLandOnFreePagesWithTheRightTexelsAtTheCorners)
    EXPECT_STREQ(psxtex[1].name, (here + "quadrants.png").c_str());
    EXPECT_EQ(currtex, 1);
    EXPECT_EQ(importstats.pages, 1);
-   ASSERT_EQ(mymodel.numpolys, 2);
+   // Its two triangles make one square.
+   ASSERT_EQ(mymodel.numpolys, 1);
    // Each corner sits on the middle of its quarter of the picture: (0.25,
    // 0.75) x 255, v down the picture as glTF has it.
    std::map<std::pair<float, float>, std::vector<int>> want = {
       {{64, 191}, {0, 0, 255}}, {{191, 191}, {255, 255, 255}}, {{191, 64}, {0, 255, 0}}, {{64, 64}, {255, 0, 0}}};
-   for (int i = 0; i < 2; i++) {
-      const Poly &p = mymodel.poly[i];
-      EXPECT_EQ(p.filling, 2);
-      EXPECT_EQ(p.texture, 1);
-      for (int k = 0; k < 3; k++) {
-         auto at = want.find({p.texvert[k][0], p.texvert[k][1]});
-         ASSERT_NE(at, want.end()) << p.texvert[k][0] << " " << p.texvert[k][1];
-         std::vector<int> got = TexelAt(p, k);
-         for (int c = 0; c < 3; c++)
-            EXPECT_NEAR(got[c], at->second[c], 8) << "corner " << k;
-      }
+   const Poly &p = mymodel.poly[0];
+   EXPECT_EQ(p.filling, 2);
+   EXPECT_EQ(p.texture, 1);
+   ASSERT_EQ(p.numverts, 4);
+   for (int k = 0; k < 4; k++) {
+      auto at = want.find({p.texvert[k][0], p.texvert[k][1]});
+      ASSERT_NE(at, want.end()) << p.texvert[k][0] << " " << p.texvert[k][1];
+      std::vector<int> got = TexelAt(p, k);
+      for (int c = 0; c < 3; c++)
+         EXPECT_NEAR(got[c], at->second[c], 8) << "corner " << k;
+      want.erase(at);
    }
    // The whole picture is scaled onto the page: its corners are the picture's.
    EXPECT_EQ(getpixel(tim[1], 0, 0), makecol(255, 0, 0));
@@ -351,13 +384,15 @@ TEST_F(Import, EmbeddedPicturesAndRepeatedTexturesOfARealGlb)
    EXPECT_STREQ(psxtex[0].name, (path + "*0").c_str());
    EXPECT_EQ(importstats.pages, 1);
    // The box repeats its picture (u from 4 to 6): each face is moved by
-   // whole pictures onto the page, so each triangle covers half of it
-   // instead of being held to its edge.
+   // whole pictures onto the page, so each side covers all of it instead
+   // of being held to its edge. Its 12 triangles are its 6 sides again.
+   ASSERT_EQ(mymodel.numpolys, 6);
    for (int i = 0; i < mymodel.numpolys; i++) {
       const Poly &p = mymodel.poly[i];
       ASSERT_EQ(p.filling, 2);
+      ASSERT_EQ(p.numverts, 4);
       std::set<float> u, v;
-      for (int k = 0; k < 3; k++) {
+      for (int k = 0; k < 4; k++) {
          u.insert(p.texvert[k][0]);
          v.insert(p.texvert[k][1]);
       }
@@ -411,19 +446,16 @@ TEST_F(Import, AModelStandsAsInItsTool)
    }
 }
 
-TEST_F(Import, LargeModelsAreFittedAndSmallOnesKeepTheirUnits)
+// A model keeps its own units however far it reaches: the views fit it, so
+// a file loaded and saved again has its coordinates back.
+TEST_F(Import, ModelsOfEverySizeKeepTheirUnits)
 {
    ASSERT_EQ(Load(here + "axes.gltf"), 0);
-   EXPECT_EQ(importstats.scale, 1.0f);
    EXPECT_STREQ(loadnote, "");
    // The spider reaches 106.7 units from its origin.
    ASSERT_EQ(Load(pkg + "OBJ/spider.obj"), 0);
-   EXPECT_NEAR(importstats.scale, 20.0f / 106.6912f, 1e-4);
-   EXPECT_STREQ(loadnote, ", scaled by 0.187 to fit");
-   float reach = 0;
-   for (int i = 0; i < mymodel.numverts; i++)
-      reach = fmaxf(reach, fmaxf(fabsf(mymodel.vert[i].x), fmaxf(fabsf(mymodel.vert[i].y), fabsf(mymodel.vert[i].z))));
-   EXPECT_NEAR(reach, 20.0f, 1e-4);
+   EXPECT_STREQ(loadnote, "");
+   EXPECT_NEAR(ModelReach(), 106.6912f, 1e-3);
 }
 
 /* ----------------------------------------------------------------------
@@ -454,6 +486,18 @@ TEST_F(Import, TheLibrarysInvalidFilesAreRefusedWithoutHarm)
    }
    ASSERT_EQ(Load(here + "axes.gltf"), 0);
    EXPECT_EQ(mymodel.numpolys, 1);
+}
+
+TEST_F(Import, AModelTheSimplifierEmptiesOrCrawlsOverComesInWithinItsTime)
+{
+   // Aimed at 2000 triangles it leaves nothing, aimed higher far too much,
+   // and each try takes long: the roughest way still gets its chance.
+   std::string log;
+   ASSERT_EQ(Load(here + "emptied.ac", &log), 0) << log;
+   EXPECT_EQ(importstats.simplified, SIMPLIFY_SLOPPY);
+   EXPECT_GE(mymodel.numpolys, 1);
+   EXPECT_LE(mymodel.numpolys, SIMPLIFYTARGET);
+   EXPECT_EQ(ModelFault(), nullptr);
 }
 
 static std::string replybytes;   // what the children below send
@@ -529,7 +573,7 @@ TEST_F(Import, AFileThatCannotBeOpenedLeavesTheModelAndPagesAlone)
       if (!name[0])
          mkdir(path.c_str(), 0755);
       EXPECT_EQ(Load(path), 5);
-      EXPECT_EQ(mymodel.numpolys, 2);
+      EXPECT_EQ(mymodel.numpolys, 1);
    }
    // A file the library refuses empties the model but leaves the pages.
    EXPECT_EQ(Load(pkg + "invalid/malformed.obj"), 8);
@@ -541,12 +585,14 @@ TEST_F(Import, AFileThatCannotBeOpenedLeavesTheModelAndPagesAlone)
    The load command: its status line and the thumbnail strip.
    ---------------------------------------------------------------------- */
 
-TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
+TEST_F(Import, TheStatusLineSaysTheCountsAndTheStripShowsTheTextures)
 {
    clear_bitmap(tim_map);
    std::string path = pkg + "OBJ/spider.obj";
    LoadModelFile(&path[0]);
-   EXPECT_TRUE(TestStatusShows("Model loaded OK - 722 vertices and 1312 polygons, scaled by 0.187 to fit"));
+   EXPECT_TRUE(TestStatusShows("Model loaded OK - 722 vertices and 1243 polygons"));
+   // Kept in its units, 106.7 from its origin; the edit windows are zoomed out to it.
+   EXPECT_NEAR(edwin[1].zoom, 19.0f / 106.6912f, 1e-5);
    // Its four pictures that are there, each on its page and in its place in the strip.
    EXPECT_EQ(importstats.pages, 4);
    for (int page = 0; page < NUMTEXPAGES; page++) {
@@ -557,12 +603,113 @@ TEST_F(Import, TheStatusLineSaysTheFactorOrTheCountsAndTheStripShowsTheTextures)
       EXPECT_EQ(lit > 0, page < 4) << "page " << page;
    }
 
-   script.alerts = {2};   // "Resume"
+   // A model over the limits: the question in its numbers. Declined, it
+   // leaves the model as it was, with no error to fear.
+   script.alerts = {2};
    path = pkg + "OBJ/WusonOBJ.obj";
    LoadModelFile(&path[0]);
-   EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many vertices! (2117, at most 2050)"));
-   ASSERT_EQ(script.alertsasked.size(), 1u);
-   EXPECT_EQ(script.alertsasked[0], "Error loading 3D Model file!");
+   ASSERT_EQ(script.alerttexts.size(), 1u);
+   EXPECT_EQ(script.alerttexts[0], "The model has 3732 polygons; the console model holds 2050: simplify it to 1968?");
+   EXPECT_TRUE(TestStatusShows("Not loaded - the model is as it was (3732 polygons, at most 2050)"));
+   EXPECT_EQ(mymodel.numpolys, 1243);
+   EXPECT_STREQ(psxtex[0].name, (pkg + "OBJ/SpiderTex.jpg").c_str());
+   // Taken, it is simplified, and the status line says from what and how far.
+   script.alerts = {1};
+   LoadModelFile(&path[0]);
+   ASSERT_EQ(script.alerttexts.size(), 2u);
+   EXPECT_EQ(mymodel.numpolys, 1968);
+   EXPECT_EQ(mymodel.numverts, 1268);
+   EXPECT_TRUE(TestStatusShows("Simplified 3732 to 1968 polygons (error 0.22%)"));
+
+   // One the simplifier cannot bring within them is refused with the counts.
+   importmaxpolys = 1;
+   importquads = 0;
+   script.alerts = {2};   // "Resume"
+   path = pkg + "OBJ/box.obj";
+   LoadModelFile(&path[0]);
+   EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many polygons! (6, simplified to 2, at most 1)"));
+   ASSERT_EQ(script.alertsasked.size(), 3u);
+   EXPECT_EQ(script.alertsasked[2], "Error loading 3D Model file!");
+}
+
+TEST_F(Import, EscStopsALoadAndTheModelStaysAsItWas)
+{
+   std::string path = here + "quadrants.gltf";
+   LoadModelFile(&path[0]);
+   ASSERT_EQ(mymodel.numpolys, 1);
+   importwork = Hangs;
+   key[KEY_ESC] = 1;
+   path = pkg + "OBJ/box.obj";
+   std::string log;
+   int r = TestRunLogged(LoadModelFile, path, &log);
+   key[KEY_ESC] = 0;
+   EXPECT_EQ(r, 10);
+   EXPECT_NE(log.find("reader stopped by the user"), std::string::npos) << log;
+   EXPECT_EQ(mymodel.numpolys, 1);
+   EXPECT_EQ(mymodel.numverts, 4);
+   EXPECT_STREQ(psxtex[0].name, (here + "quadrants.png").c_str());
+   EXPECT_TRUE(script.alertsasked.empty());
+   EXPECT_TRUE(TestStatusShows("Not loaded - the model is as it was"));
+   EXPECT_FALSE(ModelModified());
+}
+
+static std::vector<std::pair<std::string, int>> watched;   // what the child told, as the watcher heard it
+
+static int Record(const char *stage, int permille, double)
+{
+   if (watched.empty() || watched.back() != std::make_pair(std::string(stage), permille))
+      watched.push_back({stage, permille});
+   return 0;
+}
+
+TEST_F(Import, TheChildTellsHowFarItIsStageByStage)
+{
+   // The engine takes long enough to be heard simplifying.
+   watched.clear();
+   importwatch = Record;
+   ASSERT_EQ(Load(pkg + "glTF2/2CylinderEngine-glTF-Binary/2CylinderEngine.glb"), 0);
+   ASSERT_FALSE(watched.empty());
+   std::vector<std::string> order;
+   for (int i = 0; i < NUMIMPORTSTAGES; i++)
+      order.push_back(ImportStageName(i));
+   int stage = 0, permille = -1, simplifying = 0;
+   for (const auto &w : watched) {
+      SCOPED_TRACE(w.first + " " + std::to_string(w.second));
+      int at = (int)(std::find(order.begin(), order.end(), w.first) - order.begin());
+      ASSERT_LT(at, NUMIMPORTSTAGES);
+      ASSERT_GE(at, stage) << "a stage told after a later one";
+      if (at == stage) {
+         EXPECT_GE(w.second, permille) << "going back within a stage";
+      }
+      stage = at;
+      permille = w.second;
+      simplifying += at == IMPORT_SIMPLIFYING;
+   }
+   EXPECT_GT(simplifying, 0);
+}
+
+TEST_F(Import, ALongLoadShowsItsStageAfterHalfASecond)
+{
+   struct Case {
+      const char *stage;
+      int permille;
+      double seconds;
+      const char *shown;   // NULL: the status line stays as it was
+   } cases[] = {
+      {"Reading the model", -1, 0.3, NULL},
+      {"Reading the model", -1, 0.6, "Reading the model... 0 s - Esc stops it"},
+      {"Reading the model", -1, 2.7, "Reading the model... 2 s - Esc stops it"},
+      {"Simplifying the model", 375, 3.1, "Simplifying the model... 37% - Esc stops it"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.stage) + " " + std::to_string(c.seconds));
+      Status("before");
+      EXPECT_EQ(WatchImport(c.stage, c.permille, c.seconds), 0);
+      EXPECT_TRUE(TestStatusShows(c.shown ? c.shown : "before"));
+   }
+   key[KEY_ESC] = 1;
+   EXPECT_EQ(WatchImport("Reading the model", -1, 0.1), 1);
+   key[KEY_ESC] = 0;
 }
 
 /* ----------------------------------------------------------------------
@@ -639,12 +786,11 @@ TEST_F(Import, OBJSavedAndLoadedAgainIsTheSameModel)
       // A fresh editor's pages, so the pictures are read from the saved files.
       TestBlankTexturePages();
       ASSERT_EQ(Load(out), 0);
-      EXPECT_EQ(importstats.scale, 1.0f);
       ExpectSameModel(a, Take());
    }
 }
 
-TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTriangles)
+TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTrianglesAndQuads)
 {
    ASSERT_EQ(Load(here + "mixed.obj"), 0);
    Snapshot a = Take();
@@ -680,19 +826,30 @@ TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTriangles)
    EXPECT_EQ(textured, 1);
    aiReleaseImport(s);
 
-   // Loaded again: the same places and pages, each polygon now its triangles.
+   // Loaded again: the same places and pages, the red quad a quad again
+   // with its corners in their order, the pentagon its triangles (its
+   // picture bends across them, so no two make a quad).
    TestBlankTexturePages();
    ASSERT_EQ(Load(out), 0);
    Snapshot b = Take();
    EXPECT_EQ(mymodel.numverts, a.model.numverts);
    EXPECT_EQ(ModelTriangles(), 6);
+   EXPECT_EQ(importstats.joined, 1);
    std::map<int, int> fillings;
    for (int i = 0; i < mymodel.numpolys; i++)
       fillings[mymodel.poly[i].filling] += 1;
-   EXPECT_EQ(fillings, (std::map<int, int>{{0, 2}, {1, 1}, {2, 3}}));
+   EXPECT_EQ(fillings, (std::map<int, int>{{0, 1}, {1, 1}, {2, 3}}));
    for (int i = 0; i < mymodel.numpolys; i++) {
       const Poly &q = mymodel.poly[i];
-      for (int k = 0; k < 3; k++) {
+      if (q.filling == 0) {
+         const Poly &p = a.model.poly[0];
+         ASSERT_EQ(q.numverts, 4);
+         for (int k = 0; k < 4; k++) {
+            const Vertex &v = mymodel.vert[q.vidx[k]], &w = a.model.vert[p.vidx[k]];
+            EXPECT_TRUE(v.x == w.x && v.y == w.y && v.z == w.z) << "corner " << k;
+         }
+      }
+      for (int k = 0; k < q.numverts; k++) {
          const Vertex &v = mymodel.vert[q.vidx[k]];
          // Every corner is one of the first model's, with its colour or texel.
          bool found = false;

@@ -101,12 +101,18 @@ TEST_F(Broken, EveryBrokenFileLeavesSoundStateAndWhatLoadsSavesAgain)
          EXPECT_EQ(fault, nullptr) << fault;
          if (fault)
             continue;
-         // Whatever a load leaves, every writer takes, and its file loads again.
+         // Whatever a load leaves, every writer takes, and its file loads again;
+         // but a .TMD refuses, saying which, a value its fields cannot hold.
          for (const char *out : {"again.3DO", "again.ASC", "again.COB", "again.TMD"}) {
             SCOPED_TRACE(out);
             int verts = mymodel.numverts;
             script.alerts = {1};   // fresh normals, where any polygon is shaded
-            ASSERT_EQ(TestRunLogged(SaveModel, TestTempPath(out)), 0);
+            int saved = TestRunLogged(SaveModel, TestTempPath(out));
+            if (saved == 9 && strcmp(out, "again.TMD") == 0) {
+               EXPECT_EQ(strncmp(savenote, "Not saved - ", 12), 0) << savenote;
+               continue;
+            }
+            ASSERT_EQ(saved, 0);
             if (savenote[0] == '\0') {
                EXPECT_EQ(TestRunLogged(LoadModel, TestTempPath(out)), 0);
                EXPECT_EQ(mymodel.numverts, verts);

@@ -247,17 +247,159 @@ TEST_F(FileCmds, ReadOnlyFilesAreAskedAboutAndLinkedOnesSaid)
    EXPECT_EQ(TestReadFile(other), "old");
 }
 
-TEST_F(FileCmds, LoadOfATooBigModelSaysSoAfterTheLoadMessage)
+/* A model reaching past the edit windows keeps its coordinates: the views
+   are fitted to it (the largest zoom step that shows it whole, or below the
+   smallest step the zoom that does, a little inside the edges), it stays as saved, and a
+   save gives the file's coordinates back. */
+TEST_F(FileCmds, ALargeModelKeepsItsCoordinatesAndTheViewsFitIt)
 {
-   script.files = {Write("big.3DO", "vert 0 0 0\nvert 40 0 0\nvert 0 10 0\npoly 3 1 2 3 none\nend\n")};
+   struct Case {
+      float x, y;
+      float zoom;
+      float perspzoom;   // five times the largest coordinate, 0 for a model below zero
+   } cases[] = {
+      {10, 2, 1.0f, 50.0f}, {38, 10, 0.5f, 190.0f}, {40, 10, 0.33f, 200.0f}, {95, -3, 0.2f, 475.0f},
+      {500, 1, 0.038f, 2500.0f}, {-300, -8, 19.0f / 300, 0.0f},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.x);
+      char text[160];
+      snprintf(text, sizeof(text), "vert 0 0 0\nvert %g 0 0\nvert 0 %g 0\npoly 3 1 2 3 none\nend\n", c.x, c.y);
+      script.files = {Write("big.3DO", text)};
+      testing::internal::CaptureStderr();
+      LoadModelCmd(ls.path);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(StatusShows("Model loaded OK - 3 vertices and 1 polygons"));
+      EXPECT_FLOAT_EQ(mymodel.vert[1].x, c.x);
+      EXPECT_FLOAT_EQ(mymodel.vert[2].y, c.y);
+      EXPECT_FLOAT_EQ(edwin[1].zoom, c.zoom);
+      EXPECT_FLOAT_EQ(edwin[2].zoom, c.zoom);
+      EXPECT_FLOAT_EQ(perspzoom, c.perspzoom);
+      EXPECT_FALSE(ModelModified());
+   }
+
+   // Real models (octagon.tmd reaches 70 units), loaded and saved in the editor, are their files again.
+   for (const char *name : {"allan.tmd", "face_l.tmd", "octagon.tmd", "wall1.tmd", "T_00.TMD"}) {
+      SCOPED_TRACE(name);
+      std::string original = TestReadFile(std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/" + name);
+      TestWriteFile(dir + "/in.TMD", original);
+      script.files = {dir + "/in.TMD", dir + "/again.TMD"};
+      script.alerts = {2};   // "No thanks" to fresh normals
+      testing::internal::CaptureStderr();
+      LoadModelCmd(ls.path);
+      SaveModelCmd(ls.path);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(StatusShows("Model file saved OK."));
+      EXPECT_EQ(TestReadFile(dir + "/again.TMD"), original);
+   }
+}
+
+/* Coordinates a .TMD cannot hold: the save offers to scale the model down
+   to fit, an undo step of its own; declined, nothing is written and the
+   status line says which value. A value scaling would not mend is refused
+   without the offer. */
+TEST_F(FileCmds, ASaveThatCannotHoldTheModelOffersToScaleItOrSaysWhy)
+{
+   std::string out = dir + "/far.TMD";
+   for (int answer : {2, 1}) {
+      SCOPED_TRACE(answer);
+      script.files = {Write("far.3DO", "vert 0 0 0\nvert 1024 0 0\nvert 0 2 0\npoly 3 1 2 3 none\nend\n"), out};
+      script.alerts = {answer};
+      UndoClear();
+      testing::internal::CaptureStderr();
+      LoadModelCmd(ls.path);
+      int steps = UndoSteps();
+      alertcalls.clear();
+      SaveModelCmd(ls.path);
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(alertcalls.size(), 1u);
+      EXPECT_EQ(alertcalls[0].s1, "The model reaches further than the file can hold.");
+      EXPECT_EQ(alertcalls[0].b1, "&Scale");
+      if (answer == 2) {
+         EXPECT_TRUE(StatusShows("Not saved - vertex 1 x is 1024: a .TMD holds -512 to 511.98!"));
+         EXPECT_FALSE((access(out.c_str(), F_OK) == 0));
+         EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1024.0f);
+         EXPECT_EQ(UndoSteps(), steps);
+         continue;
+      }
+      EXPECT_TRUE(StatusShows("Model file saved OK."));
+      EXPECT_NEAR(mymodel.vert[1].x, 511.98f, 1e-3);
+      EXPECT_FALSE(ModelModified());
+      // The scale is its own step: undone, the model is as loaded, and not what the file holds.
+      EXPECT_STREQ(Undo(), "Scale to fit");
+      EXPECT_FLOAT_EQ(mymodel.vert[1].x, 1024.0f);
+      EXPECT_TRUE(ModelModified());
+   }
+
+   script.files = {Write("bright.3DO", "vert 0 0 0\nvert 1 0 0\nvert 0 2 0\npoly 3 1 2 3 none\ncolour 0 1.5 0 0\nend\n"),
+                   out};
+   remove(out.c_str());
+   UndoClear();
    testing::internal::CaptureStderr();
    LoadModelCmd(ls.path);
+   alertcalls.clear();
+   SaveModelCmd(ls.path);
    testing::internal::GetCapturedStderr();
-   EXPECT_TRUE(StatusShows("Model was too big and has been resized!"));
-   EXPECT_FLOAT_EQ(mymodel.vert[1].x, 20.0f);
-   EXPECT_FLOAT_EQ(mymodel.vert[2].y, 5.0f);
-   // The camera fits the model as resized.
-   EXPECT_FLOAT_EQ(perspzoom, 100.0f);
+   EXPECT_TRUE(alertcalls.empty());
+   EXPECT_TRUE(StatusShows("Not saved - polygon 0 colour is 1.5: a .TMD holds 0 to 1!"));
+   EXPECT_FALSE((access(out.c_str(), F_OK) == 0));
+}
+
+/* What a .TMD load leaves out is said after the counts: packets passed over
+   (lines, sprites), skipped (kinds the editor does not read) or dropped
+   (naming records the object lacks), and normals past the model's slots;
+   a file past its limits says by how much. */
+TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
+{
+   auto tmd = [](const std::vector<unsigned long> &packets, int numprim, int norms) {
+      std::string s;
+      auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+      put32(0x41); put32(0); put32(1);
+      unsigned long vert = 28 + 4 * packets.size(), norm = vert + 24;
+      put32(vert); put32(3); put32(norm); put32(norms); put32(28); put32(numprim); put32(7);
+      for (unsigned long w : packets)
+         put32(w);
+      for (int i = 0; i < 3; i++) {
+         put32(i == 1 ? 64 : 0); put32(i == 2 ? 64 : 0);
+      }
+      for (int i = 0; i < norms; i++) {
+         put32(0); put32(4096);
+      }
+      return s;
+   };
+   const std::vector<unsigned long> tri = {0x20000304, 0x20010203, 0x00000000, 0x00020001};
+   std::vector<unsigned long> odd = tri;
+   for (unsigned long w : {0x40010203ul, 0x40020202ul, 0x00010000ul})   // a line
+      odd.push_back(w);
+   for (unsigned long w : {0x64000304ul, 0ul, 0ul, 0x00080008ul})      // a sprite
+      odd.push_back(w);
+   for (unsigned long w : {0x20080304ul, 0ul, 0ul, 0ul})               // a flag no kind has
+      odd.push_back(w);
+   for (unsigned long w : {0x20000304ul, 0x20010203ul, 0x00090000ul, 0x00020001ul})   // vertex 9 of 3
+      odd.push_back(w);
+   std::vector<unsigned long> many;
+   for (int i = 0; i < 2100; i++)
+      many.insert(many.end(), tri.begin(), tri.end());
+   struct Case {
+      std::string bytes;
+      const char *status;
+   } cases[] = {
+      {tmd(tri, 1, 1), "Model loaded OK - 3 vertices and 1 polygons"},
+      {tmd(odd, 5, 1), "Model loaded OK - 3 vertices and 1 polygons, not kept: 1 line, 1 sprite, 1 skipped, 1 dropped"},
+      {tmd(tri, 1, MAXNORMS + 5), "Model loaded OK - 3 vertices and 1 polygons, not kept: 5 normals"},
+      {tmd(many, 2100, 1), "Cannot load 3D model - Too many polygons! (2100, at most 2050)"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.status);
+      TestWriteFile(dir + "/odd.TMD", c.bytes);
+      script.files = {dir + "/odd.TMD"};
+      script.alerts = {2};   // "Resume" after a failed load
+      UndoClear();
+      testing::internal::CaptureStderr();
+      LoadModelCmd(ls.path);
+      testing::internal::GetCapturedStderr();
+      EXPECT_TRUE(StatusShows(c.status));
+   }
 }
 
 TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)

@@ -331,3 +331,28 @@ TEST_F(Loop, ChosenButtonsRedrawnAsTheyStand)
 }
 
 }
+
+namespace {
+
+// A right drag with nothing selected says the same in every pass: the status
+// line waits for nothing and is drawn as long as the screen does not show the
+// message, so what covered it meanwhile (a whole-screen redraw, the
+// full-screen view) is mended by the next pass.
+TEST_F(Loop, TheStatusLineWaitsForNothingAndIsMendedWhenCovered)
+{
+   numselected = 0;
+   At(200, 190);
+   int vs = script.vsyncs;
+   for (int pass = 0; pass < 3; pass++) {
+      ls.rightbefore = pass > 0;
+      EXPECT_EQ(RunRightZone(&ls, 0), 7);
+      EXPECT_TRUE(TestStatusShows("Please select a vertex to move first!")) << "pass " << pass;
+      rectfill(screen, 0, 588, 599, 599, makecol(0, 0, 255));   // covered between passes
+   }
+   ls.rightbefore = 1;
+   RunRightZone(&ls, 0);
+   EXPECT_TRUE(TestStatusShows("Please select a vertex to move first!"));
+   EXPECT_EQ(script.vsyncs, vs) << "the pass waits once for the retrace, not each of its stages";
+}
+
+}  // namespace

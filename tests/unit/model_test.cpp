@@ -29,7 +29,9 @@ struct ModelOps : ::testing::Test {
    }
 };
 
-TEST_F(ModelOps, ResetModelClearsOnlyCountsColoursAndFlags)
+// A reader finds every polygon slot as a new polygon has it, whatever was
+// loaded before; the vertex lists and the vertices stay as they were.
+TEST_F(ModelOps, ResetModelClearsCountsColoursAndFlagsAndGivesEverySlotNewCorners)
 {
    mymodel.numverts = 9;
    mymodel.numnorms = 4;
@@ -44,7 +46,11 @@ TEST_F(ModelOps, ResetModelClearsOnlyCountsColoursAndFlags)
       p.filling = 2;
       p.colour[1] = 0.5f;
       p.vcolour[5][2] = 0.25f;
+      p.nidx[1] = 7;
+      p.modeunlit = 1;
    }
+   mymodel.vert[4].pad = 9;
+   mymodel.numobjects = 2;
    mymodel.poly[MAXPOLYS - 1].filling = 1;
    mymodel.vert[2].x = 3.0f;
    ResetModel();
@@ -57,14 +63,18 @@ TEST_F(ModelOps, ResetModelClearsOnlyCountsColoursAndFlags)
       const Poly &p = mymodel.poly[i];
       EXPECT_EQ(p.numverts, 4);
       EXPECT_EQ(p.vidx[3], 7);
-      EXPECT_EQ(p.texture, 3);
-      EXPECT_EQ(p.texvert[2][1], 12.5f);
+      EXPECT_EQ(p.texture, 0);
+      EXPECT_EQ(p.texvert[2][1], 0.0f);
+      EXPECT_EQ(p.nidx[1], -1);
+      EXPECT_EQ(p.modeunlit, 0);
       EXPECT_EQ(p.shade, 0);
       EXPECT_EQ(p.gouraud, 0);
       EXPECT_EQ(p.filling, 0);
       EXPECT_EQ(p.colour[1], 0.0f);
-      EXPECT_EQ(p.vcolour[5][2], 0.0f);
+      EXPECT_EQ(p.vcolour[5][2], CornerGrey(5));
    }
+   EXPECT_EQ(mymodel.vert[4].pad, 0);
+   EXPECT_EQ(mymodel.numobjects, 0);
 }
 
 TEST_F(ModelOps, NewModelAnsweredEachWay)

@@ -1,4 +1,4 @@
-// The perspective view: facing and light, texture pages, clipping, polygon centres, the log, the camera fit, the full-screen pass and its preview save, and a frame's allocations.
+// The perspective view: facing and light, texture pages, clipping, polygon centres, the log, the camera fit, the full-screen pass and its preview save, and a frame's allocations (the console view's too).
 #include <gtest/gtest.h>
 #include <math.h>
 #include <stdio.h>
@@ -10,6 +10,7 @@
 #include <vector>
 #include "testenv.h"
 #include "model/model.h"
+#include "render/console.h"
 #include "render/render.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
@@ -173,21 +174,6 @@ static void Turn(const float v[3], const float k[3], float a, float out[3])
    float x[3] = {k[1] * v[2] - k[2] * v[1], k[2] * v[0] - k[0] * v[2], k[0] * v[1] - k[1] * v[0]};
    for (int i = 0; i < 3; i++)
       out[i] = v[i] * c + x[i] * s + k[i] * d * (1 - c);
-}
-
-// The bounding box of what is not black in the rows above rows of bmp, as (x1, y1, x2, y2).
-static std::vector<int> Extent(BITMAP *bmp, int rows = 0)
-{
-   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
-   for (int y = 0; y < (rows ? rows : bmp->h); y++)
-      for (int x = 0; x < bmp->w; x++)
-         if (getpixel(bmp, x, y) != 0) {
-            e[0] = std::min(e[0], x);
-            e[1] = std::min(e[1], y);
-            e[2] = std::max(e[2], x);
-            e[3] = std::max(e[3], y);
-         }
-   return e;
 }
 
 TEST_F(PerspView, FacingAndLightBySolidGradientAndTexture)
@@ -394,7 +380,7 @@ TEST_F(PerspView, ASquareDrawsSquareWindowedAndFullScreen)
       ModelQuad(centre, e1, e2, false, 0, grey);
       DrawPerspView();
       // Above the full screen's hint line.
-      std::vector<int> e = mode == 0.0f ? Extent(bmp3D) : Extent(buffer, 588);
+      std::vector<int> e = mode == 0.0f ? TestExtent(bmp3D) : TestExtent(buffer, 588);
       int w = e[2] - e[0] + 1, h = e[3] - e[1] + 1;
       EXPECT_GT(w, 20);
       EXPECT_NEAR(w, h, 1) << w << " x " << h;
@@ -416,7 +402,7 @@ TEST_F(PerspView, AnOffCentrePolygonLandsOnItsOwnSide)
       perspzoom = 15.0f;
       ModelQuad(c.centre, e1, e2, false, 0, grey);
       DrawPerspView();
-      std::vector<int> e = Extent(bmp3D);
+      std::vector<int> e = TestExtent(bmp3D);
       ASSERT_GE(e[2], 0) << "nothing drawn";
       EXPECT_EQ(e[0] > 100, c.right);
       EXPECT_EQ(e[2] < 100, !c.right);
@@ -436,7 +422,7 @@ TEST_F(PerspView, APolygonAtTheEdgeThatFacesTheEyeIsDrawn)
       perspzoom = 10.0f;
       ModelQuad(centre, e1, e2, reversed, 0, colour);
       DrawPerspView();
-      std::vector<int> e = Extent(bmp3D);
+      std::vector<int> e = TestExtent(bmp3D);
       int x = (e[0] + e[2]) / 2, y = (e[1] + e[3]) / 2;
       if (reversed) {
          // Only its corner dots and centre dot reach the view.
@@ -898,6 +884,36 @@ TEST_F(PerspView, AFrameAllocatesNothing)
          DrawPerspView();
       }
       EXPECT_EQ(allocations - before, 0u) << (mode ? "full screen" : "windowed");
+   }
+#endif
+}
+
+TEST_F(PerspView, AConsoleFrameAllocatesNothing)
+{
+#if !COUNTS_ALLOCATIONS
+   GTEST_SKIP() << "allocations are not counted under the sanitizers";
+#else
+   static unsigned short vram[VRAMW * VRAMH];
+   const float colour[3] = {0.7f, 0.2f, 0.9f};
+   const float e1[3] = {2, 0, 0}, e2[3] = {0, 2, 0};
+   Prime();
+   for (int f = 0; f <= 2; f++) {
+      const float c1[3] = {-3.0f + 3 * f, 0, 10};
+      Poly *p = Quad(c1, e1, e2, false, f, colour);
+      p->gouraud = (short)(f == 1);
+      Quad(c1, e1, e2, true, f, colour)->semitrans = 1;
+   }
+   ConsoleSettings s;
+   ConsoleDefaults(&s);
+   // Magnified into the full-screen buffer and shrunk into the window.
+   for (BITMAP *target : {buffer, bmp3D}) {
+      DrawConsoleView(&s, vram, target);   // tables made once
+      unsigned long before = allocations;
+      for (int i = 0; i < 3; i++) {
+         myinst.roty += 5.0f;
+         EXPECT_GT(DrawConsoleView(&s, vram, target), 0);
+      }
+      EXPECT_EQ(allocations - before, 0u) << target->w << " x " << target->h;
    }
 #endif
 }

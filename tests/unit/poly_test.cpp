@@ -82,7 +82,7 @@ TEST_F(PolyEdit, AddPolyMakesTheSelectionTheNewSelectedPolygon)
          EXPECT_FLOAT_EQ(p.vcolour[k][c], 0.3f + 0.1f * k) << k;
       EXPECT_EQ(p.texvert[k][0], 0.0f);
       EXPECT_EQ(p.texvert[k][1], 0.0f);
-      EXPECT_EQ(p.nidx[k], 700 + k) << "normals stay as they were";
+      EXPECT_EQ(p.nidx[k], -1) << "no normal yet: a save gives it its own";
    }
    EXPECT_EQ(numselected, 0);
    EXPECT_EQ(polyselected, 1);

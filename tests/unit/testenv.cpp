@@ -136,6 +136,20 @@ void TestExpectCorners(int i, const std::vector<int> &corners)
       EXPECT_EQ(p.vidx[k], corners[k]) << "polygon " << i << " corner " << k;
 }
 
+std::vector<int> TestExtent(BITMAP *bmp, int rows)
+{
+   std::vector<int> e = {bmp->w, bmp->h, -1, -1};
+   for (int y = 0; y < (rows ? rows : bmp->h); y++)
+      for (int x = 0; x < bmp->w; x++)
+         if (getpixel(bmp, x, y) != 0) {
+            e[0] = std::min(e[0], x);
+            e[1] = std::min(e[1], y);
+            e[2] = std::max(e[2], x);
+            e[3] = std::max(e[3], y);
+         }
+   return e;
+}
+
 double TestFacingVolume(void)
 {
    double volume = 0.0;
@@ -317,16 +331,19 @@ bool TestStatusShows(const char *msg)
    return same;
 }
 
-// Each answer ends its question as the library's does: the keys down then have answered it.
+// Each question starts and ends as the library's does: shown with the screen
+// and the log up to date, and the keys down at its end have answered it.
 static int Ended(int answer)
 {
    ModalEnded();
    return answer;
 }
 
-static int s_alert(const char *s1, const char *, const char *, const char *, const char *, int, int)
+static int s_alert(const char *s1, const char *s2, const char *s3, const char *, const char *, int, int)
 {
+   ModalStarting();
    script->alertsasked.push_back(s1 ? s1 : "");
+   script->alerttexts.push_back(std::string(s1 ? s1 : "") + " " + (s2 ? s2 : "") + " " + (s3 ? s3 : ""));
    if (script->alerts.empty())
       return Ended(2);
    int a = script->alerts.front();
@@ -336,6 +353,7 @@ static int s_alert(const char *s1, const char *, const char *, const char *, con
 
 static int s_popup(DIALOG *d, int focus)
 {
+   ModalStarting();
    script->dialogsshown.push_back(d);
    script->focuses.push_back(focus);
    if (script->ondialog)
@@ -349,6 +367,7 @@ static int s_popup(DIALOG *d, int focus)
 
 static int s_file(const char *, char *path, const char *, int size)
 {
+   ModalStarting();
    if (script->files.empty())
       return Ended(0);
    std::string f = script->files.front();

@@ -21,6 +21,7 @@ struct ScriptedUi {
    std::vector<int> dialogs;          // closing element index, -1 = Esc
    std::vector<std::string> files;    // "" = cancelled, else the chosen path
    std::vector<std::string> alertsasked;     // first line of every alert shown
+   std::vector<std::string> alerttexts;      // the three lines of every alert shown, joined by spaces
    std::vector<DIALOG *> dialogsshown;
    std::vector<int> focuses;          // the focus element of every dialog shown
    int vsyncs = 0;
@@ -65,6 +66,9 @@ void TestExpectColour(const float *c, float r, float g, float b, const std::stri
 
 // Expects polygon i of the model to have exactly the corners given, in order.
 void TestExpectCorners(int i, const std::vector<int> &corners);
+
+// The bounding box of what is not black in the rows above rows of bmp (all when 0), as (x1, y1, x2, y2).
+std::vector<int> TestExtent(BITMAP *bmp, int rows = 0);
 
 /* TestFacingVolume: the model's volume as its polygons face, each as the fan
    from its first corner: positive when they face out by the editor's rule

@@ -8,6 +8,9 @@
 #include <sys/resource.h>
 #include <vector>
 #include <map>
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include "formats/formats.h"
 #include "formats/tmd.h"
 #include "model/model.h"
@@ -555,7 +558,9 @@ TEST_F(TmdTest, RefusedFilesLeaveTheModelEmpty)
       {field(24, 0xFFFFFF), 8, "TMD file ends inside its normals! Aborting load...\n"},
       {field(28, good.size() - 11), 8, "TMD packets lie outside the file! Aborting load...\n"},
       // More packets than the file holds: the walk stops at the end, not past it.
-      {field(32, 1000), 8, "TMD file ends inside packet "},
+      {field(32, 12), 8, "TMD file ends inside packet 8! Aborting load...\n"},
+      // More than it has room for: refused before the walk.
+      {field(32, 1000), 8, "TMD objects name 1000 packets, more than the file holds! Aborting load...\n"},
       {field(40, 0x2000FF04), 8, "TMD file ends inside packet 0! Aborting load...\n"},
       {field(16, 2051), 6, nullptr},
       {field(16, 0xFFFFFF), 6, nullptr},
@@ -629,35 +634,52 @@ TEST_F(TmdTest, ReaderTakesAsManyAsTheModelHolds)
    EXPECT_EQ(mymodel.numverts, 0);
 }
 
-// A file of one normal per polygon corner holds more than the model's slots:
-// it loads with the first normals, and the corners past them name none.
-TEST_F(TmdTest, NormalsPastTheModelsSlotsAreNotKeptAndNoneIsNamed)
+// A file of one normal per polygon corner keeps them all (four slots for
+// each polygon slot); past the model's slots the rest are not kept, the
+// corners naming them name none, and the status line says how many.
+TEST_F(TmdTest, EveryNormalIsKeptUpToTheModelsSlots)
 {
    TmdFixture t;
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
-   for (int i = 0; i < 2052; i++)
-      t.norms.push_back({0, 0, i == 2049 ? -4096 : 4096});
-   t.Packet(0x30000406, {W(1, 1, 1, 0x30), H(2049, 0), H(2050, 1), H(2051, 2)});
-   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(2051, 0), H(1, 2)});
+   for (int i = 0; i < MAXNORMS + 2; i++)
+      t.norms.push_back({i % 4096, 0, i == MAXNORMS - 1 ? -4096 : 4096});
+   t.Packet(0x30000406, {W(1, 1, 1, 0x30), H(MAXNORMS - 1, 0), H(MAXNORMS, 1), H(2500, 2)});
+   t.Packet(0x20000304, {W(1, 1, 1, 0x20), H(MAXNORMS + 1, 0), H(1, 2)});
    std::string log;
    ASSERT_EQ(LoadBytes(t.Bytes(), &log), 0);
-   EXPECT_EQ(mymodel.numnorms, 2050);
-   EXPECT_FLOAT_EQ(mymodel.norm[2049].z, -1.0f);
-   EXPECT_EQ(tmdstats.filenorms, 2052);
+   EXPECT_EQ(mymodel.numnorms, MAXNORMS);
+   EXPECT_FLOAT_EQ(mymodel.norm[MAXNORMS - 1].z, -1.0f);
+   EXPECT_FLOAT_EQ(mymodel.norm[2500].x, 2500 / 4096.0f);
+   EXPECT_EQ(tmdstats.filenorms, MAXNORMS + 2);
+   EXPECT_EQ(tmdstats.keptnorms, MAXNORMS);
    ASSERT_EQ(mymodel.numpolys, 2);
-   EXPECT_EQ(mymodel.poly[0].nidx[2], 2049);
+   EXPECT_EQ(mymodel.poly[0].nidx[2], MAXNORMS - 1);
+   EXPECT_EQ(mymodel.poly[0].nidx[0], 2500);
    EXPECT_EQ(mymodel.poly[0].nidx[1], -1);
-   EXPECT_EQ(mymodel.poly[0].nidx[0], -1);
    EXPECT_EQ(mymodel.poly[1].nidx[0], -1);
-   EXPECT_NE(log.find("2052 normals in the object: the first 2050 kept.\n"), std::string::npos);
+   EXPECT_NE(log.find("8202 normals in the object: the first 8200 kept.\n"), std::string::npos);
+   EXPECT_STREQ(loadnote, ", not kept: 2 normals");
 
    // Saved again, every packet names a normal the file holds.
    std::string file = SaveBytes();
    DecodedTmd d = Decode(file);
    ExpectSound(file, d);
    ASSERT_EQ(d.packets.size(), 2u);
-   EXPECT_EQ(d.packets[0].at("Norm0"), 2049u);
-   EXPECT_GE(d.head[6], 2051u);
+   EXPECT_EQ(d.packets[0].at("Norm0"), (unsigned)MAXNORMS - 1);
+   EXPECT_EQ(d.packets[0].at("Norm2"), 2500u);
+   EXPECT_GE(d.head[6], (unsigned)MAXNORMS + 1);
+
+   // The giulieta case: more normals than polygon slots, all kept, so a file read saves as it was.
+   TmdFixture g;
+   g.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   for (int i = 0; i < 2400; i++)
+      g.norms.push_back({0, (i * 7) % 4096, 4096 - (i * 7) % 4096});
+   for (int i = 0; i < 800; i++)
+      g.Packet(0x30000406, {W(1, 2, 3, 0x30), H(3 * i, 0), H(3 * i + 1, 1), H(3 * i + 2, 2)});
+   std::string original = g.Bytes();
+   ASSERT_EQ(LoadBytes(original), 0);
+   EXPECT_STREQ(loadnote, "");
+   EXPECT_EQ(SaveBytes(), original);
 }
 
 TEST_F(TmdTest, RealFilesLoadWithWhatTheyHold)
@@ -797,7 +819,10 @@ TEST_F(TmdTest, WriterSplitsAndOrdersCornersAsTheFormatDoes)
    }
 }
 
-TEST_F(TmdTest, WriterEncodesColoursTexturesAndOutOfRangeValues)
+/* Every field in file units: a value within 0.01 of a whole unit is that
+   unit (what a few decimals of text leave of a file's own values), any other
+   is truncated toward zero, as the editor's 0.5 always gave colour 127. */
+TEST_F(TmdTest, WriterEncodesColoursTexturesAndCoordinatesInFileUnits)
 {
    // Page 3 moved to VRAM (640, 256), 8-bit, ABR 1, its CLUT at (16, 480).
    psxtex[3].vramx = 640;
@@ -805,61 +830,152 @@ TEST_F(TmdTest, WriterEncodesColoursTexturesAndOutOfRangeValues)
    psxtex[3].mode = 9;
    psxtex[3].abr = 1;
    psxtex[3].clutx = 16;
-   SetVerts({{0, 0, 0}, {-512.0f, 511.99f, 1024.0f}, {-1e30f, 3e38f, 513.0f}, {0.5f, -0.75f, 0.015f}});
-   AddNorm(0.5f, -1.0f, 2.0f);
+   SetVerts({{0, 0, 0}, {-512.0f, 511.99f, 511.984f}, {0.0156f, -0.0156f, 0.015f}, {0.5f, -0.75f, -511.9999f}});
+   AddNorm(0.5f, -0.99999f, 0.9999999f);
    Poly *g = AddPoly({0, 1, 2}, 0, 1);
-   const float corners[3][3] = {{1, 0, 0}, {0, 0, 0}, {2.0f, -0.5f, 1e9f}};
+   const float corners[3][3] = {{1, 0, 0}, {0.784f, 0.7843137f, 200 / 255.0f}, {0.5f, 1.00001f, -0.0001f}};
    memcpy(g->vcolour, corners, sizeof(corners));
    Poly *t = AddPoly({0, 1, 2, 3}, 1, 2);
    t->texture = 3;
-   const float uv[4][2] = {{0.99f, 255.9f}, {261, -1}, {1e9f, -3e38f}, {17.5f, 0}};
+   const float uv[4][2] = {{0.98f, 255.9f}, {254.995f, 1.005f}, {0.0f, 12.25f}, {17.5f, 0}};
    memcpy(t->texvert, uv, sizeof(uv));
    Poly *c = AddPoly({3, 2, 1}, 1, 0);
-   c->colour[0] = -0.5f;
-   c->colour[1] = 1.5f;
+   c->colour[0] = 0.0f;
+   c->colour[1] = 1.0f;
    c->colour[2] = 0.999f;
    std::string file = SaveBytes();
    DecodedTmd d = Decode(file);
    ExpectSound(file, d);
    ASSERT_EQ(d.packets.size(), 3u);
 
-   // Slot 0 red: packet vertex 2 carries it.
+   // Slot 0 red: packet vertex 2 carries it; slot 1 is packet vertex 1.
    const Packet &grad = d.packets[0];
    EXPECT_EQ(grad.word, 0x20040506u);
    EXPECT_EQ(grad.at("R2"), 255u);
-   EXPECT_EQ(grad.at("R0"), 254u);     // 2.0 x 255 = 510, low bits
-   EXPECT_EQ(grad.at("G0"), 0x81u);    // -0.5 x 255 truncates to -127
-   EXPECT_EQ(grad.at("B0"), 0u);       // 1e9 x 255 is a multiple of 256
+   EXPECT_EQ(grad.at("R1"), 199u);     // 0.784 x 255 = 199.92, truncated
+   EXPECT_EQ(grad.at("G1"), 200u);     // 0.7843137 x 255 = 199.99999
+   EXPECT_EQ(grad.at("B1"), 200u);
+   EXPECT_EQ(grad.at("R0"), 127u);     // 127.5, truncated
+   EXPECT_EQ(grad.at("G0"), 255u);
+   EXPECT_EQ(grad.at("B0"), 0u);
 
    const Packet &tex = d.packets[1];
    EXPECT_EQ(tex.word, 0x3C00080Cu);
    EXPECT_EQ(tex.at("TSB"), 186u);
    EXPECT_EQ(tex.at("CBA"), 30721u);
-   const unsigned u[4] = {0, 5, 0, 17}, v[4] = {255, 255, 0, 0};   // by slot; packets hold slots 0 3 1 2
+   const unsigned u[4] = {0, 255, 0, 17}, v[4] = {255, 1, 12, 0};   // by slot; packets hold slots 0 3 1 2
    const unsigned packetu[4] = {u[0], u[3], u[1], u[2]}, packetv[4] = {v[0], v[3], v[1], v[2]};
    for (int j = 0; j < 4; j++) {
       EXPECT_EQ(tex.at("U" + std::to_string(j)), packetu[j]) << j;
       EXPECT_EQ(tex.at("V" + std::to_string(j)), packetv[j]) << j;
    }
    const Packet &col = d.packets[2];
-   EXPECT_EQ(col.at("R"), 0x81u);
-   EXPECT_EQ(col.at("G"), 0x7Eu);      // 382 keeps its low byte
+   EXPECT_EQ(col.at("R"), 0u);
+   EXPECT_EQ(col.at("G"), 255u);
    EXPECT_EQ(col.at("B"), 254u);
    EXPECT_EQ(col.at("M"), 0x30u);
 
-   // Coordinates: x 64, y reversed, low 16 bits of whatever the value is.
+   // Coordinates: x 64, y reversed.
    ASSERT_EQ(d.verts.size(), 4u);
    EXPECT_EQ(d.verts[1].x, -32768);
    EXPECT_EQ(d.verts[1].y, -32767);    // -511.99 x 64 = -32767.36
-   EXPECT_EQ(d.verts[1].z, 0);         // 65536
-   EXPECT_EQ(d.verts[2].x, 0);         // -1e30 x 64 is a multiple of 65536
-   EXPECT_EQ(d.verts[2].z, -32704);    // 32832
+   EXPECT_EQ(d.verts[1].z, 32766);     // 32766.976
+   EXPECT_EQ(d.verts[2].x, 1);         // 0.9984
+   EXPECT_EQ(d.verts[2].y, 1);
+   EXPECT_EQ(d.verts[2].z, 0);         // 0.96
    EXPECT_EQ(d.verts[3].x, 32);
    EXPECT_EQ(d.verts[3].y, 48);
-   EXPECT_EQ(d.verts[3].z, 0);
+   EXPECT_EQ(d.verts[3].z, -32768);    // -32767.9936
    EXPECT_EQ(d.norms[0].x, 2048);
-   EXPECT_EQ(d.norms[0].y, 4096);
-   EXPECT_EQ(d.norms[0].z, 8192);
+   EXPECT_EQ(d.norms[0].y, 4095);      // 4095.959, truncated
+   EXPECT_EQ(d.norms[0].z, 4096);      // 4095.9995
+}
+
+/* A value its field cannot hold is refused, never wrapped: the save makes no
+   file and says which value and what the format holds; for coordinates
+   alone it gives the factor that scales the model to fit. */
+TEST_F(TmdTest, SaveRefusesValuesItsFieldsCannotHold)
+{
+   struct Case {
+      const char *what;
+      void (*spoil)(void);
+      const char *note;
+      bool scalable;
+   } cases[] = {
+      {"x 600", [] { mymodel.vert[2].x = 600.0f; }, "Not saved - vertex 2 x is 600: a .TMD holds -512 to 511.98!", true},
+      {"z -512.02", [] { mymodel.vert[1].z = -512.02f; }, "Not saved - vertex 1 z is -512.02: a .TMD holds -512 to 511.98!",
+       true},
+      // y is reversed in the file: 512 is -32768 there, -512 would be 32768.
+      {"y -512", [] { mymodel.vert[0].y = -512.0f; }, "Not saved - vertex 0 y is -512: a .TMD holds -511.98 to 512!", true},
+      {"colour 1.01", [] { mymodel.poly[0].colour[1] = 1.01f; },
+       "Not saved - polygon 0 colour is 1.01: a .TMD holds 0 to 1!", false},
+      {"colour -0.01", [] { mymodel.poly[0].colour[2] = -0.01f; },
+       "Not saved - polygon 0 colour is -0.01: a .TMD holds 0 to 1!", false},
+      {"corner colour", [] { mymodel.poly[1].vcolour[2][0] = 2.0f; },
+       "Not saved - polygon 1 corner colour is 2: a .TMD holds 0 to 1!", false},
+      {"u 256", [] { mymodel.poly[2].texvert[1][0] = 256.0f; },
+       "Not saved - polygon 2 texture u is 256: a .TMD holds 0 to 255!", false},
+      {"v -1", [] { mymodel.poly[2].texvert[0][1] = -1.0f; },
+       "Not saved - polygon 2 texture v is -1: a .TMD holds 0 to 255!", false},
+      {"normal 8", [] { mymodel.norm[0].z = 8.0f; }, "Not saved - normal 0 z is 8: a .TMD holds -8 to 7.9998!", false},
+      // Values the packets do not write are not refused.
+      {"unused", [] { mymodel.poly[1].colour[0] = 9.0f; mymodel.poly[0].texvert[0][0] = 999.0f; }, nullptr, false},
+      {"both", [] { mymodel.vert[2].x = 600.0f; mymodel.poly[0].colour[1] = 1.01f; },
+       "Not saved - polygon 0 colour is 1.01: a .TMD holds 0 to 1!", false},
+   };
+   std::string path = TestTempPath("refused.TMD");
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.what);
+      SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}});
+      AddNorm(0, 0, -1);
+      AddPoly({0, 1, 2}, 0, 0)->colour[0] = 1.0f;
+      AddPoly({0, 1, 2}, 1, 1);
+      AddPoly({0, 1, 2, 3}, 0, 2);
+      c.spoil();
+      TestWriteFile(path, "old contents");
+      savenote[0] = '\0';
+      std::string log;
+      int r = RunOn(SaveTMD2, path, &log);
+      if (!c.note) {
+         EXPECT_EQ(r, 0);
+         continue;
+      }
+      EXPECT_EQ(r, 9);
+      EXPECT_STREQ(savenote, c.note);
+      EXPECT_NE(log.find(c.note), std::string::npos);
+      EXPECT_EQ(TestReadFile(path), "old contents");
+      // The look before a save finds the same, but for the normals, which the save may compute afresh.
+      savenote[0] = '\0';
+      bool normal = std::string(c.what) == "normal 8";
+      EXPECT_EQ(TmdUnfit(), normal ? 0 : 9);
+      if (!normal) {
+         EXPECT_STREQ(savenote, c.note);
+      }
+      EXPECT_EQ(savefit > 0.0f, c.scalable);
+      if (!c.scalable)
+         continue;
+      // Scaled by the factor offered, the model saves; its largest reach just fits.
+      ScaleModel(savefit);
+      ASSERT_EQ(RunOn(SaveTMD2, path), 0);
+      DecodedTmd d = Decode(TestReadFile(path));
+      int reach = 0;
+      for (const Xyz &v : d.verts)
+         reach = std::max(reach, std::max(abs(v.x), std::max(abs(v.y), abs(v.z))));
+      EXPECT_GE(reach, 32700);
+   }
+
+   // Through SaveModel, before any question is asked or any file made.
+   SetVerts({{0, 0, 0}, {700, 0, 0}, {0, 1, 0}});
+   AddPoly({0, 1, 2});
+   TestWriteFile(path, "old contents");
+   ScriptedUi script;
+   TestUseScript(&script);
+   int r = RunOn(SaveModel, path);
+   TestRestoreUi();
+   EXPECT_EQ(r, 9);
+   EXPECT_TRUE(script.alertsasked.empty());
+   EXPECT_EQ(TestReadFile(path), "old contents");
+   EXPECT_NEAR(savefit, 511.98f / 700, 1e-6);
 }
 
 TEST_F(TmdTest, PolygonsThatChooseNoKindAreNotCounted)
@@ -1008,9 +1124,10 @@ TEST_F(TmdTest, WriterMakesTheNormalsTheModelLacks)
          testing::internal::CaptureStderr();
          CalculateNormals();
          testing::internal::GetCapturedStderr();
-         for (int i = 0; i < 2; i++)
+         // CalculateNormals leaves the corners naming none; some files name the polygon's own at every corner.
+         for (int i = 0; i < 2 && c.calculated == 2; i++)
             for (int k = 1; k < 3; k++)
-               mymodel.poly[i].nidx[k] = (short)(c.calculated == 2 ? i : 1 - i);
+               mymodel.poly[i].nidx[k] = (short)i;
       }
       Model before = mymodel;
       std::string file = SaveBytes();
@@ -1112,7 +1229,7 @@ int SlotOf(int numverts, int k)
 /* Each kind of the format's tables, alone and with each option bit: the
    packet is made from the table's layout here, the polygon read from it is
    checked field by field, and the file written from that polygon holds the
-   very same packet (the mode-only unlit triangle with its proper flag). */
+   very same packet, the mode-only unlit triangle too. */
 TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
 {
    for (const auto &l : layouts) {
@@ -1200,8 +1317,8 @@ TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
          std::string packet;
          for (unsigned long w : words)
             Put32(packet, w);
-         unsigned long written = modeonly ? 0x21010304 : word;
-         EXPECT_EQ(d.packets[0].word, written);
+         // The mode-only unlit triangle too: a user's engine may switch on its flag.
+         EXPECT_EQ(d.packets[0].word, word);
          EXPECT_EQ(file.substr(40 + 4, packet.size()), packet);
       }
    }
@@ -1412,10 +1529,23 @@ TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
    EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u) << "a polygon on another page keeps its words";
 }
 
-/* Every sample file comes back as it was: the same header words, vertices,
-   normals, colours and texture words; only the object's scale, which the
-   editor does not keep, is its own. */
-TEST_F(TmdTest, SampleFilesLoadEveryPacketAndWriteTheSamePackets)
+namespace {
+
+// The model saved as .3DO, read back from it, and saved as .TMD: that file.
+std::string SavedThrough3do()
+{
+   std::string text = TestTempPath("through.3DO");
+   EXPECT_EQ(RunOn(Save3DO, text), 0);
+   ResetModel();
+   EXPECT_EQ(RunOn(Load3DO, text), 0);
+   return SaveBytes();
+}
+
+}  // namespace
+
+/* Every sample file comes back as it was, byte for byte: saved again, and
+   through a .3DO and back, which carries what the .TMD held. */
+TEST_F(TmdTest, SampleFilesWriteBackByteForByteAlsoThroughA3do)
 {
    for (const char *name : {"allan.tmd", "face_l.tmd", "octagon.tmd", "wall1.tmd", "T_00.TMD"}) {
       SCOPED_TRACE(name);
@@ -1426,12 +1556,213 @@ TEST_F(TmdTest, SampleFilesLoadEveryPacketAndWriteTheSamePackets)
          decoded += tmdstats.kind[k];
       EXPECT_EQ(decoded, tmdstats.packets);
       EXPECT_EQ(mymodel.numpolys, tmdstats.packets);
-      std::string file = SaveBytes();
-      ASSERT_EQ(file.size(), original.size());
-      EXPECT_EQ(file.substr(0, 36), original.substr(0, 36));
-      EXPECT_EQ(file.substr(40), original.substr(40));
+      EXPECT_EQ(SaveBytes(), original);
+      EXPECT_EQ(SavedThrough3do(), original);
    }
    ASSERT_EQ(RunOn(LoadModel, samples + "octagon.tmd"), 0);
    for (int i = 0; i < mymodel.numpolys; i++)
       EXPECT_EQ(mymodel.poly[i].semitrans, 1) << i;
+}
+
+namespace {
+
+/* A file laid out block by block as a test says: each block is an object's
+   packets ('p'), vertices ('v') or normals ('n'), in the order given; an
+   empty block is not placed but takes the offset given for it. Records
+   carry the pad half-words given. */
+struct Layout {
+   struct Object {
+      TmdFixture t;
+      std::vector<unsigned> vertpads, normpads;
+      long emptyat[3] = {-1, -1, -1};   // packets, vertices, normals: the offset of an empty one, -1 where it goes
+      unsigned long scale = 7;
+   };
+   std::vector<Object> objects;
+   std::vector<std::pair<int, char>> order;
+
+   std::string Bytes() const
+   {
+      std::vector<std::array<std::string, 3>> blocks(objects.size());
+      for (size_t o = 0; o < objects.size(); o++) {
+         const Object &ob = objects[o];
+         blocks[o][0] = ob.t.packets;
+         for (size_t i = 0; i < ob.t.verts.size(); i++) {
+            const Xyz &v = ob.t.verts[i];
+            Put16(blocks[o][1], v.x); Put16(blocks[o][1], v.y); Put16(blocks[o][1], v.z);
+            Put16(blocks[o][1], i < ob.vertpads.size() ? ob.vertpads[i] : 0);
+         }
+         for (size_t i = 0; i < ob.t.norms.size(); i++) {
+            const Xyz &n = ob.t.norms[i];
+            Put16(blocks[o][2], n.x); Put16(blocks[o][2], n.y); Put16(blocks[o][2], n.z);
+            Put16(blocks[o][2], i < ob.normpads.size() ? ob.normpads[i] : 0);
+         }
+      }
+      std::vector<std::array<long, 3>> at(objects.size(), {-1, -1, -1});
+      std::string body;
+      long pos = 28L * objects.size();
+      for (auto &b : order) {
+         int k = b.second == 'p' ? 0 : b.second == 'v' ? 1 : 2;
+         at[b.first][k] = pos;
+         body += blocks[b.first][k];
+         pos += (long)blocks[b.first][k].size();
+      }
+      std::string s;
+      Put32(s, 0x41);
+      Put32(s, 0);
+      Put32(s, objects.size());
+      for (size_t o = 0; o < objects.size(); o++) {
+         const Object &ob = objects[o];
+         long top[3];
+         for (int k = 0; k < 3; k++)
+            top[k] = at[o][k] >= 0 ? at[o][k] : ob.emptyat[k] >= 0 ? ob.emptyat[k] : pos;
+         Put32(s, top[1]); Put32(s, ob.t.verts.size());
+         Put32(s, top[2]); Put32(s, ob.t.norms.size());
+         Put32(s, top[0]); Put32(s, ob.t.numprim);
+         Put32(s, ob.scale);
+      }
+      return s + body;
+   }
+};
+
+}  // namespace
+
+/* What a file holds beyond the model's own data comes back as it was: the
+   order of its blocks, where its empty blocks point, each object's scale,
+   empty objects, the pads of its records; the same through a .3DO. */
+TEST_F(TmdTest, AFileReadIsWrittenBackAsItWasLaidOut)
+{
+   Layout::Object a, b, empty, c;
+   a.t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
+   a.t.norms = {{0, 0, 4096}};
+   a.t.Packet(0x20000304, {W(1, 2, 3, 0x20), H(0, 0), H(1, 2)});
+   a.vertpads = {0x1234, 0, 0xFFFF};
+   a.normpads = {7};
+   a.scale = 0;
+   b.t.verts = {{0, 0, 64}, {64, 0, 64}, {64, 64, 64}, {0, 64, 64}};
+   b.t.Packet(0x21000304, {W(4, 5, 6, 0x21), H(0, 1), H(2, 0)});   // unlit by its mode alone
+   b.t.Packet(0x29010305, {W(4, 5, 6, 0x29), H(0, 1), H(2, 3)});
+   b.emptyat[2] = 0;   // no normals: the offset points at the file's start
+   b.scale = 12;
+   empty.scale = 0xFFFFFFFF;
+   c.t.verts = {{5, 5, 5}, {6, 6, 6}, {7, 7, 7}};
+   c.t.norms = {{4096, 0, 0}, {0, 4096, 0}};
+   c.t.Packet(0x30000406, {W(7, 8, 9, 0x30), H(1, 0), H(0, 1), H(1, 2)});
+   c.normpads = {0, 0x8000};
+   struct Case {
+      const char *what;
+      std::vector<std::pair<int, char>> order;
+   } cases[] = {
+      {"packets first, then every object's vertices, then the normals",
+       {{0, 'p'}, {1, 'p'}, {3, 'p'}, {0, 'v'}, {1, 'v'}, {3, 'v'}, {0, 'n'}, {3, 'n'}}},
+      {"records before packets", {{0, 'v'}, {0, 'n'}, {0, 'p'}, {1, 'v'}, {1, 'p'}, {3, 'n'}, {3, 'v'}, {3, 'p'}}},
+      {"objects backwards", {{3, 'p'}, {3, 'v'}, {3, 'n'}, {1, 'p'}, {1, 'v'}, {0, 'p'}, {0, 'v'}, {0, 'n'}}},
+   };
+   for (const Case &cs : cases) {
+      SCOPED_TRACE(cs.what);
+      Layout l;
+      l.objects = {a, b, empty, c};
+      l.order = cs.order;
+      const std::string original = l.Bytes();
+      std::string log;
+      ASSERT_EQ(LoadBytes(original, &log), 0) << log;
+      ASSERT_EQ(mymodel.numpolys, 4);
+      EXPECT_EQ(mymodel.poly[1].modeunlit, 1);
+      EXPECT_EQ(mymodel.vert[0].pad, 0x1234);
+      EXPECT_EQ(SaveBytes(), original);
+      EXPECT_EQ(SavedThrough3do(), original);
+   }
+
+   // Edited, the file keeps its order: a polygon more in object 0 moves what follows it.
+   Layout l;
+   l.objects = {a, b, empty, c};
+   l.order = cases[0].order;
+   ASSERT_EQ(LoadBytes(l.Bytes()), 0);
+   Poly *p = &mymodel.poly[mymodel.numpolys++];
+   *p = mymodel.poly[0];
+   l.objects[0].t.Packet(0x20000304, {W(1, 2, 3, 0x20), H(0, 0), H(1, 2)});
+   EXPECT_EQ(SaveBytes(), l.Bytes());
+   // An object read alone keeps its scale, and takes the writer's own layout.
+   tmdobject = 1;
+   int r = LoadBytes(l.Bytes());
+   tmdobject = -1;
+   ASSERT_EQ(r, 0);
+   DecodedTmd d = Decode(SaveBytes());
+   EXPECT_EQ(d.head[2], 1u);
+   EXPECT_EQ(d.head[7], 28u);
+   EXPECT_EQ(d.head[9], 12u);
+   EXPECT_EQ(d.head[5], d.head[3] + 8 * d.head[4]);
+   // A model made here is one object of scale 7, as before.
+   SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+   AddNorm(0, 0, -1);
+   AddPoly({0, 1, 2});
+   std::string file = SaveBytes();
+   ExpectSound(file, Decode(file));
+}
+
+/* A polygon of one object on another's vertices takes copies of them into
+   its object's records; past the model's vertex slots the file would not
+   load again whole, and the save says so, as it does for polygons. */
+TEST_F(TmdTest, AFileOfMoreVertexRecordsThanALoadTakesIsSavedAndSaidSo)
+{
+   auto shared = [](int count) {
+      std::vector<std::array<float, 3>> v;
+      for (int i = 0; i < count; i++)
+         v.push_back({(float)(i % 50), (float)(i / 50), 0});
+      SetVerts(v);
+      AddNorm(0, 0, -1);
+      // Object 1's polygons stand on object 0's vertices.
+      for (int i = 0; i + 2 < count; i += 3) {
+         Poly *p = AddPoly({i, i + 1, i + 2});
+         p->object = 1;
+      }
+      savenote[0] = '\0';
+   };
+   shared(1500);
+   std::string file = SaveBytes();
+   DecodedTmd o1 = Decode(file, 1);
+   EXPECT_EQ(o1.verts.size(), 1500u);
+   EXPECT_STREQ(savenote, "Saved, but the file holds 3000 vertices: more than a load takes (2050)!");
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 6);
+   shared(1000);
+   SaveBytes();
+   EXPECT_STREQ(savenote, "");
+   EXPECT_EQ(RunOn(LoadTMD, TestTempPath("out.TMD")), 0);
+}
+
+/* However many objects name one list of packets, the work stays in step
+   with the file's size: 1024 objects over one list of 262,144 packets are
+   refused at once, and one object of as many packets walks them once. */
+TEST_F(TmdTest, TheWalkIsBoundedByTheFilesSize)
+{
+   std::string packets;
+   for (int i = 0; i < 262144; i++)
+      Put32(packets, 0x20FF0000);   // a flag no kind has: skipped
+   auto file = [&](int objects) {
+      std::string s;
+      Put32(s, 0x41);
+      Put32(s, 0);
+      Put32(s, objects);
+      unsigned long prim = 28ul * objects, end = prim + packets.size();
+      for (int o = 0; o < objects; o++) {
+         Put32(s, end); Put32(s, 0); Put32(s, end); Put32(s, 0); Put32(s, prim); Put32(s, 262144); Put32(s, 7);
+      }
+      return s + packets;
+   };
+   for (int objects : {1024, 1}) {
+      SCOPED_TRACE(objects);
+      std::string log;
+      auto start = std::chrono::steady_clock::now();
+      int r = LoadBytes(file(objects), &log);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      if (objects > 1) {
+         EXPECT_EQ(r, 8);
+         EXPECT_NE(log.find("TMD objects name 268435456 packets, more than the file holds! Aborting load...\n"),
+                   std::string::npos);
+         EXPECT_LT(seconds, 0.5);
+      } else {
+         EXPECT_EQ(r, 0);
+         EXPECT_EQ(tmdstats.skipped, 262144);
+         EXPECT_LT(seconds, 5.0);
+      }
+   }
 }

@@ -243,11 +243,11 @@ TEST_F(UndoRedo, EveryCommandUndoesToTheModelBeforeAndRedoesToTheOneAfter)
           s->files = {File("undo_tri.3DO", "vert 0 0 0\nvert 1 0 0\nvert 0 2 0\npoly 3 1 2 3 none\nend\n")};
           Click(ls, 31);
        }, 1},
-      // The resize after a load is part of the load's step.
+      // A large model keeps its coordinates: the views fit it.
       {"Load", [](LoopState *ls, ScriptedUi *s) {
           s->files = {File("undo_big.3DO", "vert 0 0 0\nvert 40 0 0\nvert 0 10 0\npoly 3 1 2 3 none\nend\n")};
           Click(ls, 31);
-          EXPECT_FLOAT_EQ(mymodel.vert[1].x, 20.0f);
+          EXPECT_FLOAT_EQ(mymodel.vert[1].x, 40.0f);
        }, 1},
    };
    int redokeys = 0;

@@ -426,7 +426,7 @@ TEST_F(Views, RefreshViewsRedrawsFramesAndWindowsButNotTheButtonStrip)
    EXPECT_EQ(Px(398, 383), makecol(0, 128, 255));
    EXPECT_EQ(Px(200, 390), makecol(0, 0, 255));
    EXPECT_EQ(Px(399, 395), makecol(0, 0, 255));
-   EXPECT_GE(script.vsyncs, 2);
+   EXPECT_EQ(script.vsyncs, 0) << "drawing waits for nothing: the main loop's pass shows it after its one wait";
 }
 
 }  // namespace

@@ -1,13 +1,21 @@
 // Tests of the command-line converter, run as the built program.
 #include <gtest/gtest.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <stb_image.h>
+#include <vector>
 #include "testenv.h"
+#include "model/model.h"
+#include "formats/formats.h"
+#include "render/console.h"
+#include "render/render.h"
 #include "textures/textures.h"
 
 static const std::string fixtures = std::string(VYK_SOURCE_DIR) + "/tests/data/3do/";
@@ -68,7 +76,7 @@ TEST(Vykconv, ConvertAnswersTheNormalsQuestionFromItsOption)
    } cases[] = {
       {"", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
       {"--no-normals", "norm 0.000 0.000 -1.000\r\nnorm 0.600 0.000 -0.800\r\n"},
-      {"--normals", "norm 0.000 -0.447 -0.894\r\n"},
+      {"--normals", "norm 0.000 -0.4472136 -0.8944272\r\n"},
    };
    int n = 0;
    for (const Case &c : cases) {
@@ -252,17 +260,71 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
    ConvRun text = Vykconv("-q info '" + fixtures + "gradtex.3DO'");
    EXPECT_EQ(text.out.find("packets"), std::string::npos);
 
-   // Through .3DO and back, a TMD keeps its header and packets (its coordinates
-   // only to the text's three decimals); a TMD written again is the same file.
-   std::string direct = ConvTmp("direct.TMD"), again = ConvTmp("again.TMD"), via = ConvTmp("via.3DO"),
-               back = ConvTmp("back.TMD");
+   // Written again, directly and through .3DO and back, a TMD is the same file.
+   std::string direct = ConvTmp("direct.TMD"), via = ConvTmp("via.3DO"), back = ConvTmp("back.TMD");
+   const std::string original = Slurp(tmd + "T_00.TMD");
    EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + direct + "'").status, 0);
-   EXPECT_EQ(Vykconv("-q convert '" + direct + "' '" + again + "'").status, 0);
-   EXPECT_EQ(Slurp(again), Slurp(direct));
-   EXPECT_EQ(Slurp(direct).size(), 112u);
+   EXPECT_EQ(Slurp(direct), original);
    EXPECT_EQ(Vykconv("-q convert '" + tmd + "T_00.TMD' '" + via + "'").status, 0);
-   EXPECT_EQ(Vykconv("-q --normals convert '" + via + "' '" + back + "'").status, 0);
-   EXPECT_EQ(Slurp(back).substr(0, 72), Slurp(direct).substr(0, 72));
+   EXPECT_EQ(Vykconv("-q convert '" + via + "' '" + back + "'").status, 0);
+   EXPECT_EQ(Slurp(back), original);
+}
+
+static void WriteTmd(const std::string &path, int verts, int polys)
+{
+   std::string s;
+   auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+   put32(0x41); put32(0); put32(1);
+   unsigned long prim = 28, vert = prim + 16ul * polys, norm = vert + 8ul * verts;
+   put32(vert); put32(verts); put32(norm); put32(1); put32(prim); put32(polys); put32(7);
+   for (int i = 0; i < polys; i++) {
+      put32(0x20000304); put32(0x20010203); put32(0x00000000); put32(0x00020001);
+   }
+   for (int i = 0; i < verts; i++) {
+      put32((unsigned long)(i & 0x7FFF)); put32(0);
+   }
+   put32(0); put32(4096);
+   FILE *f = fopen(path.c_str(), "wb");
+   ASSERT_NE(f, nullptr);
+   fwrite(s.data(), 1, s.size(), f);
+   fclose(f);
+}
+
+/* A file past the model's limits: info prints what it holds, then refuses it
+   with the count that passes them. */
+TEST(Vykconv, InfoOfAFileTooLargePrintsItsCountsBeforeRefusing)
+{
+   struct Case {
+      int verts, polys, status;
+      const char *out, *err;
+   } cases[] = {
+      {3, 2100, 7, "vertices 3\nnormals 1\npolygons 2100\nobjects 1\n", "Too many polygons! (2100, at most 2050)"},
+      {2100, 2200, 6, "vertices 2100\nnormals 1\npolygons 2200\nobjects 1\n", "Too many vertices! (2100, at most 2050)"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.status);
+      std::string path = ConvTmp("large.TMD");
+      WriteTmd(path, c.verts, c.polys);
+      ConvRun r = Vykconv("-q info '" + path + "'");
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_EQ(r.out.substr(0, strlen(c.out)), c.out) << r.out;
+      EXPECT_NE(r.out.find("flat triangle one colour " + std::to_string(c.polys) + "\n"), std::string::npos);
+      EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+   }
+}
+
+// A value a .TMD cannot hold: no file, and the exit status and message say which.
+TEST(Vykconv, AConvertToAFormatThatCannotHoldAValueIsRefused)
+{
+   std::string in = ConvTmp("far.3DO"), out = ConvTmp("far.TMD");
+   FILE *f = fopen(in.c_str(), "wb");
+   ASSERT_NE(f, nullptr);
+   fputs("vert 0 0 0\nvert 600 0 0\nvert 0 1 0\npoly 3 1 2 3 none\nend\n", f);
+   fclose(f);
+   ConvRun r = Vykconv("-q convert '" + in + "' '" + out + "'");
+   EXPECT_EQ(r.status, 9);
+   EXPECT_NE(r.err.find("Not saved - vertex 1 x is 600: a .TMD holds -512 to 511.98!"), std::string::npos) << r.err;
+   EXPECT_FALSE(Exists(out));
 }
 
 static bool SamePages(int a, int b)
@@ -411,13 +473,18 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
                       "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
                       "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
-                      "scale 1\n");
+                      "triangle pairs joined into quads 0\nsimplified no\n");
 
    std::string ship = ConvTmp("ship.TMD");
    ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
    EXPECT_EQ(conv.status, 0) << conv.err;
    ConvRun tmd = Vykconv("-q info '" + ship + "'");
-   EXPECT_NE(tmd.out.find("polygons 12\nsolid 0\ncolour grad 0\ntexture 12\n"), std::string::npos) << tmd.out;
+   // Its 12 triangles are its 6 sides again, unless they are to stay triangles.
+   EXPECT_NE(tmd.out.find("polygons 6\nsolid 0\ncolour grad 0\ntexture 6\n"), std::string::npos) << tmd.out;
+   EXPECT_NE(tmd.out.find("flat quad textured 6\n"), std::string::npos) << tmd.out;
+   conv = Vykconv("-q --no-quads convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
+   EXPECT_EQ(conv.status, 0) << conv.err;
+   tmd = Vykconv("-q info '" + ship + "'");
    EXPECT_NE(tmd.out.find("flat triangle textured 12\n"), std::string::npos) << tmd.out;
 
    // As glTF, the page its texture landed on goes beside it.
@@ -427,7 +494,188 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
    EXPECT_TRUE(Exists(ConvTmp("ship.bin")));
    EXPECT_EQ(TestReadFile(ConvTmp("ship_page0.png")).substr(1, 3), "PNG");
 
-   ConvRun big = Vykconv("-q info '" + pkg + "OBJ/WusonOBJ.obj'");
-   EXPECT_EQ(big.status, 6);
-   EXPECT_NE(big.err.find("Too many vertices! (2117, at most 2050)"), std::string::npos) << big.err;
+   // One too large is simplified to fit, or to the count asked for, and
+   // both the converter and "info" say from what to what.
+   std::string small = ConvTmp("wuson.3DO");
+   ConvRun big = Vykconv("-q convert '" + pkg + "OBJ/WusonOBJ.obj' '" + small + "'");
+   EXPECT_EQ(big.status, 0) << big.err;
+   EXPECT_NE(big.err.find("simplified from 3732 to 1968 polygons and 1268 vertices (keeping its open edges), error "
+                          "0.22% of its size"),
+             std::string::npos)
+      << big.err;
+   ConvRun again = Vykconv("-q info '" + small + "'");
+   EXPECT_NE(again.out.find("vertices 1268\nnormals 0\npolygons 1968\n"), std::string::npos) << again.out;
+   big = Vykconv("-q --max-polys 300 info '" + pkg + "OBJ/WusonOBJ.obj'");
+   EXPECT_EQ(big.status, 0) << big.err;
+   EXPECT_NE(big.out.find("simplified keeping its open edges\nsimplified from polygons 3732 vertices 2117\n"
+                          "simplified to polygons "),
+             std::string::npos)
+      << big.out;
+   EXPECT_NE(big.out.find("simplification error 0."), std::string::npos) << big.out;
+   // One it cannot bring there is refused with the counts; the count must be one the model holds.
+   big = Vykconv("-q --no-quads --max-polys 1 info '" + pkg + "OBJ/box.obj'");
+   EXPECT_EQ(big.status, 7);
+   EXPECT_NE(big.err.find("Too many polygons! (6, simplified to 2, at most 1)"), std::string::npos) << big.err;
+   for (const char *bad : {"--max-polys 0", "--max-polys 2051", "--max-polys x", "--max-polys"}) {
+      SCOPED_TRACE(bad);
+      big = Vykconv(std::string(bad) + " info a.obj");
+      EXPECT_EQ(big.status, 64);
+      EXPECT_NE(big.err.find("--max-polys takes a polygon count 1..2050"), std::string::npos) << big.err;
+   }
+}
+
+// A load that takes a while shows its stage on a terminal, written over on one line, and nothing
+// of it where standard error is a file.
+TEST(Vykconv, ALongLoadShowsItsStageOnATerminal)
+{
+   if (system("command -v script >/dev/null 2>&1") != 0)
+      GTEST_SKIP() << "no script(1) to give the converter a terminal";
+   // A sheet of 400 x 400 squares cut into triangles: a second or two to read and simplify.
+   std::string big = ConvTmp("sheet.obj");
+   FILE *f = fopen(big.c_str(), "w");
+   ASSERT_TRUE(f);
+   const int n = 400;
+   for (int j = 0; j <= n; j++)
+      for (int i = 0; i <= n; i++)
+         fprintf(f, "v %d %g %d\n", i, sin(i / 9.0) * cos(j / 7.0), j);
+   for (int j = 0; j < n; j++)
+      for (int i = 0; i < n; i++) {
+         int a = j * (n + 1) + i + 1;
+         fprintf(f, "f %d %d %d\nf %d %d %d\n", a, a + 1, a + n + 2, a, a + n + 2, a + n + 1);
+      }
+   fclose(f);
+   std::string shown = ConvTmp("terminal");
+   std::string cmd = "script -qec \"'" + std::string(VYKCONV_PATH) + "' -q info '" + big + "'\" '" + shown +
+                     "' >/dev/null 2>&1 </dev/null";
+   ASSERT_EQ(system(cmd.c_str()), 0);
+   std::string terminal = Slurp(shown);
+   EXPECT_NE(terminal.find("\rvykconv: Simplifying the model... "), std::string::npos) << terminal;
+   // The line is cleared once the load is done, before the counts.
+   EXPECT_NE(terminal.find("\r\033[Kvertices "), std::string::npos) << terminal;
+
+   ConvRun file = Vykconv("info '" + big + "'");
+   EXPECT_EQ(file.status, 0);
+   EXPECT_EQ(file.err.find("\rvykconv:"), std::string::npos);
+   EXPECT_NE(file.out.find("\nsimplified from polygons 320000 vertices 160801\n"), std::string::npos) << file.out;
+}
+
+// A PNG's pixels as 8-bit red, green, blue; empty when it cannot be read.
+static std::vector<unsigned char> ReadPng(const std::string &path, int *w, int *h)
+{
+   int comp;
+   unsigned char *p = stbi_load(path.c_str(), w, h, &comp, 3);
+   std::vector<unsigned char> rgb;
+   if (p)
+      rgb.assign(p, p + (size_t)*w * *h * 3);
+   stbi_image_free(p);
+   return rgb;
+}
+
+// How many pixels of the picture differ from the bitmap's.
+static int Differing(const std::vector<unsigned char> &rgb, BITMAP *b)
+{
+   int n = 0;
+   for (int y = 0; y < b->h; y++)
+      for (int x = 0; x < b->w; x++) {
+         int c = getpixel(b, x, y);
+         const unsigned char *p = &rgb[3 * ((size_t)y * b->w + x)];
+         n += p[0] != getr16(c) || p[1] != getg16(c) || p[2] != getb16(c);
+      }
+   return n;
+}
+
+// The picture of either view, drawn headless, is the view's own of the model loaded and turned alike.
+TEST(Vykconv, RenderDrawsThePixelsOfEitherView)
+{
+   ScriptedUi script;
+   TestUseScript(&script);
+   TestBlankTexturePages();
+   std::string model = std::string(VYK_SOURCE_DIR) + "/examples/crate.3DO";
+   std::string list = std::string(VYK_SOURCE_DIR) + "/examples/crate.LST";
+   // As the converter loads it: the TIM onto its own page, the camera fitted, turned.
+   std::string copy = model;
+   ASSERT_EQ(TestRunLogged(LoadModel, copy), 0);
+   script.alerts = {1, 1};
+   ASSERT_EQ(LoadTextureList(list.c_str()), 0);
+   ResetCamera();
+   myinst.roty += 30.0f * 256 / 360;
+   myinst.rotx += -15.0f * 256 / 360;
+   static unsigned short vram[VRAMW * VRAMH];
+   BuildVram(vram);
+
+   struct Case {
+      std::string options;
+      int w, h;
+      bool editor;
+   } cases[] = {
+      {"", 320, 240, false},
+      {"--size 640x480", 640, 480, false},
+      {"--editor", 200, 200, true},
+      {"--editor --size 320x240", 320, 240, true},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.options);
+      std::string out = ConvTmp("render.png");
+      ConvRun r = Vykconv("-q render '" + model + "' '" + out + "' --list '" + list + "' --turn 30,-15 " + c.options);
+      ASSERT_EQ(r.status, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      int w = 0, h = 0;
+      std::vector<unsigned char> rgb = ReadPng(out, &w, &h);
+      ASSERT_EQ(w, c.w);
+      ASSERT_EQ(h, c.h);
+      BITMAP *b = create_bitmap_ex(16, c.w, c.h);
+      if (c.editor) {
+         ASSERT_EQ(DrawPerspFrame(b, c.w == 200), 0);
+      } else {
+         ConsoleSettings s;
+         ConsoleDefaults(&s);
+         s.width = c.w;
+         s.height = c.h;
+         ASSERT_GT(DrawConsoleView(&s, vram, b), 0);
+      }
+      EXPECT_EQ(Differing(rgb, b), 0);
+      // Something of the crate is there.
+      int lit = 0;
+      for (unsigned char v : rgb)
+         lit += v != 0;
+      EXPECT_GT(lit, c.w * c.h / 10);
+      destroy_bitmap(b);
+   }
+   TestRestoreUi();
+}
+
+TEST(Vykconv, RenderRefusesWhatItCannotDraw)
+{
+   std::string model = std::string(VYK_SOURCE_DIR) + "/examples/crate.3DO";
+   struct Case {
+      std::string args;
+      int status;
+      std::string says;
+   } cases[] = {
+      {"--size 300x240", 64, "the console view is 256, 320, 368, 512 or 640 x 240 or 480"},
+      {"--size 320", 64, "--size takes a size WxH"},
+      {"--size 0x10 --editor", 64, "--size takes a size WxH"},
+      {"--turn 30", 64, "--turn takes two angles"},
+      {"--list", 64, "--list takes"},
+      {"--list '" + ConvTmp("nolist.LST") + "'", 5, "nolist.LST"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.args);
+      std::string out = ConvTmp("refused.png");
+      unlink(out.c_str());
+      ConvRun r = Vykconv("-q render '" + model + "' '" + out + "' " + c.args);
+      EXPECT_EQ(r.status, c.status);
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+      EXPECT_FALSE(Exists(out));
+   }
+   // A list naming a picture that is not there: no picture passes for the model's.
+   std::string list = TestWriteFile(ConvTmp("missing.LST"), "gone.TIM\r\n");
+   std::string out = ConvTmp("missing.png");
+   ConvRun r = Vykconv("-q render '" + model + "' '" + out + "' --list '" + list + "'");
+   EXPECT_EQ(r.status, 5);
+   EXPECT_NE(r.err.find("1 of its pictures cannot be loaded"), std::string::npos) << r.err;
+   EXPECT_FALSE(Exists(out));
+   // A folder that cannot take the picture: the safe writer's 5.
+   r = Vykconv("-q render '" + model + "' '" + ConvTmp("no/such/folder.png") + "'");
+   EXPECT_EQ(r.status, 5);
 }

@@ -78,7 +78,7 @@ static void MakeExampleTriangle(void)
    p->vidx[0] = 0;
    p->vidx[1] = 1;
    p->vidx[2] = 2;
-   p->nidx[0] = 9;
+   p->nidx[0] = 0;
    p->filling = 0;
    p->colour[0] = 1.0f;
    p->colour[1] = 0.5f;
@@ -106,7 +106,7 @@ TEST(Load3do, ReadsEveryCommandFromCrlfAndLfFilesAlike)
 {
    for (const char *name : {"gradtex.3DO", "gradtex_lf.3do"}) {
       SCOPED_TRACE(name);
-      // A texture vertex the file does not give keeps what was there.
+      // A texture vertex the file does not give is as a new polygon's, whatever was there.
       mymodel.poly[1].texvert[1][0] = 77.0f;
       mymodel.poly[1].texvert[1][1] = 88.0f;
       std::string path = fixtures + name;
@@ -132,7 +132,7 @@ TEST(Load3do, ReadsEveryCommandFromCrlfAndLfFilesAlike)
       ExpectColour(q->colour, 0.9f, 0.1f, 0.2f, "quad colour");
       ExpectColour(q->vcolour[0], 1, 0, 0, "quad corner 1");
       ExpectColour(q->vcolour[1], 0, 1, 0, "quad corner 2");
-      ExpectColour(q->vcolour[2], 0, 0, 0, "quad corner 3, not in the file");
+      ExpectColour(q->vcolour[2], CornerGrey(2), CornerGrey(2), CornerGrey(2), "quad corner 3, not in the file");
       ExpectColour(q->vcolour[3], 0, 0, 1, "quad corner 4");
 
       const Poly *t = &mymodel.poly[1];
@@ -146,8 +146,9 @@ TEST(Load3do, ReadsEveryCommandFromCrlfAndLfFilesAlike)
       EXPECT_EQ(t->texture, 7);
       EXPECT_FLOAT_EQ(t->texvert[0][0], 10.0f);
       EXPECT_FLOAT_EQ(t->texvert[0][1], 20.0f);
-      EXPECT_FLOAT_EQ(t->texvert[1][0], 77.0f);
-      EXPECT_FLOAT_EQ(t->texvert[1][1], 88.0f);
+      EXPECT_FLOAT_EQ(t->texvert[1][0], 0.0f);
+      EXPECT_FLOAT_EQ(t->texvert[1][1], 0.0f);
+      EXPECT_EQ(t->nidx[1], -1);
       EXPECT_FLOAT_EQ(t->texvert[2][0], 250.5f);
       EXPECT_FLOAT_EQ(t->texvert[2][1], 3.0f);
       ExpectColour(t->colour, 0.25f, 0.5f, 0.75f, "triangle colour");
@@ -164,23 +165,25 @@ static std::string ManyOf(const std::string &kind, int count)
 }
 
 // As many of each kind as the model has slots, so that every model the
-// editor can make loads again; one more is refused.
+// editor can make (or read from another file: normals of every corner)
+// loads again; one more is refused.
 TEST(Load3do, TakesAsManyOfEachKindAsTheModelHolds)
 {
    struct Case {
       const char *kind;
-      int toomany;           // the result for the 2051st
+      int slots;
+      int toomany;           // the result for one more
       const char *error;     // its log line
    } cases[] = {
-      {"vert", 6, "Error - too many verts! Exiting...\n"},
-      {"norm", 6, "Error - too many normals! Exiting...\n"},
-      {"poly", 7, "Error - too many polys! Exiting...\n"},
+      {"vert", MAXVERTS, 6, "Error - too many verts! Exiting...\n"},
+      {"norm", MAXNORMS, 6, "Error - too many normals! Exiting...\n"},
+      {"poly", MAXPOLYS, 7, "Error - too many polys! Exiting...\n"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.kind);
       std::string kind = c.kind;
-      ASSERT_EQ(LoadText(ManyOf(kind, 2050)), 0);
-      EXPECT_EQ(kind == "vert" ? mymodel.numverts : kind == "norm" ? mymodel.numnorms : mymodel.numpolys, 2050);
+      ASSERT_EQ(LoadText(ManyOf(kind, c.slots)), 0);
+      EXPECT_EQ(kind == "vert" ? mymodel.numverts : kind == "norm" ? mymodel.numnorms : mymodel.numpolys, c.slots);
       if (kind == "vert") {
          ExpectVert(2049, 1.0f, -2.0f, 3.5f);
       }
@@ -191,7 +194,7 @@ TEST(Load3do, TakesAsManyOfEachKindAsTheModelHolds)
       // A failed load empties the model but leaves the normal count as it was.
       mymodel.numnorms = 5;
       std::string log;
-      EXPECT_EQ(LoadText(ManyOf(kind, 2051), &log), c.toomany);
+      EXPECT_EQ(LoadText(ManyOf(kind, c.slots + 1), &log), c.toomany);
       EXPECT_NE(log.find(c.error), std::string::npos);
       EXPECT_EQ(mymodel.numverts, 0);
       EXPECT_EQ(mymodel.numpolys, 0);
@@ -422,24 +425,33 @@ TEST(Save3do, WritesTheExampleFileByteForByte)
    MakeExampleTriangle();
    std::string path = TmpPath("BOX.3DO");
    std::string log;
+   Model before = mymodel;
    ASSERT_EQ(RunLogged(Save3DO, path, &log), 0);
    EXPECT_EQ(ReadBytes(path), ExampleFile(path));
-   EXPECT_EQ(mymodel.poly[0].nidx[0], 0);   // the writer gives each polygon its own normal
+   EXPECT_EQ(memcmp(&before, &mymodel, sizeof(Model)), 0) << "the writer changed the model";
    EXPECT_NE(log.find("Opening model file " + path + " for writing...\n"), std::string::npos);
 }
 
-TEST(Save3do, RoundTripKeepsWhatTheFormatCarries)
+/* Everything the model holds comes back from a saved file: the flags, the
+   corner colours, page and texture vertices of every polygon, the normals
+   of its corners, every number to the bit (a TMD's 1/64 and 1/4096 steps, a
+   colour byte / 255, values past the old three decimals), the pads and the
+   object table of a .TMD; and what was read writes the same file again. */
+TEST(Save3do, RoundTripKeepsEverythingTheModelHolds)
 {
    ResetModel();
-   const float v[5][3] = {{-1.5f, 0, 2}, {3, 0.25f, -4}, {0, 7.125f, 0}, {2, 2, 2}, {-8, -0.5f, 1}};
+   const float v[5][3] = {{-1.5f, 0, 2}, {3, 0.015625f, -4}, {0, 7.125f, 1e-7f}, {200 / 255.0f, 511.984375f, -512},
+                          {-8, -0.5f, 123456.789f}};
    for (int i = 0; i < 5; i++) {
       mymodel.vert[i].x = v[i][0];
       mymodel.vert[i].y = v[i][1];
       mymodel.vert[i].z = v[i][2];
       mymodel.vert[i].r = 0.9f;
+      mymodel.vert[i].pad = (unsigned short)(i * 1000);
    }
    mymodel.norm[0] = {0.6f, 0.0f, -0.8f};
-   mymodel.norm[1] = {0.0f, 1.0f, 0.0f};
+   mymodel.norm[1] = {1 / 4096.0f, 1.0f, -4095 / 4096.0f, 2, 77};
+   mymodel.norm[2] = {0.0f, 0.0f, 1.0f};
    const short corners[3][5] = {{0, 1, 2, 3, -1}, {4, 2, 0, -1, -1}, {1, 4, 3, 0, 2}};
    const short counts[3] = {4, 3, 5};
    for (int i = 0; i < 3; i++) {
@@ -448,28 +460,37 @@ TEST(Save3do, RoundTripKeepsWhatTheFormatCarries)
       for (int k = 0; k < counts[i]; k++)
          p->vidx[k] = corners[i][k];
       p->filling = (short)i;
-      p->shade = 1;
-      p->gouraud = 1;
+      p->shade = (short)(i != 1);
+      p->gouraud = (short)(i == 1 ? 3 : 1);
       p->colour[0] = 0.125f * (i + 1);
-      p->colour[1] = 0.25f;
+      p->colour[1] = 51 / 255.0f;
       p->colour[2] = 1.0f - 0.25f * i;
       for (int k = 0; k < counts[i]; k++) {
          p->vcolour[k][0] = 0.25f * k;
          p->vcolour[k][1] = 1.0f;
-         p->vcolour[k][2] = 0.5f;
+         p->vcolour[k][2] = 7 / 255.0f;
          p->texvert[k][0] = 16.5f * k;
          p->texvert[k][1] = 255.0f - k;
+         p->nidx[k] = (short)((i + k) % 3);
       }
-      p->texture = 12;
+      p->texture = (short)(12 + i);
    }
+   mymodel.poly[1].nidx[1] = -1;
+   mymodel.poly[0].modeunlit = 1;
+   mymodel.poly[0].object = 2;
    mymodel.numverts = 5;
-   mymodel.numnorms = 2;
+   mymodel.numnorms = 3;
    mymodel.numpolys = 3;
+   mymodel.numobjects = 3;
+   mymodel.layout = 1;
+   for (int o = 0; o < 3; o++)
+      mymodel.object[o] = {40u + o, 5u, 80u, 3u, 0u, 3u, 0xFFFFFFFFu - o};
    Model saved = mymodel;
 
    std::string path = TmpPath("round.3DO");
    ASSERT_EQ(RunLogged(Save3DO, path), 0);
    std::string first = ReadBytes(path);
+   EXPECT_EQ(memcmp(&saved, &mymodel, sizeof(Model)), 0) << "the writer changed the model";
    for (int i = 0; i < 3; i++) {
       mymodel.poly[i].texture = 3;
       mymodel.poly[i].texvert[1][0] = -1.0f;
@@ -477,42 +498,75 @@ TEST(Save3do, RoundTripKeepsWhatTheFormatCarries)
    ASSERT_EQ(RunLogged(Load3DO, path), 0);
 
    ASSERT_EQ(mymodel.numverts, 5);
-   ASSERT_EQ(mymodel.numnorms, 2);
+   ASSERT_EQ(mymodel.numnorms, 3);
    ASSERT_EQ(mymodel.numpolys, 3);
    for (int i = 0; i < 5; i++) {
-      ExpectVert(i, v[i][0], v[i][1], v[i][2]);
-      EXPECT_FLOAT_EQ(mymodel.vert[i].r, 0.5f);
+      SCOPED_TRACE(i);
+      for (int c = 0; c < 3; c++)
+         EXPECT_EQ((&mymodel.vert[i].x)[c], v[i][c]);
+      EXPECT_FLOAT_EQ(mymodel.vert[i].r, 0.5f);   // the format has no vertex colours
+      EXPECT_EQ(mymodel.vert[i].pad, saved.vert[i].pad);
    }
-   EXPECT_FLOAT_EQ(mymodel.norm[0].x, 0.6f);
-   EXPECT_FLOAT_EQ(mymodel.norm[1].y, 1.0f);
+   for (int i = 0; i < 3; i++) {
+      const Normal &n = mymodel.norm[i], &m = saved.norm[i];
+      EXPECT_TRUE(n.x == m.x && n.y == m.y && n.z == m.z && n.pad == m.pad) << "normal " << i;
+      EXPECT_EQ(n.object, m.object) << "normal " << i;
+   }
    for (int i = 0; i < 3; i++) {
       SCOPED_TRACE(i);
       const Poly *p = &mymodel.poly[i], *s = &saved.poly[i];
       EXPECT_EQ(p->numverts, s->numverts);
-      for (int k = 0; k < s->numverts; k++)
-         EXPECT_EQ(p->vidx[k], s->vidx[k]);
-      EXPECT_EQ(p->nidx[0], i);
       EXPECT_EQ(p->filling, s->filling);
-      EXPECT_EQ(p->shade, 0);
-      EXPECT_EQ(p->gouraud, 0);
-      ExpectColour(p->colour, s->colour[0], s->colour[1], s->colour[2], "polygon colour");
+      EXPECT_EQ(p->shade, s->shade);
+      EXPECT_EQ(p->gouraud, s->gouraud);
+      EXPECT_EQ(p->texture, s->texture);
+      EXPECT_EQ(p->modeunlit, s->modeunlit);
+      EXPECT_EQ(p->object, s->object);
+      EXPECT_EQ(memcmp(p->colour, s->colour, sizeof(p->colour)), 0);
+      for (int k = 0; k < s->numverts; k++) {
+         EXPECT_EQ(p->vidx[k], s->vidx[k]);
+         EXPECT_EQ(p->nidx[k], s->nidx[k]) << "corner " << k;
+         EXPECT_EQ(memcmp(p->vcolour[k], s->vcolour[k], sizeof(p->vcolour[k])), 0) << "corner " << k;
+         EXPECT_EQ(memcmp(p->texvert[k], s->texvert[k], sizeof(p->texvert[k])), 0) << "corner " << k;
+      }
    }
-   // Corner colours only for the graded polygon, texture only for the textured one.
-   for (int k = 0; k < 3; k++) {
-      ExpectColour(mymodel.poly[1].vcolour[k], 0.25f * k, 1.0f, 0.5f, "graded corner");
-      ExpectColour(mymodel.poly[0].vcolour[k], 0, 0, 0, "solid polygon's corner");
-   }
-   EXPECT_EQ(mymodel.poly[2].texture, 12);
-   EXPECT_EQ(mymodel.poly[1].texture, 3);
-   for (int k = 0; k < 5; k++) {
-      EXPECT_FLOAT_EQ(mymodel.poly[2].texvert[k][0], 16.5f * k);
-      EXPECT_FLOAT_EQ(mymodel.poly[2].texvert[k][1], 255.0f - k);
-   }
-   EXPECT_FLOAT_EQ(mymodel.poly[1].texvert[1][0], -1.0f);
+   EXPECT_EQ(mymodel.numobjects, 3);
+   EXPECT_EQ(mymodel.layout, 1);
+   EXPECT_EQ(memcmp(mymodel.object, saved.object, 3 * sizeof(ModelObject)), 0);
 
    // What was read back writes the same file again.
    ASSERT_EQ(RunLogged(Save3DO, path), 0);
    EXPECT_EQ(ReadBytes(path), first);
+}
+
+/* A number keeps the old three decimals (one for texture vertices) where
+   they read back as the same float, and takes the shortest text that does
+   where they do not. */
+TEST(Save3do, NumbersAreTheShortestThatReadBack)
+{
+   struct Case {
+      float x;
+      const char *text;
+   } cases[] = {
+      {0.5f, "0.500"}, {-2.0f, "-2.000"}, {0.1f, "0.100"}, {1 / 64.0f, "0.015625"}, {200 / 255.0f, "0.78431374"},
+      {1e-7f, "1e-07"}, {511.984375f, "511.98438"}, {123456.789f, "123456.789"}, {3.4e38f, NULL},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.x);
+      MakeExampleTriangle();
+      mymodel.vert[1].x = c.x;
+      std::string path = TmpPath("numbers.3DO");
+      ASSERT_EQ(RunLogged(Save3DO, path), 0);
+      std::string file = ReadBytes(path);
+      size_t at = file.find("vert ", file.find("vert ") + 1) + 5;
+      std::string text = file.substr(at, file.find(' ', at) - at);
+      if (c.text) {
+         EXPECT_EQ(text, c.text);
+      }
+      EXPECT_EQ(strtof(text.c_str(), NULL), c.x) << text;
+      ASSERT_EQ(RunLogged(Load3DO, path), 0);
+      EXPECT_EQ(mymodel.vert[1].x, c.x);
+   }
 }
 
 TEST(Save3do, AFileThatCannotBeWrittenIsNotSaved)
@@ -727,6 +781,7 @@ TEST(Save3do, ConsolePropertiesGoInCommentLinesThatReadBack)
    p->cba = 0x7801;
    p->tsb = 0x01CA;
    mymodel.vert[1].object = 3;
+   mymodel.norm[0].object = 3;   // as a .TMD's object 3 has it: the polygon's, so no line says so
    std::string path = TmpPath("psx.3DO");
    ASSERT_EQ(RunLogged(Save3DO, path), 0);
    std::string file = ReadBytes(path);
@@ -737,6 +792,7 @@ TEST(Save3do, ConsolePropertiesGoInCommentLinesThatReadBack)
              std::string::npos)
       << file;
    EXPECT_EQ(file.find("!psx unlit"), std::string::npos);
+   EXPECT_NE(file.find("norm 0.000 0.000 -1.000\r\n! then"), std::string::npos) << file;
 
    ResetModel();
    ASSERT_EQ(RunLogged(Load3DO, path), 0);

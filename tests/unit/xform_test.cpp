@@ -347,49 +347,27 @@ TEST_F(Arc, NumbersTooLargeForAFloatKeepTheLastValue)
    EXPECT_VERT(3, 0, 0, 2);
 }
 
-TEST_F(Xform, ResizeOnlyWhatReachesPastTwentyUnits)
+// How far the model reaches, which the views are fitted to: magnitudes, so
+// a model wholly below zero reaches as far as its mirror image; only finite
+// coordinates count.
+TEST_F(Xform, ReachIsTheLargestMagnitudeOfAFiniteCoordinate)
 {
+   EXPECT_EQ(ModelReach(), 0.0f);
    AddV(40, -80, 10);
    AddV(-3, 2, 0);
-   CheckResize();
-   EXPECT_VERT(0, 20, -40, 5);
-   EXPECT_VERT(1, -1.5f, 1, 0);
-   EXPECT_TRUE(StatusShows("Model was too big and has been resized!"));
-
-   struct { float x, y, z; } stays[] = {
-      {-150, -200, -101},   // wholly negative: signed values, not magnitudes
-      {20, 20, 20},         // exactly the limit
-   };
-   for (auto &c : stays) {
-      Status("");
-      memset(&mymodel, 0, sizeof(mymodel));
-      AddV(c.x, c.y, c.z);
-      AddV(-500, 1, 1);
-      CheckResize();
-      EXPECT_VERT(0, c.x, c.y, c.z);
-      EXPECT_VERT(1, -500, 1, 1);
-      EXPECT_TRUE(StatusShows(""));
-   }
-}
-
-// The largest floats a file can hold resize to finite coordinates, and an
-// infinity, should one ever reach the model, does not turn the rest into NaN.
-TEST_F(Xform, ResizeNeverMakesACoordinateThatIsNoNumber)
-{
-   AddV(3.4e38f, -3.4e38f, 1);
-   AddV(0, 0, 0);
-   CheckResize();
-   EXPECT_VERT(0, 20, -20, 20 / 3.4e38f);
-   EXPECT_VERT(1, 0, 0, 0);
-
+   EXPECT_EQ(ModelReach(), 80.0f);
    memset(&mymodel, 0, sizeof(mymodel));
+   AddV(-150, -200, -101);
+   EXPECT_EQ(ModelReach(), 200.0f);
    AddV(INFINITY, 0, 0);
-   AddV(40, 0, 0);
-   AddV(0, 0, 0);
-   CheckResize();
-   EXPECT_VERT(1, 20, 0, 0);
-   for (int i = 1; i < 3; i++)
-      EXPECT_TRUE(isfinite(mymodel.vert[i].x) && isfinite(mymodel.vert[i].y) && isfinite(mymodel.vert[i].z)) << i;
+   AddV(0, NAN, 3.4e38f);
+   EXPECT_EQ(ModelReach(), 3.4e38f);
+
+   // Scaling the whole model is about the origin, every vertex once.
+   ScaleModel(0.5f);
+   EXPECT_VERT(0, -75, -100, -50.5f);
+   EXPECT_EQ(mymodel.vert[2].z, 1.7e38f);
+   EXPECT_TRUE(isnan(mymodel.vert[2].y));
 }
 
 }

@@ -320,7 +320,7 @@ void make_vertices(const Shape &t, int type, int depth, V3D_f v[])
 
 struct Case {
    int depth, type;
-   int avx;   // which build of the polygon code: 1 the AVX-encoded one, 0 the plain x86-64 one
+   int avx;   // which build of the polygon code: 2 the AVX2-encoded one, 1 the AVX-encoded one, 0 the plain x86-64 one
 };
 
 class ZbReference : public ::testing::TestWithParam<Case> {};
@@ -328,8 +328,10 @@ class ZbReference : public ::testing::TestWithParam<Case> {};
 TEST_P(ZbReference, MatchesPerPixelReferenceOverTrianglesAndConvexPolygons)
 {
    const Case c = GetParam();
-   if (c.avx && !__builtin_cpu_supports("avx"))
-      GTEST_SKIP() << "no AVX here";
+   if (c.avx && !zb::zb_avx_built())
+      GTEST_SKIP() << "this build has no AVX copy";
+   if (c.avx && !(c.avx == 2 ? __builtin_cpu_supports("avx2") : __builtin_cpu_supports("avx")))
+      GTEST_SKIP() << "no " << (c.avx == 2 ? "AVX2" : "AVX") << " here";
    zb::zb_use_avx = c.avx;
    Target t = make_target(c.depth);
    bool split = c.type == POLYTYPE_GCOL && c.depth != 8;
@@ -379,7 +381,7 @@ std::vector<Case> all_cases(void)
       { 32, POLYTYPE_FLAT }, { 32, POLYTYPE_GCOL }, { 32, POLYTYPE_GRGB }, { 32, POLYTYPE_ATEX }, { 32, POLYTYPE_ATEX_MASK },
    };
    std::vector<Case> v;
-   for (int avx = 0; avx < 2; avx++)
+   for (int avx = 0; avx < 3; avx++)
       for (Case c : depths_types) {
          c.avx = avx;
          v.push_back(c);
@@ -390,7 +392,7 @@ std::vector<Case> all_cases(void)
 std::string case_name(const ::testing::TestParamInfo<Case> &i)
 {
    static const char *names[] = { "flat", "gcol", "grgb", "atex", "ptex", "atexmask" };
-   return std::string(names[i.param.type]) + std::to_string(i.param.depth) + (i.param.avx ? "avx" : "");
+   return std::string(names[i.param.type]) + std::to_string(i.param.depth) + (i.param.avx == 2 ? "avx2" : i.param.avx ? "avx" : "");
 }
 
 INSTANTIATE_TEST_SUITE_P(AllDepths, ZbReference, ::testing::ValuesIn(all_cases()), case_name);

@@ -334,6 +334,63 @@ TEST_F(Zb, LitTexelsBlendAtTheLightLevel)
    destroy_bitmap(tex);
 }
 
+// A type's set-up is kept from one polygon to the next: whatever it was
+// worked out from may change in between, and the next polygon is drawn as
+// one of a type never drawn before would be. The reference is the console's
+// drawing, opaque and without a mask, which draws the same through a set-up
+// of its own.
+TEST_F(Zb, KeptTypeSetUpFollowsTheClipTheTargetAndTheTexture)
+{
+   BITMAP *small = create_bitmap_ex(16, 4, 4), *other = create_bitmap_ex(16, 64, 48), *want = create_bitmap_ex(16, 64, 48);
+   BITMAP *texa = create_bitmap_ex(16, 8, 8), *texb = create_bitmap_ex(16, 16, 4);
+   for (int y = 0; y < 8; y++)
+      for (int x = 0; x < 16; x++) {
+         putpixel(texa, x, y, makecol16(x * 32, y * 32, 64));
+         putpixel(texb, x, y, makecol16(255 - x * 16, 40, y * 60));
+      }
+   struct Change {
+      const char *what;
+      void (*apply)(BITMAP **target, BITMAP **tex, BITMAP *other, BITMAP *texb);
+   } changes[] = {
+      {"clip rectangle", [](BITMAP **t, BITMAP **, BITMAP *, BITMAP *) { set_clip_rect(*t, 10, 5, 40, 30); }},
+      {"no clipping", [](BITMAP **t, BITMAP **, BITMAP *, BITMAP *) { set_clip_state(*t, 0); }},
+      {"another target", [](BITMAP **t, BITMAP **, BITMAP *o, BITMAP *) { *t = o; }},
+      {"another texture", [](BITMAP **, BITMAP **x, BITMAP *, BITMAP *b) { *x = b; }},
+   };
+   V3D_f a = vert(-5, 2, 3, makecol16(200, 100, 50), 0, 0), b = vert(60, 8, 5, makecol16(20, 250, 90), 15, 1),
+         c = vert(30, 44, 8, makecol16(90, 10, 240), 3, 7);
+   V3D_f *v[3] = {&a, &b, &c};
+   for (int type : {POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_ATEX})
+      for (const Change &ch : changes) {
+         SCOPED_TRACE(std::string(ch.what) + " type " + std::to_string(type));
+         BITMAP *target = bmp, *tex = texa;
+         set_clip_state(bmp, 1);
+         set_clip_rect(bmp, 0, 0, 63, 47);
+         zb::zb_polygon3d_f(zbuf, small, type, tex, 3, v);   // the set-up kept for a bitmap of another size
+         zb::zb_polygon3d_f(zbuf, target, type, tex, 3, v);
+         ch.apply(&target, &tex, other, texb);
+         clear_to_color(target, 0);
+         clear_bitmap(zbuf);
+         zb::zb_polygon3d_f(zbuf, target, type, tex, 3, v);
+         blit(target, want, 0, 0, 0, 0, 64, 48);
+         clear_to_color(target, 0);
+         clear_bitmap(zbuf);
+         zb::zb_polygon3d_ex_f(zbuf, target, type, tex, NULL, zb::ZB_OPAQUE, 3, v);
+         int wrong = 0;
+         for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++)
+               wrong += getpixel(want, x, y) != getpixel(target, x, y);
+         EXPECT_EQ(wrong, 0);
+         set_clip_state(bmp, 1);
+         set_clip_rect(bmp, 0, 0, 63, 47);
+      }
+   destroy_bitmap(small);
+   destroy_bitmap(other);
+   destroy_bitmap(want);
+   destroy_bitmap(texa);
+   destroy_bitmap(texb);
+}
+
 // The library's translucency blender, which the lit types work out in line
 // when it is the one set, one pixel and four at a time: every texel and
 // level against the library's own function on 15 and 16 bits, and many on
@@ -481,13 +538,18 @@ TEST_F(Zb, PerspectiveTexelsAreTheSameFourWideAsOneByOne)
    zb::destroy_zbuffer(z32);
 }
 
-// The polygon code built for AVX and the plain x86-64 build draw the same
-// pixels and depths, to the bit: every type and the console's drawing, on
-// every depth, over polygons of 3 to 6 corners partly outside the target.
-TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
+// The polygon code built for AVX, for AVX2 (sixteen-pixel groups on 16-bit
+// targets, for polygons wide enough) and the plain x86-64 build draw the
+// same pixels and depths, to the bit: every type and the console's drawing,
+// on every depth, over polygons of 3 to 6 corners partly outside the target,
+// narrow and wide.
+TEST_F(Zb, EveryBuildOfThePolygonCodeDrawsTheSame)
 {
+   if (!zb::zb_avx_built())
+      GTEST_SKIP() << "this build has no AVX copies";
    if (!__builtin_cpu_supports("avx"))
       GTEST_SKIP() << "no AVX here";
+   int builds = __builtin_cpu_supports("avx2") ? 3 : 2;
    set_trans_blender(40, 80, 120, 0);
    PALETTE pal;
    for (int i = 0; i < 256; i++)
@@ -510,11 +572,11 @@ TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
       return lo + (hi - lo) * ((seed >> 8) & 0xFFFF) / 65536.0f;
    };
    for (int d : { 8, 15, 16, 24, 32 }) {
-      BITMAP *tex = create_bitmap_ex(d, 32, 16), *out[2], *outz[2];
+      BITMAP *tex = create_bitmap_ex(d, 32, 16), *out[3], *outz[3];
       for (int y = 0; y < 16; y++)
          for (int x = 0; x < 32; x++)
             putpixel(tex, x, y, (x + 2 * y) % 9 ? makecol_depth(d, x * 8, y * 16, (x * y) & 255) : zb::scan::Depth16::MASKCOL);
-      for (int k = 0; k < 2; k++) {
+      for (int k = 0; k < 3; k++) {
          out[k] = create_bitmap_ex(d, 64, 48);
          outz[k] = zb::create_zbuffer(64, 48);
       }
@@ -542,7 +604,7 @@ TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
             if (m.type >= POLYTYPE_ATEX_LIT)
                for (int k = 0; k < n; k++)
                   p[k].c = (int)next(0, 255);   // light levels
-            for (int k = 0; k < 2; k++) {
+            for (int k = 0; k < builds; k++) {
                zb::zb_use_avx = k;
                clear_to_color(out[k], makecol_depth(d, 30, 60, 90));
                clear_bitmap(outz[k]);
@@ -551,16 +613,18 @@ TEST_F(Zb, BothBuildsOfThePolygonCodeDrawTheSame)
                else
                   zb::zb_polygon3d_ex_f(outz[k], out[k], m.type, tex, m.masked ? mask : NULL, m.blend, n, v);
             }
-            for (int y = 0; y < 48; y++)
-               for (int x = 0; x < 64; x++) {
-                  ASSERT_EQ(getpixel(out[0], x, y), getpixel(out[1], x, y))
-                     << "depth " << d << " type " << m.type << " blend " << m.blend << " polygon " << i << " at " << x << "," << y;
-                  ASSERT_EQ(((float *)outz[0]->line[y])[x], ((float *)outz[1]->line[y])[x]) << "depth " << d << " type " << m.type;
-               }
+            for (int k = 1; k < builds; k++)
+               for (int y = 0; y < 48; y++)
+                  for (int x = 0; x < 64; x++) {
+                     ASSERT_EQ(getpixel(out[0], x, y), getpixel(out[k], x, y)) << "build " << k << " depth " << d << " type "
+                        << m.type << " blend " << m.blend << " polygon " << i << " at " << x << "," << y;
+                     ASSERT_EQ(((float *)outz[0]->line[y])[x], ((float *)outz[k]->line[y])[x])
+                        << "build " << k << " depth " << d << " type " << m.type;
+                  }
          }
       }
       destroy_bitmap(tex);
-      for (int k = 0; k < 2; k++) {
+      for (int k = 0; k < 3; k++) {
          destroy_bitmap(out[k]);
          zb::destroy_zbuffer(outz[k]);
       }

@@ -1,0 +1,4 @@
+// The rasteriser's polygon code: the scanners of 24-bit targets, encoded for AVX.
+#define ZB_UNIT_DEPTH 24
+#define ZB_UNIT_AVX 1
+#include "zbpolyunit.h"
