@@ -26,13 +26,12 @@ static void PutShorts(FILE *f, const short *v, int n)
       WriteU16(f, (unsigned short)v[i]);
 }
 
-int SaveRescue(const char *file, const char *modelpath)
+int SaveRescue(const char *file, const Model *m, const char *modelpath)
 {
    SafeFile out;
    FILE *f = SafeCreate(&out, file);
    if (f == NULL)
       return 5;
-   const Model *m = &mymodel;
    int numverts = m->numverts < 0 ? 0 : m->numverts > MAXVERTS ? MAXVERTS : m->numverts;
    int numnorms = m->numnorms < 0 ? 0 : m->numnorms > MAXPOLYS ? MAXPOLYS : m->numnorms;
    int numpolys = m->numpolys < 0 ? 0 : m->numpolys > MAXPOLYS ? MAXPOLYS : m->numpolys;

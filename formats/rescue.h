@@ -16,9 +16,11 @@
        6 texture vertices (2 x 4 each), semitrans, unlit, twosided,
        object, texwords, cba, tsb (2 each) */
 
-/* SaveRescue: mymodel and modelpath as a copy at file, through the safe
+struct Model;
+
+/* SaveRescue: model m and modelpath as a copy at file, through the safe
    writer. Returns 0, or 5 when it cannot be written. */
-int SaveRescue(const char *file, const char *modelpath);
+int SaveRescue(const char *file, const Model *m, const char *modelpath);
 
 /* PeekRescue: the model path a copy at file holds, into modelpath (size
    bytes). Returns 0, 5 when file cannot be opened, 8 when it is no copy. */

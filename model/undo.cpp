@@ -173,3 +173,8 @@ int ModelModified(void)
 {
    return state != savedstate;
 }
+
+const Model *UndoModel(void)
+{
+   return &shadow;
+}

@@ -23,6 +23,8 @@
 static char rescuefolder[PATH_MAX] = "";   // where the copies go, with its slash; "" for nowhere
 static char ourcopy[PATH_MAX] = "";        // this editor's copy: "vyk-PID.recover" there
 static Model copied;                       // the model as our copy holds it
+// What goes into the copy is the model as the last step left it: a
+// command half way (a load that has emptied the model) is no state of it.
 static int hascopy = 0;                    // our copy is on the disk
 static int keepcopy = 0;                   // the editor ends by a signal or a lost display: the copy stays
 static double lastlook = -1e9;             // when the model was last compared with the copy, s
@@ -90,11 +92,11 @@ static int Write(void)
 {
    if (ourcopy[0] == '\0')
       return 5;
-   if (SaveRescue(ourcopy, ModelName()) != 0) {
+   if (SaveRescue(ourcopy, UndoModel(), ModelName()) != 0) {
       fprintf(stderr, "The recovery copy %s cannot be written.\n", ourcopy);
       return 5;
    }
-   memcpy(&copied, &mymodel, sizeof(Model));
+   memcpy(&copied, UndoModel(), sizeof(Model));
    hascopy = 1;
    return 0;
 }
@@ -115,7 +117,7 @@ void RescueTick(int busy)
       Forget();
    } else if (!busy && Seconds() - lastlook >= RESCUESECONDS) {
       lastlook = Seconds();
-      if (!hascopy || memcmp(&copied, &mymodel, sizeof(Model)) != 0)
+      if (!hascopy || memcmp(&copied, UndoModel(), sizeof(Model)) != 0)
          Write();
    }
    pthread_mutex_unlock(&rescuelock);
@@ -126,7 +128,7 @@ int RescueNow(void)
    pthread_mutex_lock(&rescuelock);
    keepcopy = 1;
    int r = 0;
-   if (ModelModified() && (!hascopy || memcmp(&copied, &mymodel, sizeof(Model)) != 0))
+   if (ModelModified() && (!hascopy || memcmp(&copied, UndoModel(), sizeof(Model)) != 0))
       r = Write();
    if (r == 0 && hascopy)
       fprintf(stderr, "The unsaved changes are kept in %s.\n", ourcopy);

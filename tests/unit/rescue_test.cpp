@@ -121,7 +121,7 @@ TEST(RescueFile, HoldsTheModelBitForBitWithItsFilesName)
    // An edit can make a number no file holds; it comes back as 0.
    mymodel.vert[5].y = INFINITY;
    std::string copy = TestTempPath("exact.recover");
-   ASSERT_EQ(SaveRescue(copy.c_str(), "/models/crate.3DO"), 0);
+   ASSERT_EQ(SaveRescue(copy.c_str(), &mymodel, "/models/crate.3DO"), 0);
    mymodel.vert[5].y = 0.0f;
    memcpy(&want, &mymodel, sizeof(Model));
    ResetModel();
@@ -132,7 +132,7 @@ TEST(RescueFile, HoldsTheModelBitForBitWithItsFilesName)
    ExpectSameModel(want, mymodel);
 
    // A new model's copy names no file.
-   ASSERT_EQ(SaveRescue(copy.c_str(), ""), 0);
+   ASSERT_EQ(SaveRescue(copy.c_str(), &mymodel, ""), 0);
    ASSERT_EQ(LoadRescue(copy.c_str(), model, sizeof(model)), 0);
    EXPECT_STREQ(model, "");
 }
@@ -141,7 +141,7 @@ TEST(RescueFile, ADamagedCopyIsRefusedAndTheModelStays)
 {
    FillModel();
    std::string good = TestTempPath("good.recover");
-   ASSERT_EQ(SaveRescue(good.c_str(), "/m/x.3DO"), 0);
+   ASSERT_EQ(SaveRescue(good.c_str(), &mymodel, "/m/x.3DO"), 0);
    std::string bytes = TestReadFile(good);
    // Offsets: 8 magic, 2 version, 2 + 8 path, 2 + 2 + 2 counts, then the vertices.
    std::string badmagic = bytes, badcount = bytes, badindex = bytes, badversion = bytes;
@@ -218,7 +218,17 @@ TEST(Rescue, TheCopyFollowsTheUnsavedChangesAndIsOfferedAtTheNextStart)
    EXPECT_EQ(TestReadFile(ours), first) << "written again within " << RESCUESECONDS << " s";
    EXPECT_EQ(RescueNow(), 0);
    EXPECT_NE(TestReadFile(ours), first);
+   // Half way through a command (a load that has emptied the model) the
+   // copy takes the model as the last step left it.
+   mymodel.vert[0].x = 9.0f;
+   UndoCommit("Edit Vx");
    memcpy(&want, &mymodel, sizeof(Model));
+   ResetModel();
+   EXPECT_EQ(RescueNow(), 0);
+   char copyof[PATH_MAX];
+   ASSERT_EQ(LoadRescue(ours.c_str(), copyof, sizeof(copyof)), 0);
+   ExpectSameModel(want, mymodel);
+   EXPECT_STREQ(copyof, "/models/crate.3DO");
    UndoSaved();
    RescueTick(0);
    EXPECT_NE(access(ours.c_str(), F_OK), 0) << "the copy stayed after a save";
@@ -229,10 +239,10 @@ TEST(Rescue, TheCopyFollowsTheUnsavedChangesAndIsOfferedAtTheNextStart)
    std::string running = folder + "vyk-" + std::to_string(getppid()) + ".recover";
    std::string older = folder + "vyk-" + std::to_string(DeadPid()) + ".recover";
    std::string newer = folder + "vyk-" + std::to_string(DeadPid()) + ".recover";
-   ASSERT_EQ(SaveRescue(running.c_str(), "/models/other.3DO"), 0);
-   ASSERT_EQ(SaveRescue(older.c_str(), "/models/crate.3DO"), 0);
+   ASSERT_EQ(SaveRescue(running.c_str(), &mymodel, "/models/other.3DO"), 0);
+   ASSERT_EQ(SaveRescue(older.c_str(), &mymodel, "/models/crate.3DO"), 0);
    mymodel.numpolys = 3;
-   ASSERT_EQ(SaveRescue(newer.c_str(), ""), 0);
+   ASSERT_EQ(SaveRescue(newer.c_str(), &mymodel, ""), 0);
    struct timespec times[2] = {{time(NULL) - 60, 0}, {time(NULL) - 60, 0}};
    utimensat(AT_FDCWD, older.c_str(), times, 0);
    ResetModel();
