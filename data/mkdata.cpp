@@ -242,19 +242,34 @@ static BITMAP *DrawCursor(void)
    return b;
 }
 
-// The library's own 8 x 8 glyphs 32..126 laid out for the font grabber: 8-bit, cells of ink 1 on 0
+/* The font's ranges: ASCII, and Latin-1 with Latin Extended-A, so file
+   names of most European languages show as the desktop has them. The
+   library's own 8 x 8 font has every glyph of these but the no-break space
+   (U+00A0), which is drawn blank. */
+static const struct {
+   int first, last;
+   const char *file;   // the sheet's name, beside the grabber's script O45.txt
+} fontranges[] = {
+   {0x20, 0x7E, "O45a.pcx"},
+   {0xA0, 0x17F, "O45b.pcx"},
+};
+#define NUMFONTRANGES ((int)(sizeof(fontranges) / sizeof(fontranges[0])))
+
+// The library's own 8 x 8 glyphs first..last laid out for the font grabber: 8-bit, cells of ink 1 on 0
 // boxed by colour 255, 16 cells a row. Two ink colours only, so the grabber makes a mono font that
 // takes the colour textout asks for.
-static BITMAP *DrawFontSheet(PALETTE pal)
+static BITMAP *DrawFontSheet(PALETTE pal, int first, int last)
 {
-   const int cols = 16, rows = (127 - 32 + cols - 1) / cols;
+   const int cols = 16, rows = (last - first + 1 + cols - 1) / cols;
    BITMAP *b = create_bitmap_ex(8, cols * 9 + 1, rows * 9 + 1);
    clear_to_color(b, 255);
-   for (int c = 32; c < 127; c++) {
-      int x = 1 + ((c - 32) % cols) * 9, y = 1 + ((c - 32) / cols) * 9;
-      char s[2] = { (char)c, 0 };
+   for (int c = first; c <= last; c++) {
+      int x = 1 + ((c - first) % cols) * 9, y = 1 + ((c - first) / cols) * 9;
+      char s[8];
+      s[usetc(s, c)] = 0;
       rectfill(b, x, y, x + 7, y + 7, 0);
-      textout_ex(b, font, s, x, y, 1, -1);
+      if (c != 0xA0)
+         textout_ex(b, font, s, x, y, 1, -1);
    }
    for (int i = 0; i < PAL_SIZE; i++)
       pal[i].r = pal[i].g = pal[i].b = 0;
@@ -274,7 +289,7 @@ static int Save(const char *dir, int index, const char *ext, BITMAP *b, PALETTE 
    return 0;
 }
 
-// Writes O00.bmp .. O47.bmp (O45.pcx for the font); object names sort into their positions.
+// Writes O00.bmp .. O47.bmp (O45.txt and its sheets for the font); object names sort into their positions.
 static int WriteObjects(const char *dir)
 {
    PALETTE pal;
@@ -295,10 +310,28 @@ static int WriteObjects(const char *dir)
    errors += Save(dir, CURSOROBJECT, "bmp", b, pal);
    errors += Save(dir, SPAREOBJECT, "bmp", b, pal);   // nothing reads 46; a copy keeps the positions
    destroy_bitmap(b);
-   PALETTE fontpal;
-   b = DrawFontSheet(fontpal);
-   errors += Save(dir, FONTOBJECT, "pcx", b, fontpal);
-   destroy_bitmap(b);
+   // The font: a sheet a range, and the script that tells the grabber which is which.
+   char script[1024];
+   snprintf(script, sizeof(script), "%s/O%02d.txt", dir, FONTOBJECT);
+   FILE *f = fopen(script, "w");
+   if (f == NULL) {
+      fprintf(stderr, "mkdata: cannot write %s\n", script);
+      return errors + 1;
+   }
+   for (int i = 0; i < NUMFONTRANGES; i++) {
+      PALETTE fontpal;
+      char path[1024];
+      snprintf(path, sizeof(path), "%s/%s", dir, fontranges[i].file);
+      b = DrawFontSheet(fontpal, fontranges[i].first, fontranges[i].last);
+      if (save_bitmap(path, b, fontpal) != 0) {
+         fprintf(stderr, "mkdata: cannot write %s\n", path);
+         errors++;
+      }
+      destroy_bitmap(b);
+      fprintf(f, "%s 0x%X 0x%X\n", fontranges[i].file, fontranges[i].first, fontranges[i].last);
+   }
+   if (fclose(f) != 0)
+      errors++;
    return errors;
 }
 
@@ -312,7 +345,7 @@ static int WriteSheet(const char *datpath, const char *out)
       return 1;
    }
    FONT *f = (FONT *)d[FONTOBJECT].dat;
-   BITMAP *s = create_bitmap(330, NUMFACES * 18 + 70);
+   BITMAP *s = create_bitmap(330, NUMFACES * 18 + 80);
    clear_to_color(s, makecol(0, 0, 0));
    int y = 4;
    for (int i = 0; i < NUMFACES; i++) {
@@ -335,6 +368,7 @@ static int WriteSheet(const char *datpath, const char *out)
    textout_ex(s, f, "!\"#$%&'()*+,-./0123456789:;<=>?@", 2, y + 14, colyellow, -1);
    textout_ex(s, f, "ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`", 2, y + 24, makecol(0, 255, 0), -1);
    textout_ex(s, f, "abcdefghijklmnopqrstuvwxyz{|}~", 2, y + 34, makecol(255, 128, 0), -1);
+   textout_ex(s, f, u8"Würfel Łódź Åæø Český őß ¿¡", 2, y + 44, makecol(0, 255, 255), -1);
    hline(s, 290, y + 20, 327, makecol(99, 99, 99));   // a grid line near the cursor
    draw_sprite(s, (BITMAP *)d[CURSOROBJECT].dat, 300, y + 2);
    BITMAP *big = create_bitmap(s->w * 3, s->h * 3);

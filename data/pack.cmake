@@ -1,4 +1,4 @@
-# Packs the images mkdata drew (SRC/O00.bmp .. O47.bmp, O45.pcx the font) into the datafile OUT with the dat tool DAT.
+# Packs the images mkdata drew (SRC/O00.bmp .. O47.bmp, O45.txt the font's script of its sheets) into the datafile OUT with the dat tool DAT.
 # The editor takes objects by position: the names O00..O47 sort into the same order, and -n0 keeps the
 # order of adding as well. -s1 drops the grabber's file names and dates so the same drawing packs to
 # the same bytes; -transparency keeps the magenta mask colour exact through the 24 -> 16 bit grab.
@@ -19,7 +19,8 @@ foreach(i RANGE 0 47)
   endif()
   # One object a call: dat takes one type a call, and adding in index order keeps the positions.
   if(i EQUAL 45)
-    set(file "${SRC}/${name}.pcx")
+    # The grabber's script names a sheet for each range of the font.
+    set(file "${SRC}/${name}.txt")
     set(args -t FONT)
   else()
     set(file "${SRC}/${name}.bmp")

@@ -346,14 +346,18 @@ static int MaterialPicture(Converter *c, unsigned mat)
 /* TexelsOf: corner k's texture vertex on the page, in whole texels. A
    picture repeats in the tools, so the face is moved by whole pictures to
    start on the page (shift), and what still lies beyond it is held at the
-   edge. The library's v runs up the picture, the page's down. */
-static void TexelsOf(const aiVector3D &uv, const double shift[2], float out[2])
+   edge: the page is not repeated on the console. The library's v runs up
+   the picture, the page's down. Returns 1 when the corner was held. */
+static int TexelsOf(const aiVector3D &uv, const double shift[2], float out[2])
 {
    double st[2] = {uv.x - shift[0], 1.0 - uv.y - shift[1]};
+   int held = 0;
    for (int i = 0; i < 2; i++) {
       double t = st[i] < 0.0 ? 0.0 : st[i] > 1.0 ? 1.0 : st[i];
+      held |= t != st[i];
       out[i] = (float)floor(t * 255.0 + 0.5);
    }
+   return held;
 }
 
 // VertexOf: the vertex number of a corner position, a new vertex for a new place.
@@ -478,8 +482,8 @@ static void AddFace(Converter *c, const Placing *pl, const aiFace &f)
          MeshCorner mc;
          memcpy(mc.pos, &pos[3 * piece.corner[k]], sizeof(mc.pos));
          mc.tex[0] = mc.tex[1] = 0.0f;
-         if (picture >= 0)
-            TexelsOf(uv[i], shift, mc.tex);
+         if (picture >= 0 && TexelsOf(uv[i], shift, mc.tex))
+            st->clamped++;
          if (vc) {
             const aiColor4D &col = vc[i];
             float rgb[3] = {col.r, col.g, col.b};
@@ -909,10 +913,20 @@ static long RunChild(const char *path, unsigned char *buf, size_t size)
       }
       fprintf(stderr, "Model library's reader %s (limits %d s, %ld MB)! Aborting load...\n", why, importseconds,
               importmegabytes);
+      if (strcmp(why, "took too long") == 0)
+         snprintf(loadwhy, sizeof(loadwhy), "Cannot load 3D model - the model library took over %d s!", importseconds);
+      else if (strcmp(why, "took too much memory") == 0)
+         snprintf(loadwhy, sizeof(loadwhy), "Cannot load 3D model - the model library took over %ld MB!",
+                  importmegabytes);
       return -1;
    }
    if (WIFSIGNALED(status)) {
       fprintf(stderr, "Model library's reader crashed (signal %d)! Aborting load...\n", WTERMSIG(status));
+      // Out of processor time, the child's own limit sends it SIGXCPU; its alarm, SIGALRM.
+      if (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGALRM)
+         snprintf(loadwhy, sizeof(loadwhy), "Cannot load 3D model - the model library took over %d s!", importseconds);
+      else
+         snprintf(loadwhy, sizeof(loadwhy), "Cannot load 3D model - the model library crashed on it!");
       return -1;
    }
    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -977,6 +991,22 @@ static int PageFor(const char *name)
    return -1;
 }
 
+/* ImportWarnings: what the user is told after the load's own message:
+   textures that found no free page (their polygons keep their colour) and
+   texture corners held to the page's edge. */
+static void ImportWarnings(int nopage)
+{
+   char pages[40] = "", corners[80] = "";
+   if (nopage > 0)
+      snprintf(pages, sizeof(pages), "%d texture%s found no free page", nopage, nopage > 1 ? "s" : "");
+   if (importstats.clamped > 0)
+      snprintf(corners, sizeof(corners), "%ld texture corner%s outside the page: clamped", importstats.clamped,
+               importstats.clamped > 1 ? "s" : "");
+   snprintf(loadwarn, sizeof(loadwarn), "%s%s%s", pages, pages[0] && corners[0] ? "; " : "", corners);
+   if (loadwarn[0])
+      fprintf(stderr, "%s.\n", loadwarn);
+}
+
 static void FillPage(int page, const ImportPicture *pic)
 {
    snprintf(psxtex[page].name, sizeof(psxtex[page].name), "%s", pic->name);
@@ -1018,6 +1048,8 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
          if (r->stats.simplified)
             snprintf(loadnote, sizeof(loadnote), " (%ld, simplified to %ld, at most %d)", count,
                      result == 6 ? r->stats.simpleverts : r->stats.simplepolys, limit);
+         else if (importmaxpolys <= 0)
+            NoteTooBig(r->stats.verts, r->stats.polys);
          else
             snprintf(loadnote, sizeof(loadnote), " (%ld, at most %d)", count, limit);
       } else if (result != 0) {
@@ -1042,14 +1074,17 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    }
 
    int page[NUMTEXPAGES];
-   int first = -1;
+   int first = -1, nopage = 0;
    for (int i = 0; i < r->numpictures; i++) {
       page[i] = PageFor(r->picture[i].name);
       if (page[i] < 0) {
          fprintf(stderr, "No free texture page for %s: its polygons keep their colour.\n", r->picture[i].name);
+         nopage++;
          continue;
       }
       FillPage(page[i], &r->picture[i]);
+      // The page is the model's: free again once the model is gone.
+      psxtex[page[i]].imported = 1;
       fprintf(stderr, "Texture %s loaded into page %d.\n", r->picture[i].name, page[i]);
       importstats.pages++;
       if (first < 0)
@@ -1072,6 +1107,7 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    // The texture view shows what the model brought.
    if (first >= 0)
       currtex = first;
+   ImportWarnings(nopage);
    fprintf(stderr, "%d verts and %d polys loaded from %s.\n", r->numverts, r->numpolys, path);
    free(r);
    return 0;

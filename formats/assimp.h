@@ -20,6 +20,7 @@ struct ImportStats {
    long pieces;                 // the polygons those became
    long polys;                  // polygons the file makes, also past the model's slots
    long verts;                  // distinct corner positions, also past the model's slots
+   long clamped;                // texture corners outside the page after the whole-picture move, held to its edge
    long joined;                 // pairs of triangles joined into quads (polys - joined polygons before simplifying)
    int simplified;              // how the model was simplified (SIMPLIFY_... of simplify.h), 0 not at all
    long simplepolys, simpleverts;   // the polygons and vertices the simplifier came to, also when short of the limits

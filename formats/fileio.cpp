@@ -221,6 +221,16 @@ static void CleanFolder(const char *path)
    closedir(d);
 }
 
+int safeerrno = 0;
+
+// NotCreated: a SafeCreate that failed with err, recorded for the message.
+static FILE *NotCreated(SafeFile *s, int err)
+{
+   s->err = err;
+   safeerrno = err;
+   return NULL;
+}
+
 static FILE *Create(SafeFile *s, const char *target, int clean);
 
 FILE *SafeCreate(SafeFile *s, const char *target)
@@ -238,20 +248,21 @@ static FILE *Create(SafeFile *s, const char *target, int clean)
 {
    s->f = NULL;
    s->temp[0] = '\0';
+   s->err = 0;
    struct stat st;
    if (lstat(target, &st) == 0 && S_ISLNK(st.st_mode)) {
       // A link is followed: the file it names is the one replaced, and the
       // link stays a link.
       char real[PATH_MAX];
       if (realpath(target, real) == NULL)
-         return NULL;
+         return NotCreated(s, errno);
       return Create(s, real, clean);
    }
    // Only a regular file is replaced: never a folder, a device or a pipe.
    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode))
-      return NULL;
+      return NotCreated(s, S_ISDIR(st.st_mode) ? EISDIR : -1);
    if (snprintf(s->target, sizeof(s->target), "%s", target) >= (int)sizeof(s->target))
-      return NULL;
+      return NotCreated(s, ENAMETOOLONG);
    if (clean)
       CleanFolder(target);
    const char *slash = strrchr(target, '/');
@@ -265,18 +276,25 @@ static FILE *Create(SafeFile *s, const char *target, int clean)
    int n = snprintf(s->temp, sizeof(s->temp), "%.*s%sXXXXXX-%s", dirlen, target, TEMPPREFIX, name);
    if (n >= (int)sizeof(s->temp)) {
       s->temp[0] = '\0';
-      return NULL;
+      return NotCreated(s, ENAMETOOLONG);
    }
+   int err = EIO;
    for (int tries = 0; tries < 10; tries++) {
       int fd = mkostemps(s->temp, (int)strlen(name) + 1, O_CLOEXEC);
-      if (fd < 0)
+      if (fd < 0) {
+         err = errno;
          break;
+      }
       // Locked before anything is written: a file that another save's
       // clean-up removed before the lock took is made anew.
       if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
          s->f = fdopen(fd, "wb");
-         if (s->f)
+         if (s->f) {
+            // From here errno is what the writing sets, for the message of a failure.
+            errno = 0;
             return s->f;
+         }
+         err = errno;
          unlink(s->temp);
          close(fd);
          break;
@@ -285,7 +303,7 @@ static FILE *Create(SafeFile *s, const char *target, int clean)
       memcpy(s->temp + n - strlen(name) - 7, "XXXXXX", 6);
    }
    s->temp[0] = '\0';
-   return NULL;
+   return NotCreated(s, err);
 }
 
 // The permissions the file would have had: the old file's, or the usual ones for a new file.
@@ -317,32 +335,52 @@ static void KeepOwner(int fd, const char *temp, const char *target)
       fprintf(stderr, "The new file of %s is the saver's own: its old owner cannot be given it.\n", target);
 }
 
+// Marks the first failure with its errno (EIO when the library left none).
+static void Failed(SafeFile *s, int *failed)
+{
+   if (!*failed && !s->err)
+      s->err = errno ? errno : EIO;
+   *failed = 1;
+}
+
 int SafeSettle(SafeFile *s, int failed)
 {
-   if (s->temp[0] == '\0')
+   if (s->temp[0] == '\0') {
+      safeerrno = s->err;
       return 5;
+   }
+   // The caller's own writing failed: errno says why when a write did.
+   if (failed && !s->err)
+      s->err = errno;
    if (s->f) {
       if (fflush(s->f) != 0 || ferror(s->f))
-         failed = 1;
+         Failed(s, &failed);
       // On the disk before it replaces the old file, so a crash leaves one or the other.
       if (!failed && fsync(fileno(s->f)) != 0)
-         failed = 1;
+         Failed(s, &failed);
       if (!failed)
          KeepOwner(fileno(s->f), s->temp, s->target);
       // After the owner: a change of owner clears the set-id bits.
       if (!failed && fchmod(fileno(s->f), TargetMode(s->target)) != 0)
-         failed = 1;
+         Failed(s, &failed);
    } else if (!failed) {
       KeepOwner(-1, s->temp, s->target);
-      failed = chmod(s->temp, TargetMode(s->target)) != 0;
+      if (chmod(s->temp, TargetMode(s->target)) != 0)
+         Failed(s, &failed);
    }
+   if (failed)
+      safeerrno = s->err;
    return failed ? 5 : 0;
 }
 
 int SafeReplace(SafeFile *s)
 {
-   if (s->temp[0] == '\0' || rename(s->temp, s->target) != 0)
+   if (s->temp[0] == '\0' || rename(s->temp, s->target) != 0) {
+      int failed = 0;
+      Failed(s, &failed);
+      safeerrno = s->err;
       return 5;
+   }
    s->temp[0] = '\0';
    return 0;
 }
@@ -362,8 +400,10 @@ void SafeDrop(SafeFile *s)
 
 int SafeCommit(SafeFile *s, int failed)
 {
-   if (s->temp[0] == '\0')
+   if (s->temp[0] == '\0') {
+      safeerrno = s->err;
       return 5;
+   }
    int r = SafeSettle(s, failed);
    if (r == 0)
       r = SafeReplace(s);
@@ -398,4 +438,53 @@ int LinkedTarget(const char *path)
 {
    struct stat st;
    return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
+}
+
+// The reasons a save fails most, in the words of the status line.
+static const struct {
+   int err;
+   const char *text;
+} writereasons[] = {
+   {ENOSPC, "no space left"},
+   {EDQUOT, "over the disk quota"},
+   {EROFS, "read-only file system"},
+   {EACCES, "no permission"},
+   {EPERM, "not permitted"},
+   {ENOENT, "no such folder"},
+   {ENOTDIR, "part of the path is no folder"},
+   {EISDIR, "it is a folder"},
+   {ENAMETOOLONG, "name too long"},
+   {EFBIG, "file too large"},
+   {EIO, "input/output error"},
+   {-1, "not a regular file"},
+};
+
+void MessageName(char *out, int size, const char *path, int max)
+{
+   const char *slash = strrchr(path, '/');
+   const char *name = slash ? slash + 1 : path;
+   int n = (int)strlen(name);
+   if (n <= max) {
+      snprintf(out, size, "%s", name);
+      return;
+   }
+   n = max > 3 ? max - 3 : 0;
+   // Never in the middle of a character: continuation bytes are 10xxxxxx.
+   while (n > 0 && ((unsigned char)name[n] & 0xC0) == 0x80)
+      n--;
+   snprintf(out, size, "%.*s...", n, name);
+}
+
+void WriteFailText(char *out, int size, const char *name)
+{
+   const char *why = NULL;
+   for (const auto &w : writereasons)
+      if (w.err == safeerrno)
+         why = w.text;
+   if (why == NULL && safeerrno > 0)
+      why = strerror(safeerrno);
+   if (why)
+      snprintf(out, size, "Could not write %s: %s", name, why);
+   else
+      snprintf(out, size, "Could not write %s", name);
 }

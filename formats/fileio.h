@@ -65,6 +65,7 @@ struct SafeFile {
    FILE *f;                  // the temporary file, open for binary writing, locked
    char temp[PATH_MAX];      // its name
    char target[PATH_MAX];    // the file it becomes (a link's own file)
+   int err;                  // errno of the first failure, 0 while none (or none known); -1 not a regular file
 };
 
 /* SafeCreate: opens the temporary file for target (after removing what
@@ -115,5 +116,17 @@ int NameRoom(const char *path);
    the save gives this name a new file and the others keep the old one. */
 int ReadOnlyTarget(const char *path);
 int LinkedTarget(const char *path);
+
+/* safeerrno: the err of the last safe write that failed, so the message can
+   say why; WriteFailText puts that message into out, name being what it
+   calls the file: "Could not write NAME: no space left" ("Could not write
+   NAME" when the reason is not known). */
+extern int safeerrno;
+void WriteFailText(char *out, int size, const char *name);
+
+/* MessageName: the file name of path without its folders, in out (size
+   bytes), cut to at most max bytes with "..." at the start of a UTF-8
+   character when longer, so a message keeps room for what follows it. */
+void MessageName(char *out, int size, const char *path, int max);
 
 #endif

@@ -21,6 +21,21 @@ int SaveModel(char *path);
    say the same. */
 const char *LoadResultText(int code);
 
+/* loadwhy: a reader's own words for why its load failed, more precise than
+   its code's ("Cannot load 3D model - line 12: vertex index 9, the model
+   has 3"); LoadModel empties it. LoadFailText gives what the status line
+   says of a failed load: loadwhy when the reader filled it, else the code's
+   words (NULL for a code no reader returns). */
+extern char loadwhy[128];
+const char *LoadFailText(int code);
+// NoteTooBig: loadwhy for a model over the limits, with both counts the reader found.
+void NoteTooBig(long verts, long polys);
+
+/* loadwarn: what a load that worked wants the user to know after it, shown
+   once the load's own message has been ("12 texture corners outside the
+   page: clamped"); LoadModel empties it. */
+extern char loadwarn[128];
+
 // The .3DO text format (vykio.cpp).
 int Load3DO(char *path);
 int Save3DO(char *path);

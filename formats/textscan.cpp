@@ -65,3 +65,16 @@ int ReadFloat(FILE *f, float *v)
    }
    return 1;
 }
+
+int LineOf(FILE *f)
+{
+   long at = ftell(f);
+   if (at < 0 || fseek(f, 0, SEEK_SET) != 0)
+      return 0;
+   int line = 1, c = 0;
+   // The last character read ends its own line when it is the line end.
+   for (long i = 0; i < at - 1 && (c = getc(f)) != EOF; i++)
+      line += c == '\n';
+   fseek(f, at, SEEK_SET);
+   return line;
+}

@@ -35,4 +35,10 @@ void SkipLine(FILE *f);
 int ReadInt(FILE *f, int *v);
 int ReadFloat(FILE *f, float *v);
 
+/* LineOf: the line (from 1) that the last character read lies on, for a
+   message about what was read there; counted only when asked, by reading
+   the file again up to where it stands, and that place is kept. 0 when the
+   file cannot tell where it is. */
+int LineOf(FILE *f);
+
 #endif

@@ -460,6 +460,11 @@ static int ReadTmd(ByteIn *in)
    if (tmdobject >= 0) {
       if (tmdobject >= (int)count) {
          fprintf(stderr, "TMD has no object %d! Aborting load...\n", tmdobject);
+         if (count == 1)
+            snprintf(loadwhy, sizeof(loadwhy), "No object %d (the file has 1: 0)", tmdobject);
+         else
+            snprintf(loadwhy, sizeof(loadwhy), "No object %d (the file has %lu: 0 %s %lu)", tmdobject, count,
+                     count == 2 ? "and" : "to", count - 1);
          return 8;
       }
       first = last = tmdobject;
@@ -510,14 +515,12 @@ static void Counted(char *list, int size, long n, const char *one, const char *m
 
 /* NoteTmdLoad: what the load command adds to its status line: what the
    model does not hold of the file read (the tally vykconv info prints), or
-   for a file past the model's slots the count that passes them. */
+   for a file past the model's slots both counts, as every reader gives them. */
 static void NoteTmdLoad(int result)
 {
    int size = (int)sizeof(loadnote);
-   if (result == 6)
-      snprintf(loadnote, size, " (%ld, at most %d)", tmdstats.verts, MAXVERTS);
-   else if (result == 7)
-      snprintf(loadnote, size, " (%d, at most %d)", tmdstats.polygons, MAXPOLYS);
+   if (result == 6 || result == 7)
+      NoteTooBig(tmdstats.verts, tmdstats.polygons);
    if (result != 0)
       return;
    // Short, to fit the status line after the counts; vykconv info names them the same.

@@ -1,4 +1,5 @@
 // Format dispatch by file extension, and the .3DO text model reader and writer.
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -36,6 +37,8 @@ static const ModelFormat modelformats[] = {
 
 char savenote[80];
 char loadnote[80];
+char loadwhy[128];
+char loadwarn[128];
 float savefit;
 
 void NoteFileCounts(int verts, int polys)
@@ -136,6 +139,8 @@ const char *ModelSaveFilter(void)
 int LoadModel(char *path)
 {
    loadnote[0] = '\0';
+   loadwhy[0] = '\0';
+   loadwarn[0] = '\0';
    const ModelFormat *fmt = FindFormat(path);
    if (fmt == NULL || fmt->load == NULL)
       return 1;
@@ -155,6 +160,19 @@ const char *LoadResultText(int code)
    case 10: return "Not loaded - the model is as it was";
    }
    return NULL;
+}
+
+const char *LoadFailText(int code)
+{
+   return loadwhy[0] ? loadwhy : LoadResultText(code);
+}
+
+static_assert(MAXVERTS == MAXPOLYS, "the message of a model too big gives one limit for both");
+
+void NoteTooBig(long verts, long polys)
+{
+   snprintf(loadwhy, sizeof(loadwhy), "Too big to load: %ld vertices and %ld polygons, at most %d each!", verts, polys,
+            MAXVERTS);
 }
 
 /* SaveModel: writes the file by its extension, first offering fresh normals
@@ -199,12 +217,26 @@ static unsigned char normobject3do[MAXNORMS];   // non-zero for each normal a "!
 static int numobjects3do, layout3do;            // the "!psx tmdobjects" line: the file's objects and its layout
 
 
+/* Refuse3do: what the status line says of a refused file, with the line of
+   what was read last, which is what it refuses; returns code. */
+static int Refuse3do(int code, const char *format, ...)
+{
+   char why[80];
+   va_list args;
+   va_start(args, format);
+   vsnprintf(why, sizeof(why), format, args);
+   va_end(args);
+   snprintf(loadwhy, sizeof(loadwhy), "Cannot load 3D model - line %d: %s", LineOf(in3do), why);
+   return code;
+}
+
 /* CurrentPoly: the polygon the property commands apply to, or NULL (logged)
    when no "poly" has come yet. */
-static Poly *CurrentPoly(void)
+static Poly *CurrentPoly(const char *command)
 {
    if (nump3do == 0) {
       fprintf(stderr, "Error - no current poly! Exiting...\n");
+      Refuse3do(2, "%s before the first poly", command);
       return NULL;
    }
    return &mymodel.poly[nump3do - 1];
@@ -218,7 +250,24 @@ static int Read3doFloats(float *v, int count)
    if (ReadFloats(in3do, v, count))
       return 0;
    fprintf(stderr, "Error - number out of range! Exiting...\n");
-   return 2;
+   return Refuse3do(2, "a number beyond the float range");
+}
+
+/* TooBig3do: the counts of the whole file, for the message of a model over
+   the limits: the rest is read only for its "vert" and "poly" words. */
+static int TooBig3do(int code)
+{
+   // The command refused is one more of its kind.
+   long verts = numv3do + (code == 6), polys = nump3do + (code == 7);
+   char word[80];
+   while (ReadWord(in3do, word, sizeof(word)) > 0 && strcmp(word, "end") != 0) {
+      if (word[0] == '!')
+         SkipLine(in3do);
+      verts += strcmp(word, "vert") == 0;
+      polys += strcmp(word, "poly") == 0;
+   }
+   NoteTooBig(verts, polys);
+   return code;
 }
 
 // Each command handler returns 0 to go on, or the result code of the load.
@@ -227,7 +276,7 @@ static int Cmd3doVert(void)
 {
    if (numv3do >= MAXVERTS) {
       fprintf(stderr, "Error - too many verts! Exiting...\n");
-      return 6;
+      return TooBig3do(6);
    }
    float xyz[3];
    int bad = Read3doFloats(xyz, 3);
@@ -247,6 +296,7 @@ static int Cmd3doNorm(void)
 {
    if (numn3do >= MAXNORMS) {
       fprintf(stderr, "Error - too many normals! Exiting...\n");
+      snprintf(loadwhy, sizeof(loadwhy), "Too big to load: more than %d normals!", MAXNORMS);
       return 6;
    }
    float xyz[3];
@@ -266,7 +316,7 @@ static int Cmd3doPoly(void)
 {
    if (nump3do >= MAXPOLYS) {
       fprintf(stderr, "Error - too many polys! Exiting...\n");
-      return 7;
+      return TooBig3do(7);
    }
    Poly *p = &mymodel.poly[nump3do];
    p->shade = p->gouraud = p->filling = 0;
@@ -282,7 +332,7 @@ static int Cmd3doPoly(void)
    fprintf(stderr, "poly: %d verts   ", n);
    if (n < 1 || n > MAXPOLYVERTS) {
       fprintf(stderr, "\nError - poly vertex count out of range! Exiting...\n");
-      return 2;
+      return Refuse3do(2, "a poly of %d corners, at most %d", n, MAXPOLYVERTS);
    }
    p->numverts = (short)n;
    for (int k = 0; k < n; k++) {
@@ -292,7 +342,7 @@ static int Cmd3doPoly(void)
       // Only vertices already read may be used: the counts are what make the model valid.
       if (vi < 1 || vi > numv3do) {
          fprintf(stderr, "\nError - vertex index out of bounds! Exiting...\n");
-         return 2;
+         return Refuse3do(2, "vertex index %d, the model has %d", vi, numv3do);
       }
       p->vidx[k] = (short)(vi - 1);
    }
@@ -311,7 +361,7 @@ static int Cmd3doPoly(void)
 
 static int Cmd3doColour(void)
 {
-   Poly *p = CurrentPoly();
+   Poly *p = CurrentPoly("colour");
    if (p == NULL)
       return 2;
    int k;
@@ -329,7 +379,7 @@ static int Cmd3doColour(void)
       c = p->vcolour[k - 1];
    else {
       fprintf(stderr, "Error - vertex index exceeds poly numverts! Exiting...\n");
-      return 2;
+      return Refuse3do(2, "colour %d, the poly has %d corners", k, p->numverts);
    }
    c[0] = r;
    c[1] = g;
@@ -339,7 +389,7 @@ static int Cmd3doColour(void)
 
 static int Cmd3doTexture(void)
 {
-   Poly *p = CurrentPoly();
+   Poly *p = CurrentPoly("texture");
    if (p == NULL)
       return 2;
    int t;
@@ -347,7 +397,7 @@ static int Cmd3doTexture(void)
    fprintf(stderr, "poly %d texture %d\n", nump3do - 1, t);
    if (t < 0 || t > 15) {
       fprintf(stderr, "Error - texture map index out of bounds! Exiting...\n");
-      return 2;
+      return Refuse3do(2, "texture page %d, the pages are 0 to 15", t);
    }
    p->texture = (short)t;
    return 0;
@@ -355,7 +405,7 @@ static int Cmd3doTexture(void)
 
 static int Cmd3doTexvert(void)
 {
-   Poly *p = CurrentPoly();
+   Poly *p = CurrentPoly("texvert");
    if (p == NULL)
       return 2;
    int k;
@@ -368,7 +418,7 @@ static int Cmd3doTexvert(void)
       return bad;
    if (k < 0 || k >= p->numverts) {
       fprintf(stderr, "Error - texture vertex index exceeds poly numverts! Exiting...\n");
-      return 2;
+      return Refuse3do(2, "texvert %d, the poly has %d corners", k, p->numverts);
    }
    p->texvert[k][0] = u;
    p->texvert[k][1] = v;
@@ -376,9 +426,9 @@ static int Cmd3doTexvert(void)
 }
 
 // filling, shade and gouraud: one integer each, stored as it comes.
-static int Cmd3doFlag(const char *format, short Poly::*field)
+static int Cmd3doFlag(const char *command, const char *format, short Poly::*field)
 {
-   Poly *p = CurrentPoly();
+   Poly *p = CurrentPoly(command);
    if (p == NULL)
       return 2;
    int value;
@@ -388,9 +438,9 @@ static int Cmd3doFlag(const char *format, short Poly::*field)
    return 0;
 }
 
-static int Cmd3doFilling(void) { return Cmd3doFlag("poly %d filling %d\n", &Poly::filling); }
-static int Cmd3doShade(void) { return Cmd3doFlag("poly %d shade %d\n", &Poly::shade); }
-static int Cmd3doGouraud(void) { return Cmd3doFlag("poly %d gouraud %d\n", &Poly::gouraud); }
+static int Cmd3doFilling(void) { return Cmd3doFlag("filling", "poly %d filling %d\n", &Poly::filling); }
+static int Cmd3doShade(void) { return Cmd3doFlag("shade", "poly %d shade %d\n", &Poly::shade); }
+static int Cmd3doGouraud(void) { return Cmd3doFlag("gouraud", "poly %d gouraud %d\n", &Poly::gouraud); }
 
 // The object a normal without a "!psx object" line belongs to: its polygon's.
 static short NormalObject3do(int i)
@@ -586,7 +636,7 @@ int Load3DO(char *path)
             break;
       if (i == NUMCOMMANDS3DO) {
          fprintf(stderr, "Error - Model Command not recognised! Exiting...\n");
-         result = 2;
+         result = Refuse3do(2, "unknown command \"%.24s\"", word);
       } else
          result = commands3do[i].run();
    }

@@ -8,6 +8,7 @@
 #include "../render/render.h"
 
 Model mymodel;
+char modelfile[PATH_MAX] = "";
 int selected[MAXVERTS];
 int numselected = 0;
 int polyselected = -1;
@@ -76,26 +77,30 @@ void DefaultCorners(Poly *p)
 
 /* NewModel: clears the model when the user agrees; the camera is reset whatever
    the answer, so "New" always gives a fresh perspective view. The empty model
-   starts with nothing to save, as a freshly loaded one does. */
+   starts with nothing to save, as a freshly loaded one does; it has no file
+   yet, and the pages an import filled for the old model are free again, in
+   the same undo step. */
 void NewModel(void)
 {
    DrawButton(30, -1);
+   int replace = 1;
    if (mymodel.numverts > 0) {
-      if (ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)", "",
-                   "&OK", "&Cancel", 'o', 'c') == 1) {
+      replace = ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)", "", "&OK",
+                         "&Cancel", 'o', 'c') == 1;
+      if (replace) {
          mymodel.numverts = 0;
          mymodel.numpolys = 0;
          // A new model has no file, so no file's objects to write back.
          mymodel.numobjects = 0;
          mymodel.layout = 0;
          Status("Model space cleared for new model.");
-         UndoCommit("New");
-         UndoSaved();
       }
    }
-   // An empty model is a new one: it has no file yet.
-   if (mymodel.numverts == 0)
+   if (replace) {
       SetModelName(NULL);
+      if (UndoCommitWith("New", FreeModelPages()))
+         UndoSaved();
+   }
    ResetCamera();
    perspzoom = 100.0f;
    mycamera.pos[2] = -100.0f;

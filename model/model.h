@@ -2,6 +2,8 @@
 #ifndef VYK_MODEL_H
 #define VYK_MODEL_H
 
+#include <limits.h>
+
 #define MAXVERTS     2050   // vertex slots in the model
 #define MAXPOLYS     2050   // polygon slots
 #define MAXNORMS     (4 * MAXPOLYS)   // normal slots: a file's gouraud quads may name one a corner
@@ -71,6 +73,7 @@ struct Model {
 };
 
 extern Model mymodel;             // the only model
+extern char modelfile[PATH_MAX];  // the file it was loaded from or last saved as, "" for a new model; undo takes it back with the model
 extern int selected[MAXVERTS];    // selected vertex indices, in selection order
 extern int numselected;           // valid entries in selected
 extern int polyselected;          // selected polygon, -1 = none
@@ -92,7 +95,7 @@ void PlainPoly(Poly *p);          // none of the console's own properties: opaqu
    what differs from it. */
 void DefaultCorners(Poly *p);
 float CornerGrey(int k);          // the ramp's grey of corner slot k, 0.3 .. 0.8
-void NewModel(void);
+void NewModel(void);              // asks first when the model has vertices; the pages an import filled for it go with it
 void CalculateNormals(void);
 void PolyNormal(const Poly *p, float n[3]);   // unit normal of the first three corners, or zero
 // NULL when the model holds what every draw, edit and save relies on, else what is wrong (check.cpp).
@@ -136,11 +139,23 @@ extern float arc_radius;          // the last arc: radius in model units,
 extern float arc_sa, arc_ea;      // start and end angle in radians,
 extern int arc_nv;                // and its steps (arc_nv + 1 vertices)
 
-// Undo and redo. A command changes mymodel and then commits; the commit finds
-// whether anything changed, so a command that changed nothing is no step.
+// Undo and redo. A command changes mymodel (and modelfile) and then commits;
+// the commit finds whether anything changed, so a command that changed
+// nothing is no step.
 #define UNDOSTEPS 64                    // steps kept; the oldest goes when one more comes
 void UndoClear(void);                   // no steps, and the model as it stands has no unsaved changes
-void UndoCommit(const char *name);      // a step called name, if the model changed since the last one
+int UndoCommit(const char *name);       // a step called name, if the model changed since the last one; 1 when one was made
+
+/* What a step changed beside the model (texture pages) rides with it: swap
+   exchanges what data holds with the live state, at undo and again at redo,
+   and drop frees data when the step goes. data NULL is nothing. */
+struct UndoExtra {
+   void *data;
+   void (*swap)(void *data);
+   void (*drop)(void *data);
+};
+int UndoCommitWith(const char *name, UndoExtra extra);   // as UndoCommit; with extra, a step even if only it changed
+int UndoPending(void);                  // non-zero when the model or its file changed since the last step, undo or redo
 void UndoDragStart(void);               // a new press of a mouse button begins
 void UndoCommitDrag(const char *name);  // as UndoCommit, but all the changes of one press are one step
 void UndoKeep(void);                    // the model as it is now belongs to the current state, no step

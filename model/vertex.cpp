@@ -181,12 +181,12 @@ void EditVert(void)
       DrawView(2);
       Status("Edit vertex parameters.");
       Vertex *v = &mymodel.vert[selected[0]];
-      SetField(string1, sizeof string1, "%3.3f", v->x);
-      SetField(string2, sizeof string2, "%3.3f", v->y);
-      SetField(string3, sizeof string3, "%3.3f", v->z);
-      SetField(string4, sizeof string4, "%1.3f", v->r);
-      SetField(string5, sizeof string5, "%1.3f", v->g);
-      SetField(string6, sizeof string6, "%1.3f", v->b);
+      SetField(string1, NUMBERTEXT, "%3.3f", v->x);
+      SetField(string2, NUMBERTEXT, "%3.3f", v->y);
+      SetField(string3, NUMBERTEXT, "%3.3f", v->z);
+      SetField(string4, NUMBERTEXT, "%1.3f", v->r);
+      SetField(string5, NUMBERTEXT, "%1.3f", v->g);
+      SetField(string6, NUMBERTEXT, "%1.3f", v->b);
       // Focus on the X field (element 8): element 5 is the "R:" label, which
       // would leave no field taking the keys.
       if (ui.popup_dialog(dlg_vtx_edit, 8) == 14) {

@@ -155,9 +155,9 @@ int MirrorFlow(void)
 void GenerateArc(void)
 {
    Status("Create an arc of vertices. Use degrees.");
-   SetField(arcstr1, sizeof arcstr1, "%3.3f", arc_radius);
-   SetField(arcstr2, sizeof arcstr2, "%3.3f", arc_sa * DEGPERRAD);
-   SetField(arcstr3, sizeof arcstr3, "%3.3f", arc_ea * DEGPERRAD);
+   SetField(arcstr1, ARCTEXT, "%3.3f", arc_radius);
+   SetField(arcstr2, ARCTEXT, "%3.3f", arc_sa * DEGPERRAD);
+   SetField(arcstr3, ARCTEXT, "%3.3f", arc_ea * DEGPERRAD);
    snprintf(arcstr4, sizeof arcstr4, "%d", arc_nv);
    // Focus on the radius field (element 6): element 5 is a label.
    if (ui.popup_dialog(dlg_arc_gen, 6) != 10) {

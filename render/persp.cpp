@@ -3,6 +3,7 @@
 #include <string.h>
 #include <stdio.h>
 #include <time.h>
+#include <sys/stat.h>
 #include "render.h"
 #include "zbpoly3d.h"
 #include "../shell/shell.h"
@@ -455,28 +456,44 @@ void ResetCamera(void)
 }
 
 /* SavePreview: the full-screen frame as "prev%d.pcx" in the working
-   directory, the number from the calendar time, so saves a thousand seconds
-   apart reuse it. The picture is the model only: it is taken from the frame
+   directory, the number from the calendar time, or the next one up (round
+   from 999 to 0) that names no file yet: a preview never replaces one
+   saved before. The picture is the model only: it is taken from the frame
    in buffer, never from the screen with its hint and messages. Written
-   through the safe writer, so a failed save keeps an older picture of the
-   name. Returns 0 when saved, else non-zero; either way the screen says so. */
+   through the safe writer. Returns 0 when saved, else non-zero; either way
+   the screen says so. */
 static int SavePreview(void)
 {
    scare_mouse();
    textout_ex(screen, font, "Saving preview bitmap...", 280, 0, 0xFFE0, -1);
-   char name[32];
-   snprintf(name, sizeof(name), "prev%d.pcx", (int)((unsigned)time(NULL) % 1000));
+   char name[32] = "";
+   int start = (int)((unsigned)time(NULL) % 1000);
+   for (int k = 0; k < 1000 && name[0] == '\0'; k++) {
+      struct stat st;
+      snprintf(name, sizeof(name), "prev%d.pcx", (start + k) % 1000);
+      if (lstat(name, &st) == 0)
+         name[0] = '\0';
+   }
+   if (name[0] == '\0') {
+      textout_ex(screen, font, "ERROR! prev0.pcx to prev999.pcx are all taken!", 280, 16, 0xF800, -1);
+      ui.rest(1000);
+      unscare_mouse();
+      return 1;
+   }
    PALETTE pal;
    get_palette(pal);
    int failed = 1;
    SafeFile out;
+   safeerrno = 0;
    if (SafeCreate(&out, name)) {
       // The library writes the picture by name, choosing the format by the
       // extension; the temporary file stays open, and locked, meanwhile.
       failed = SafeCommit(&out, save_bitmap(out.temp, buffer, pal) != 0) != 0;
    }
    if (failed) {
-      textout_ex(screen, font, "ERROR! Unable to save bitmap!", 280, 16, 0xF800, -1);
+      char why[80];
+      WriteFailText(why, sizeof(why), name);
+      textprintf_ex(screen, font, 280, 16, 0xF800, -1, "ERROR! %s!", why);
    } else {
       char msg[64];
       snprintf(msg, sizeof(msg), "Preview bitmap saved as %s", name);

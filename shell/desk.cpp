@@ -20,7 +20,8 @@ static const char usage[] =
    "  --window      always a window (scale 1 when no larger one fits)\n"
    "  --fullscreen  the whole screen at 800 x 600, as on a small display\n"
    "  --scale N     a window where each pixel is an N x N block, N from 1 to 4\n"
-   "                (not with --fullscreen)\n"
+   "                (not with --fullscreen); one the display cannot show whole\n"
+   "                becomes the largest it can\n"
    "  --help        this text\n"
    "\n"
    "Exit status: 0 after the quit question, 1 when the screen cannot be opened\n"
@@ -95,17 +96,27 @@ int ParseOptions(int argc, char **argv, DeskOptions *o, char *err, int errsize)
    return kept;
 }
 
+char deskwarning[96] = "";
+
 int ChooseScale(const DeskOptions *o, int known, int deskw, int deskh)
 {
+   deskwarning[0] = '\0';
    if (o->mode == DESK_FULLSCREEN)
       return 0;
-   // A scale asked for is a window of that scale, whatever the display.
-   if (o->scale)
-      return o->scale;
    int fit = 0;
    for (int s = 1; known && s <= MAXSCALE; s++)
       if (800 * s <= deskw - DESKMARGIN && 600 * s <= deskh - DESKMARGIN)
          fit = s;
+   // A scale asked for is a window of that scale, unless the display is
+   // known to be too small to show it whole: then the largest that fits.
+   if (o->scale) {
+      if (!known || o->scale == 1 || o->scale <= fit)
+         return o->scale;
+      int s = fit ? fit : 1;
+      snprintf(deskwarning, sizeof(deskwarning), "--scale %d does not fit the %d x %d display: scale %d instead.",
+               o->scale, deskw, deskh, s);
+      return s;
+   }
    if (o->mode == DESK_WINDOW)
       return fit ? fit : 1;
    // By the display: one that no window fits (800 x 600 and smaller among
@@ -118,6 +129,8 @@ int OpenScreen(const DeskOptions *o)
    int w = 0, h = 0;
    int known = o->mode != DESK_FULLSCREEN && get_desktop_resolution(&w, &h) == 0;
    int s = ChooseScale(o, known, w, h);
+   if (deskwarning[0])
+      fprintf(stderr, "%s\n", deskwarning);
    int r;
    if (s == 0) {
       r = set_gfx_mode(GFX_AUTODETECT, 800, 600, 0, 0);
@@ -200,7 +213,6 @@ int WaitForInput(Keys *k)
    return waited;
 }
 
-static char modelpath[PATH_MAX] = "";   // the file the model was loaded from or saved to; "" for a new model
 static char title[PATH_MAX + 16] = "";  // the title last written
 
 // UnsavedChanges: whether the model has changes that are not saved.
@@ -217,24 +229,18 @@ void TitleText(char *out, int size, const char *path, int modified)
 
 void SetModelName(const char *path)
 {
-   snprintf(modelpath, sizeof(modelpath), "%s", path ? path : "");
+   snprintf(modelfile, sizeof(modelfile), "%s", path ? path : "");
    UpdateTitle();
-}
-
-const char *ModelName(void)
-{
-   return modelpath;
 }
 
 void UpdateTitle(void)
 {
    char text[sizeof(title)];
-   TitleText(text, sizeof(text), modelpath, UnsavedChanges());
+   TitleText(text, sizeof(text), modelfile, UnsavedChanges());
    if (strcmp(text, title) == 0)
       return;
    strcpy(title, text);
-   if (system_driver)
-      set_window_title(title);
+   ui.title(title);
 }
 
 const char *WindowTitle(void)

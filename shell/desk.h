@@ -26,8 +26,10 @@ void PrintUsage(FILE *f);
 
 /* ChooseScale: 0 for the full screen at 800 x 600, else the scale of the
    window. known is 0 when the display's size (deskw x deskh) could not be
-   found out. */
+   found out. A scale asked for that the display cannot show whole becomes
+   the largest that it can (1 at least), and deskwarning says so. */
 int ChooseScale(const DeskOptions *o, int known, int deskw, int deskh);
+extern char deskwarning[96];   // what the choice of screen wants said at start-up, "" for nothing
 
 /* OpenScreen: the graphics mode that the options and the display call for
    (after the library, the timer, keyboard and mouse are installed and the
@@ -83,7 +85,6 @@ int WaitForInput(Keys *k);
 // The window title: "Vyk - " and the model's file name, "untitled" for none,
 // and a mark while the model has unsaved changes.
 void SetModelName(const char *path);   // after a load or a save; NULL or "" for a new model
-const char *ModelName(void);            // the path last set, "" for a new model
 void UpdateTitle(void);                 // writes the title when its text has changed
 const char *WindowTitle(void);          // the text last written
 void TitleText(char *out, int size, const char *path, int modified);

@@ -6,13 +6,13 @@
 
 // Behind the general and the vertex dialogs, shared by both: the general
 // dialog opened after "Edit Vx" shows that vertex's coordinates.
-char string1[20], string2[20], string3[20], string4[20], string5[20], string6[20];
-char arcstr1[12], arcstr2[12], arcstr3[12], arcstr4[12];   // behind the arc dialog
+char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
+char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
+char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];   // behind the arc dialog
 
-/* FieldProc: the library's edit field, refusing characters outside ASCII.
-   The buffers hold one byte a character; the library keeps text as UTF-8, up
-   to four bytes a character, so nine typed characters such as "€" would run
-   far past a 12-byte buffer. Numbers need nothing beyond ASCII. */
+/* FieldProc: the library's edit field, refusing characters outside ASCII:
+   numbers need nothing beyond it, and a field then holds as many bytes as
+   characters (its buffer has room for UTF-8 all the same). */
 static int FieldProc(int msg, DIALOG *d, int c)
 {
    if (msg == MSG_UCHAR && c > 127)

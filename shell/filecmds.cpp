@@ -2,6 +2,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
+#include <sys/stat.h>
 #include "shell.h"
 #include "desk.h"
 #include "ui.h"
@@ -20,18 +22,69 @@
 // not fit.
 #define SELECTORPATH 1024
 
+char listfile[PATH_MAX] = "";
+
 // Page page scaled into its 24 x 24 place in the thumbnail strip.
-static void DrawThumb(int page)
+void DrawThumb(int page)
 {
-   if (tim[page] && tim_map)
+   if (page >= 0 && page < NUMTEXPAGES && tim[page] && tim_map)
       stretch_blit(tim[page], tim_map, 0, 0, tim[page]->w, tim[page]->h, 24 * page, 0, 24, 24);
 }
 
 // The whole strip, after a load that may have filled any page (a list, a model with textures).
-static void DrawThumbs(void)
+void DrawThumbs(void)
 {
    for (int i = 0; i < NUMTEXPAGES; i++)
       DrawThumb(i);
+}
+
+void ProposeFile(char *path, const char *own)
+{
+   if (own && own[0] && (int)strlen(own) < PATHSIZE) {
+      strcpy(path, own);
+      return;
+   }
+   // Another command's file is no name for this save: only its folder is.
+   char *slash = strrchr(path, '/');
+   if (slash)
+      slash[1] = '\0';
+   else
+      strcpy(path, "./");
+}
+
+/* MayReplace: the one place a save asks before it writes over a file. The
+   same file under another name (a relative path, a link) is still own; a
+   read-only file is asked about, own or not. */
+int MayReplace(const char *path, const char *own)
+{
+   struct stat st, ost;
+   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+      return 1;
+   int readonly = ReadOnlyTarget(path);
+   if (!readonly && own && own[0] && stat(own, &ost) == 0 && st.st_dev == ost.st_dev && st.st_ino == ost.st_ino)
+      return 1;
+   char name[64], line[80];
+   MessageName(name, sizeof(name), path, 48);
+   snprintf(line, sizeof(line), readonly ? "%s is read-only." : "Replace %s?", name);
+   fprintf(stderr, "Asking before replacing %s%s\n", path, readonly ? ", read-only" : "");
+   int r = AskSafe(line, readonly ? "Replace it anyway?" : "A file of that name is there already.", "", "&Cancel",
+                   "&Replace", 'c', 'r');
+   fprintf(stderr, "Replace %s: %s\n", path, r == 2 ? "yes" : "no");
+   return r == 2;
+}
+
+// The status line of a save that failed: why, when the safe writer knows it.
+static void SaveFailed(const char *path, const char *fallback)
+{
+   char name[48], line[96];
+   if (safeerrno != 0) {
+      MessageName(name, sizeof(name), path, 36);
+      WriteFailText(line, sizeof(line), name);
+   } else {
+      snprintf(line, sizeof(line), "%s", fallback);
+   }
+   fprintf(stderr, "Save failed: %s\n", line);
+   Status(line);
 }
 
 int PathFits(const char *path)
@@ -44,18 +97,6 @@ int PathFits(const char *path)
    fprintf(stderr, "File name of %d characters too long: %s\n", (int)strlen(path), path);
    Status("File name too long!");
    return 0;
-}
-
-/* MayReplace: whether a save onto path may go ahead: a read-only file is
-   replaced only when the user says so. */
-static int MayReplace(const char *path)
-{
-   if (!ReadOnlyTarget(path))
-      return 1;
-   char name[48], line[80];
-   ShortFileName(get_filename(path), name, sizeof(name));
-   snprintf(line, sizeof(line), "%s is read-only.", name);
-   return ui.alert(line, "Replace it anyway?", "", "&OK", "&Cancel", 'o', 'c') == 1;
 }
 
 // What a save onto a file that other names share says: they keep the old file.
@@ -103,12 +144,18 @@ static int AskSimplify(void)
    return ui.alert(l1, l2, l3, "&OK", "&Cancel", 'o', 'c') == 1;
 }
 
-/* LoadModelFile: loads path and says how it went. A failed load offers to
-   quit (exit status 1), since a reader may stop half way; a load the user
-   stopped or declined has left the model as it was. Returns the reader's
-   result. */
+/* LoadModelFile: loads path and says how it went. The pages an import
+   filled for the model it replaces are free again first, so its own
+   textures find room; they come back with the old model at undo. A failed
+   load leaves a sound model (empty or as it was), so its alert goes on by
+   default, and "Quit" asks the quit question first (exit status 1); a load
+   the user stopped or declined has left the model as it was. Returns the
+   reader's result. */
 int LoadModelFile(char *path)
 {
+   int hadmodel = mymodel.numverts > 0 || mymodel.numpolys > 0;
+   PageSet *pages = CopyPages(0);
+   FreeImportedPages();
    importshown[0] = '\0';
    importstats.walked = 0;
    importwatch = WatchImport;
@@ -116,7 +163,10 @@ int LoadModelFile(char *path)
    int r = LoadModel(path);
    importwatch = NULL;
    importask = NULL;
-   char line[sizeof(mystring) + sizeof(loadnote)];
+   // A refused file that never reached the model (no such file, no such
+   // format, a load stopped) leaves everything as it was; anything else is a step.
+   int touched = r == 0 || UndoPending();
+   char line[sizeof(loadwhy) + sizeof(loadnote)];
    if (r == 0) {
       // The counts are on the counts line too; what the simplifier did needs the room.
       if (importstats.walked && importstats.simplified)
@@ -131,6 +181,18 @@ int LoadModelFile(char *path)
       ResetCamera();
       FitZooms();
       DrawThumbs();
+      if (loadwarn[0])
+         Status(loadwarn);
+   } else if (touched) {
+      // What the reader left is no file's model.
+      SetModelName(NULL);
+   }
+   // The load is one step. A failed load, which empties or partly fills the
+   // model, is one too, and leaves changes that no file holds.
+   if (touched) {
+      UndoCommitWith("Load", PageChanges(pages));
+   } else {
+      PutPagesBack(pages);
    }
    if (r == 10) {
       // Nothing changed: no step to undo, nothing to fear. The Esc that
@@ -141,18 +203,19 @@ int LoadModelFile(char *path)
       ModalEnded();
       return r;
    }
-   // The load is one step. A failed load, which empties or partly fills the
-   // model, is one too, and leaves changes that no file holds.
-   UndoCommit("Load");
    if (r == 0) {
       UndoSaved();
    } else {
       // Every code has words of its own: the alert sends the user to them.
-      const char *msg = LoadResultText(r);
+      const char *msg = LoadFailText(r);
       snprintf(line, sizeof(line), "%s%s", msg ? msg : "Cannot load 3D model!", loadnote);
       Status(line);
-      if (ui.alert("Error loading 3D Model file!", "See Status Bar for details.", "Quit and restart to be safe.",
-                   "&Quit", "&Resume", 'q', 'r') == 1)
+      const char *after = !touched ? "The model is as it was."
+                          : hadmodel ? "Ctrl+Z brings the model before it back."
+                                     : "The editor goes on with an empty model.";
+      if (AskSafe("Error loading 3D Model file!", "See Status Bar for details.", after, "&Resume", "&Quit", 'r',
+                  'q') == 2 &&
+          AskQuit())
          exit(1);
    }
    fprintf(stderr, "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
@@ -176,18 +239,21 @@ void LoadModelCmd(char *path)
    DrawButton(31, 0);
 }
 
-/* SaveModelCmd: "Save". Either answer to the failure alert just goes on; the
+/* SaveModelCmd: "Save", offering the model's own file (an untitled model:
+   the folder). Either answer to the failure alert just goes on; the
    selection stays. Only a save that succeeded clears the unsaved mark. */
 void SaveModelCmd(char *path)
 {
    DrawButton(32, -1);
+   ProposeFile(path, modelfile);
    if (!ui.file_select("Save a 3D Model", path, ModelSaveFilter(), PATHSIZE)) {
       Status("Model file not saved.");
    } else if (!PathFits(path)) {
       // Said so on the status line.
-   } else if (!MayReplace(path)) {
+   } else if (!MayReplace(path, modelfile)) {
       Status("Model file not saved.");
    } else {
+      safeerrno = 0;
       int linked = LinkedTarget(path);
       int r = SaveModel(path);
       // Coordinates a format cannot hold can be scaled to fit, when the user
@@ -204,17 +270,19 @@ void SaveModelCmd(char *path)
       // Normals the save computed belong to the state it saved, not to a step.
       UndoKeep();
       if (r == 0) {
+         // The file saved to is the model's own from now on; no step.
+         SetModelName(path);
+         UndoKeep();
          UndoSaved();
          snprintf(mystring, sizeof(mystring), "Model file saved OK%s", linked ? linkednote : ".");
          Status(savenote[0] ? savenote : mystring);
-         SetModelName(path);
       } else if (r == 9) {
          // A value the format cannot hold: another destination would not help, the note says what to mend.
          Status(savenote[0] ? savenote : "Model file NOT saved!");
       } else {
          // Space answers "OK"; "Alright" has no key of its own.
          ui.alert("Error writing 3D Model file!", "Try saving to another destination.", "", "OK", "Alright", ' ', 0);
-         Status("Model file NOT saved!");
+         SaveFailed(path, r == 1 ? "Model file NOT saved - unrecognised file extension!" : "Model file NOT saved!");
       }
    }
    RefreshViews();
@@ -232,6 +300,7 @@ void LoadListFile(char *path)
       Status("Error reading texture list file!");
       return;
    }
+   snprintf(listfile, sizeof(listfile), "%s", path);
    DrawThumbs();
    currtex = 0;
    // A name the list could not load is not "loaded OK".
@@ -259,11 +328,14 @@ void SaveListCmd(char *path)
 {
    DrawButton(54, -1);
    Status("Save list of textures.");
-   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path) && MayReplace(path)) {
+   ProposeFile(path, listfile);
+   if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path) && MayReplace(path, listfile)) {
+      safeerrno = 0;
       int linked = LinkedTarget(path);
       if (SaveTextureList(path) != 0) {
-         Status("Error writing texture list file!");
+         SaveFailed(path, "Error writing texture list file!");
       } else {
+         snprintf(listfile, sizeof(listfile), "%s", path);
          snprintf(mystring, sizeof(mystring), "Texture list saved OK%s", linked ? linkednote : ".");
          Status(mystring);
       }
@@ -277,10 +349,17 @@ void SaveListCmd(char *path)
 void SaveTimCmd(char *path, int page, const TexturePage *place)
 {
    Status("Save the texture page as a TIM.");
-   if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path) && MayReplace(path)) {
+   // A page loaded from a TIM has that file as its own.
+   const char *own = page >= 0 && page < NUMTEXPAGES && strcasecmp(FileExtension(psxtex[page].name), ".TIM") == 0
+                        ? psxtex[page].name
+                        : NULL;
+   ProposeFile(path, own);
+   if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path) &&
+       MayReplace(path, own)) {
+      safeerrno = 0;
       int linked = LinkedTarget(path);
       if (SaveTIM(path, page, place) != 0) {
-         Status("Error writing TIM file!");
+         SaveFailed(path, "Error writing TIM file!");
       } else {
          snprintf(mystring, sizeof(mystring), "Texture page saved as TIM OK%s", linked ? linkednote : ".");
          Status(mystring);
@@ -295,7 +374,13 @@ void LoadTextureCmd(char *path)
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
       if (LoadTexture(path, currtex) != 0) {
-         Status("Error reading texture!");
+         if (texwhy[0]) {
+            char line[sizeof(texwhy) + 32];
+            snprintf(line, sizeof(line), "Error reading texture: %s", texwhy);
+            Status(line);
+         } else {
+            Status("Error reading texture!");
+         }
       } else {
          if (currtex >= 0 && currtex < NUMTEXPAGES)
             DrawThumb(currtex);

@@ -17,6 +17,7 @@
 #include "desk.h"
 #include "shell.h"
 #include "ui.h"
+#include "../formats/fileio.h"
 #include "../formats/rescue.h"
 #include "../model/model.h"
 
@@ -92,7 +93,7 @@ static int Write(void)
 {
    if (ourcopy[0] == '\0')
       return 5;
-   if (SaveRescue(ourcopy, UndoModel(), ModelName()) != 0) {
+   if (SaveRescue(ourcopy, UndoModel(), modelfile) != 0) {
       fprintf(stderr, "The recovery copy %s cannot be written.\n", ourcopy);
       return 5;
    }
@@ -191,7 +192,7 @@ int RescueOffer(char *path)
          fprintf(stderr, "%s is no recovery copy: left alone.\n", l.file.c_str());
          continue;
       }
-      ShortFileName(model[0] ? get_filename(model) : "untitled", name, sizeof(name));
+      MessageName(name, sizeof(name), model[0] ? model : "untitled", 40);
       When(l.when, when, sizeof(when));
       snprintf(question, sizeof(question), "Recover the unsaved changes to %s from %s?", name, when);
       fprintf(stderr, "Recovery copy %s of %s\n", l.file.c_str(), model[0] ? model : "a new model");
@@ -204,9 +205,9 @@ int RescueOffer(char *path)
          Status("The recovery copy cannot be read!");
          continue;
       }
-      // The model before it is what its file holds: undo goes back to it.
-      UndoCommit("Recover");
+      // The model before it (and its name) is what its file holds: undo goes back to it.
       SetModelName(model);
+      UndoCommit("Recover");
       if (model[0] && strlen(model) < PATH_MAX)
          strcpy(path, model);
       numselected = 0;

@@ -53,8 +53,6 @@ int getButton(int count);    // first button under the pointer, or -1
 int getZone(int count);      // first zone under the pointer, or -1
 
 void Status(const char *msg);
-// ShortFileName: name as a question shows it, its middle left out when it does not fit out (size bytes).
-void ShortFileName(const char *name, char *out, int size);
 void ConfirmQuit(void);
 
 // Runs the quit question; returns non-zero when the user said yes. ConfirmQuit
@@ -121,14 +119,51 @@ void SaveTimCmd(char *path, int page, const struct TexturePage *place);
 // The texture properties dialog for page, until it is closed; "Save .TIM" chooses the file in path.
 void TexPropsFlow(char *path, int page);
 
+/* The model's file and the other files a save writes (filecmds.cpp).
+   ProposeFile sets the path buffer to what a save offers: own, the file
+   the thing saved was loaded from or last saved as, or when there is none
+   the folder the buffer names, without a file name. MayReplace tells
+   whether a save may write path: yes when no regular file is there or it is
+   own, else the user is asked "Replace NAME?" and Return or Esc say no. */
+void ProposeFile(char *path, const char *own);
+int MayReplace(const char *path, const char *own);
+extern char listfile[PATH_MAX];   // the texture list last loaded or saved, "" for none
+
+// The thumbnail of a page, or of all of them, drawn into the strip from the page bitmaps.
+void DrawThumb(int page);
+void DrawThumbs(void);
+
+/* Texture pages in undo steps (pagesteps.cpp). A load or "New" copies the
+   pages first (CopyPages: all of them, or those an import filled), frees
+   those an import filled for the model it replaces, and hands the pages
+   that then differ from the copy to its undo step (PageChanges, which
+   takes the copy); a load that left the model as it was puts them back
+   instead (PutPagesBack). FreeModelPages is what "New" does of this. */
+struct PageSet;
+struct UndoExtra;
+PageSet *CopyPages(int importedonly);
+void FreeImportedPages(void);
+UndoExtra PageChanges(PageSet *before);
+void PutPagesBack(PageSet *before);
+UndoExtra FreeModelPages(void);
+
 // Dialog tables and their text buffers.
 extern DIALOG dlg_gp[];
 extern DIALOG dlg_vtx_edit[];
 extern DIALOG dlg_xyz[];
 extern DIALOG dlg_arc_gen[];
 extern DIALOG dlg_psx_tex_props[];
-extern char string1[20], string2[20], string3[20], string4[20], string5[20], string6[20];
-extern char arcstr1[12], arcstr2[12], arcstr3[12], arcstr4[12];
+/* Each buffer holds what the library's edit field may put there: its 9
+   characters (d1) of up to 4 bytes each in UTF-8, and the end (textures.h
+   sizes the texture dialog's the same). Values are formatted into the
+   first NUMBERTEXT or ARCTEXT bytes, so a long one goes into exponent form
+   as soon as it did in smaller buffers. */
+#define FIELDBYTES 40
+#define NUMBERTEXT 20
+#define ARCTEXT 12
+extern char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
+extern char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
+extern char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];
 void InitDialogColours(void);   // start-up colours of the vertex dialog labels
 // v by fmt into a dialog buffer, always inside it; too long a value loses
 // decimals first, then goes in exponent form so it reads back about the same.

@@ -1,5 +1,4 @@
 // The status line at the foot of the screen, and the quit question.
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "shell.h"
@@ -34,15 +33,6 @@ void Status(const char *msg)
    scare_mouse();
    blit(bmpStatus, screen, 0, 0, 0, 588, 600, 12);
    unscare_mouse();
-}
-
-void ShortFileName(const char *name, char *out, int size)
-{
-   int len = (int)strlen(name), keep = (size - 4) / 2;
-   if (len < size)
-      snprintf(out, size, "%s", name);
-   else
-      snprintf(out, size, "%.*s...%s", keep, name, name + len - (size - 4 - keep));
 }
 
 /* AskQuit: with changes not saved, the question says so instead of the

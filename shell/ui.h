@@ -14,9 +14,17 @@ struct UiSeam {
    int (*file_select)(const char *message, char *path, const char *ext, int size);
    void (*vsync)(void);
    void (*rest)(unsigned int ms);
+   // The window's title, UTF-8 text; nothing without a window.
+   void (*title)(const char *text);
 };
 
 extern UiSeam ui;   // the library's own calls unless a test swaps them
+
+/* AskSafe: ui.alert for a question whose first button is the safe answer
+   ("Cancel" before "Replace"): Return and Space choose it as the library's
+   alert does, and so does Esc, which an alert otherwise takes as the second
+   button. Returns 1 or 2. */
+int AskSafe(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, int c1, int c2);
 
 /* ModalStarting: called as a question, dialog or file selector opens, by
    whatever stands behind the seam: the screen as the pass has drawn it so

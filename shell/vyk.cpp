@@ -2,7 +2,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include "shell.h"
 #include "desk.h"
 #include "rescue.h"
@@ -14,19 +13,19 @@
 #include "../formats/formats.h"
 #include "../textures/textures.h"
 
-// The text screen messages when the graphics mode is refused.
+/* GraphicsModeFailed: one line on the text screen saying why there is no
+   screen, then exit status 1. The library gives no reason when it finds no
+   display at all, so that case is named from the environment. */
 static void GraphicsModeFailed(void)
 {
-   printf("Error setting graphics mode!!!\n");
-   printf("Allegro's reason is: %s\n\n", allegro_error);
-   printf("Please read 'video.txt' for help on getting Vyk to work\n");
-   printf("with your video card.\n\n");
-   printf("Press any key to exit...");
+   const char *display = getenv("DISPLAY");
+   if (allegro_error[0])
+      printf("Vyk cannot open its screen: %s\n", allegro_error);
+   else if (display == NULL || display[0] == '\0')
+      printf("Vyk cannot open its screen: no display (DISPLAY is not set).\n");
+   else
+      printf("Vyk cannot open its screen: no display at %s.\n", display);
    fflush(stdout);
-   // Without a graphics mode there is no window for the library's keyboard
-   // to read, so wait on the terminal, and only when there is one.
-   if (isatty(0))
-      getchar();
    exit(1);
 }
 
@@ -47,9 +46,10 @@ int main(int argc, char **argv)
       return 0;
    }
    EndingSignalsToThread();
-   // One byte a character, as every text buffer here is sized: in its default
-   // UTF-8 the library lets an 80-byte path take only 19 typed characters.
-   set_uformat(U_ASCII);
+   // File names as the desktop has them: the library's text in UTF-8, so
+   // the selector lists and opens names beyond ASCII and the font shows
+   // them. Every text buffer the library edits is sized for it.
+   set_uformat(U_UTF8);
    if (allegro_init() != 0)
       GraphicsModeFailed();
    check_cpu();
@@ -60,10 +60,10 @@ int main(int argc, char **argv)
    int r = OpenScreen(&opts);
    fprintf(stderr, "set_gfx_mode returned %d\n", r);
    fprintf(stderr, "allegro_error is %s\n", allegro_error);
-   printf("set_gfx_mode returned %d\n", r);
-   printf("allegro_error is %s\n", allegro_error);
    if (r < 0)
       GraphicsModeFailed();
+   printf("set_gfx_mode returned %d\n", r);
+   printf("allegro_error is %s\n", allegro_error);
    WatchDisplay();
 
    CreateBitmaps();
@@ -123,9 +123,10 @@ int main(int argc, char **argv)
    if (argc == 2 || argc == 3) {
       if (strlen(argv[1]) < sizeof(ls.path)) {
          strcpy(ls.path, argv[1]);
-         // The model the editor starts on is where undo starts: nothing to take back.
-         if (LoadModelFile(ls.path) == 0)
-            UndoClear();
+         // The model the editor starts on is where undo starts: nothing to
+         // take back, and nothing unsaved when the file did not load.
+         LoadModelFile(ls.path);
+         UndoClear();
       } else {
          Status("File name too long!");
       }
@@ -144,8 +145,11 @@ int main(int argc, char **argv)
    DrawView(2);
    DrawView(1);
 
-   // The library's last word, when it has one; otherwise "Ready." stays.
-   if (allegro_error[0]) {
+   // A scale asked for that the display cannot show whole, else the
+   // library's last word, when it has one; otherwise "Ready." stays.
+   if (deskwarning[0]) {
+      Status(deskwarning);
+   } else if (allegro_error[0]) {
       snprintf(mystring, sizeof(mystring), "%s", allegro_error);
       Status(mystring);
    }

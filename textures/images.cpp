@@ -172,16 +172,19 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    char name[PATH_MAX];
    if (FullPath(path, name, sizeof(name)) != 0) {
       fprintf(stderr, "Texture file name too long for a page.\n");
+      snprintf(texwhy, sizeof(texwhy), "File name too long for a page!");
       return 5;
    }
    ByteIn in;
    if (OpenByteIn(&in, path) != 0) {
       fprintf(stderr, "Texture file open failed.\n");
+      snprintf(texwhy, sizeof(texwhy), "File cannot be opened!");
       return 5;
    }
    const char *why = f->check(&in);
    if (why) {
       fprintf(stderr, "%s Aborting load...\n", why);
+      snprintf(texwhy, sizeof(texwhy), "%s", why);
       CloseByteIn(&in);
       return 5;
    }
@@ -199,6 +202,7 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    CloseByteIn(&in);
    if (!img) {
       fprintf(stderr, "Texture file could not be read.\n");
+      snprintf(texwhy, sizeof(texwhy), "Picture damaged: the library cannot read it!");
       return 5;
    }
    ClearPage(page);
@@ -211,15 +215,22 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    return 0;
 }
 
+char texwhy[80];
+
 int LoadTexture(const char *path, int page)
 {
+   texwhy[0] = '\0';
    const char *ext = FileExtension(path);
    fprintf(stderr, "tex %d ext is %s\n", page, ext);
    const ImageFormat *f = FindImageFormat(ext);
-   if (f == NULL)
+   if (f == NULL) {
+      snprintf(texwhy, sizeof(texwhy), "Unrecognised file extension!");
       return 1;
-   if (page < 0 || page >= NUMTEXPAGES || !tim[page])
+   }
+   if (page < 0 || page >= NUMTEXPAGES || !tim[page]) {
+      snprintf(texwhy, sizeof(texwhy), "No texture page %d!", page);
       return 5;
+   }
    return f->check ? LoadPicture(path, page, f) : LoadTIM(path, page);
 }
 

@@ -10,7 +10,7 @@ TexturePage psxtex[NUMTEXPAGES];
 BITMAP *tim[NUMTEXPAGES];
 BITMAP *tim_map = NULL;
 int currtex = 0;
-char str_vramx[12], str_clutx[12], str_cluty[12];
+char str_vramx[40], str_clutx[40], str_cluty[40];
 int clut[256][3];
 unsigned char texmask[NUMTEXPAGES][256 * 256];
 PageSource pagesource[NUMTEXPAGES];
@@ -29,6 +29,7 @@ void InitTexturePages(void)
       t->cluty = 480;
       t->mode = 0;
       t->abr = 0;
+      t->imported = 0;
       ForgetPageSource(i);
       memset(texmask[i], TEXEL_CLEAR, sizeof(texmask[i]));
    }
@@ -56,6 +57,8 @@ void ClearPage(int page)
       clear_to_color(tim[page], 0);
    memset(texmask[page], TEXEL_CLEAR, sizeof(texmask[page]));
    ForgetPageSource(page);
+   // Whatever fills it now is not the import's.
+   psxtex[page].imported = 0;
 }
 
 unsigned char TexelBits(unsigned v)

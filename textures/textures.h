@@ -17,13 +17,14 @@ struct TexturePage {
    int cluty;       // VRAM y of the CLUT
    int mode;        // 8 (and 0) 4-bit, 9 8-bit, 2 15-bit direct
    int abr;         // semi-transparency mode 0..3
+   int imported;    // 1: filled by the import of the model in the editor, and free again with it; 0 otherwise
 };
 
 extern TexturePage psxtex[NUMTEXPAGES];
 extern BITMAP *tim[NUMTEXPAGES];   // 256 x 256 page bitmaps
 extern BITMAP *tim_map;            // 384 x 24 thumbnail strip
 extern int currtex;                // the current page, 0..15
-extern char str_vramx[12], str_clutx[12], str_cluty[12];
+extern char str_vramx[40], str_clutx[40], str_cluty[40];   // as big as the other dialog fields (FIELDBYTES)
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
 void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
@@ -104,6 +105,11 @@ void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
    page), and for a TIM also 8 not a TIM, 6 colour mode not supported. A
    failed load leaves the page as it was. */
 int LoadTexture(const char *path, int page);
+
+/* texwhy: why the last image load failed, in words for the status line
+   ("BMP header kind not supported!"); LoadTexture empties it first and every
+   failure fills it. */
+extern char texwhy[80];
 
 /* LoadTIM: a PlayStation TIM into page, or, when the user answers the
    placement question so, into the slot of the image's own VRAM position,

@@ -28,6 +28,7 @@ static void ReadBlockHead(ByteIn *in, TimBlock *b)
 static int Refuse(ByteIn *in, const char *why, int code)
 {
    fprintf(stderr, "%s Aborting load...\n", why);
+   snprintf(texwhy, sizeof(texwhy), "%s", why);
    CloseByteIn(in);
    return code;
 }
@@ -44,9 +45,9 @@ static int ReadBlock(ByteIn *in, TimBlock *b, const char *kind)
    fprintf(stderr, "%s_dx = %d   %s_dy = %d\n", kind, b->x, kind, b->y);
    fprintf(stderr, "%s_w = %d   %s_h = %d\n", kind, b->w, kind, b->h);
    if (b->bnum < BLOCKHEAD) {
-      fprintf(stderr, "TIM %s block too short! Aborting load...\n", kind);
-      CloseByteIn(in);
-      return 5;
+      char why[40];
+      snprintf(why, sizeof(why), "TIM %s block too short!", kind);
+      return Refuse(in, why, 5);
    }
    return 0;
 }
@@ -116,16 +117,21 @@ int LoadTIM(const char *path, int page)
    char name[PATH_MAX];
    if (FullPath(path, name, sizeof(name)) != 0) {
       fprintf(stderr, "TIM file name too long for a page.\n");
+      snprintf(texwhy, sizeof(texwhy), "File name too long for a page!");
       return 5;
    }
    ByteIn in;
    if (page < 0 || page >= NUMTEXPAGES || !tim[page] || OpenByteIn(&in, path) != 0) {
       fprintf(stderr, "TIM file open failed.\n");
+      snprintf(texwhy, sizeof(texwhy), "File cannot be opened!");
       return 5;
    }
    unsigned id = ReadU32(&in);
-   if (in.over || (id & 0xFF) != 0x10)
-      return Refuse(&in, "TIM ID no match!", 8);
+   if (in.over || (id & 0xFF) != 0x10) {
+      Refuse(&in, "TIM ID no match!", 8);
+      snprintf(texwhy, sizeof(texwhy), "Not a TIM file!");
+      return 8;
+   }
    fprintf(stderr, "ID match for TIM\n");
    // The colour mode is the flags' low three bits (0 4-bit, 1 8-bit, 2
    // 15-bit) and bit 3 says a CLUT block comes first; real files set other

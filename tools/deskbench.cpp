@@ -141,7 +141,7 @@ static void Measure(int blocks, int n)
 int main(int argc, char **argv)
 {
    int scale = argc > 1 ? atoi(argv[1]) : 1;
-   set_uformat(U_ASCII);
+   set_uformat(U_UTF8);   // as the editor
    if (allegro_init() != 0)
       return 1;
    install_timer();

@@ -93,7 +93,9 @@ static const char usage[] =
    "                that begins with \"-\"\n"
    "\n"
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
-   "(the reason is printed on standard error), 64 for a usage error.\n";
+   "(the reason is printed on standard error), 64 for a usage error, 65 when\n"
+   "convert's IN had geometry but gave no polygon to write (points or lines\n"
+   "only).\n";
 
 // Words for the result codes of the writers and the image loaders; a failed
 // model load says what the editor's status line says.
@@ -153,20 +155,31 @@ static int Fail(const char *what, const char *path, int code)
    return code;
 }
 
+// A save that failed: why, when the safe writer knows it.
+static int FailSave(const char *path, int code)
+{
+   if (code != 5 || safeerrno == 0)
+      return Fail("cannot save", path, code);
+   char why[PATH_MAX + 64];
+   WriteFailText(why, sizeof(why), path);
+   fprintf(stderr, "vykconv: %s.\n", why);
+   return code;
+}
+
 // A load that failed, in the editor's words, with what the reader added.
 static int FailLoad(const char *path, int code)
 {
-   const char *text = LoadResultText(code);
+   const char *text = LoadFailText(code);
    fprintf(stderr, "vykconv: %s: %s%s\n", path, text ? text : "Cannot load 3D model!", loadnote);
    return code;
 }
 
-// The image loaders share the codes but for 6.
-static int FailTexture(const char *what, const char *path, int code)
+// An image that did not load: the loader's own words for why.
+static int FailTexture(const char *path, int code)
 {
-   if (code != 6)
-      return Fail(what, path, code);
-   fprintf(stderr, "vykconv: %s %s: TIM colour mode not supported.\n", what, path);
+   if (texwhy[0] == '\0')
+      return Fail("cannot load", path, code);
+   fprintf(stderr, "vykconv: cannot load %s: %s\n", path, texwhy);
    return code;
 }
 
@@ -269,6 +282,7 @@ static void PrintImportStats(void)
    printf("faces split %ld\n", s->split);
    printf("polygons from splits %ld\n", s->pieces);
    printf("points, lines and faces without area dropped %ld\n", s->dropped);
+   printf("texture corners clamped %ld\n", s->clamped);
    printf("triangle pairs joined into quads %ld\n", s->joined);
    printf("simplified %s\n", SimplifiedHow(s->simplified));
    // What the simplifier was given and what it came to, when it ran.
@@ -331,20 +345,44 @@ static int Info(const char *path)
    return 0;
 }
 
+/* DroppedAll: the file had geometry, but none of it became a polygon
+   (points, lines, sprites): converting it would write an empty model. A
+   file of vertices alone, as a .3DO can be, is a model like any other. */
+static long DroppedAll(void)
+{
+   if (mymodel.numpolys > 0)
+      return 0;
+   long dropped = 0;
+   if (importstats.walked)
+      dropped += importstats.dropped;
+   if (tmdstats.walked)
+      dropped += tmdstats.lines + tmdstats.sprites;
+   return dropped;
+}
+
 static int Convert(const char *in, const char *out)
 {
+   tmdstats.walked = 0;
    importstats.walked = 0;
    int r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
+   if (long dropped = DroppedAll()) {
+      fprintf(stderr, "vykconv: %s: no polygons to write (%ld points, lines and faces without area passed over)\n",
+              in, dropped);
+      return 65;
+   }
+   if (loadwarn[0])
+      fprintf(stderr, "vykconv: %s: %s\n", in, loadwarn);
    if (importstats.walked && importstats.simplified)
       fprintf(stderr, "vykconv: %s: simplified from %ld to %d polygons and %d vertices (%s), error %.2g%% of its size\n",
               in, importstats.polys, mymodel.numpolys, mymodel.numverts, SimplifiedHow(importstats.simplified),
               100.0 * importstats.error);
    int linked = LinkedTarget(out);
+   safeerrno = 0;
    r = Save(out);
    if (r != 0)
-      return Fail("cannot save", out, r);
+      return FailSave(out, r);
    if (linked)
       fprintf(stderr, "vykconv: %s: its other links keep the old file.\n", out);
    // A file holding more polygons than a load takes is saved, and said so.
@@ -358,20 +396,21 @@ static int Texture(const char *in, const char *out)
 {
    for (int i = 0; i < NUMTEXPAGES; i++)
       if (!tim[i])
-         return FailTexture("cannot load", in, 5);
+         return Fail("cannot load", in, 5);
    currtex = texpage < 0 ? 0 : texpage;
    ui.alert = AnswerPlacement;
    MuteLog();
    int r = LoadTexture(in, currtex);
    RestoreLog();
    if (r != 0)
-      return FailTexture("cannot load", in, r);
+      return FailTexture(in, r);
    // The placement answer may have made the TIM's own slot current.
+   safeerrno = 0;
    MuteLog();
    r = SavePageImage(out, currtex);
    RestoreLog();
    if (r != 0)
-      return FailTexture("cannot save", out, r);
+      return FailSave(out, r);
    return 0;
 }
 
@@ -430,11 +469,12 @@ static int Render(const char *model, const char *out)
          return Fail("cannot draw", out, 5);
    }
    SafeFile f;
+   safeerrno = 0;
    if (!SafeCreate(&f, out))
-      return Fail("cannot save", out, 5);
+      return FailSave(out, 5);
    int failed = WriteBitmapPicture(f.f, picture, w, h) != 0;
    if (SafeCommit(&f, failed) != 0)
-      return Fail("cannot save", out, 5);
+      return FailSave(out, 5);
    destroy_bitmap(picture);
    return 0;
 }

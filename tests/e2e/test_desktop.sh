@@ -15,7 +15,7 @@ done
 st=$?
 [ "$st" = 64 ] || fail "exit status of --fullscreen --scale 2 is $st"
 grep -q "cannot go with --fullscreen" "$WORK/usage.out" || fail "no usage message for --fullscreen --scale"
-grep -q "Error setting graphics mode" "$WORK/usage.out" && fail "a usage error tried the screen"
+grep -q "cannot open its screen" "$WORK/usage.out" && fail "a usage error tried the screen"
 pass "--help and a usage error, without a display"
 
 # Without a screen to open, every choice ends as the full screen does.
@@ -24,7 +24,8 @@ for opts in "--window" "--scale 3" "--fullscreen"; do
    (cd "$WORK" && env -u DISPLAY timeout 20 "$VYK" $opts </dev/null) >"$WORK/nogfx.out" 2>/dev/null
    st=$?
    [ "$st" = 1 ] || fail "exit status with $opts and no screen is $st"
-   grep -q "Error setting graphics mode!!!" "$WORK/nogfx.out" || fail "no graphics mode message with $opts"
+   [ "$(cat "$WORK/nogfx.out")" = "Vyk cannot open its screen: no display (DISPLAY is not set)." ] ||
+      fail "not the one line without a screen with $opts: $(cat "$WORK/nogfx.out")"
 done
 pass "no screen ends with status 1 for every choice"
 

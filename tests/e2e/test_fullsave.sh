@@ -1,7 +1,8 @@
 #!/bin/bash
 # A save that cannot be completed keeps the old file: onto a full file system and onto a read-only
-# one, "Save" shows the save-error alert and status, and the file it would have replaced is byte for
-# byte as it was, with nothing left beside it. The file systems are tmpfs mounts of the test's own,
+# one, "Save" (after the question before replacing another file, answered R) shows the save-error
+# alert and a status line that says why, and the file it would have replaced is byte for byte as
+# it was, with nothing left beside it. The file systems are tmpfs mounts of the test's own,
 # so this needs root (CI runs as root); elsewhere it is skipped.
 source "$(dirname "$0")/lib.sh"
 if [ "$(id -u)" != 0 ]; then echo "SKIP: mounting the test file systems needs root"; exit 77; fi
@@ -23,13 +24,16 @@ mount -o remount,ro "$WORK/ro" || fail "cannot make the tmpfs read-only"
 cp "$WORK/full/old.3DO" "$WORK/want.3DO"
 
 EDITOR_CWD=$WORK start_editor cottage.3DO
-crop() { convert "$WORK/$1.png" -crop "$4x$5+$2+$3" +repage "$WORK/$6.png"; }
 for dir in full ro; do
    click 35 441
    wait_pixel "selector_$dir" 255 360 96 96 96
    clear_field 120
    type_text "$WORK/$dir/old.3DO"
    key Return
+   logged "Asking before replacing $WORK/$dir/old.3DO"
+   sleep 0.5
+   key r
+   logged "Replace $WORK/$dir/old.3DO: yes"
    sleep 1
    # The save-error alert: its box stands over the middle of the screen.
    shot "alert_$dir"
@@ -44,9 +48,7 @@ for dir in full ro; do
    wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after the failed save"
    pass "a save onto the $dir file system fails and keeps the old file"
 done
-# The status line says so, as it does for any failed save: compared with the editor's own
-# rendering of the message from a save that fails for a plain reason (no such folder).
-crop after_ro 0 588 600 12 status_ro
+# The status line says why, each failure in its own words, as for any failed save (no such folder).
 click 35 441
 wait_pixel selector_none 255 360 96 96 96
 clear_field 120
@@ -55,11 +57,12 @@ key Return
 sleep 1
 key space
 sleep 0.8
+for why in "old.3DO: no space left" "old.3DO: read-only file system" "x.3DO: no such folder"; do
+   grep -q "Save failed: Could not write $why" "$WORK/editor.log" || fail "no \"$why\" after the failed save"
+done
 move 560 470
 shot after_none
-crop after_none 0 588 600 12 status_none
-[ "$(compare -metric AE "$WORK/status_ro.png" "$WORK/status_none.png" null: 2>&1)" = 0 ] ||
-   fail "the status line after the failed save is not the save-failure message"
+[ "$(count after_none 2 590 300 8 'r > 0.9 && g > 0.9 && b > 0.9')" -gt 50 ] || fail "no text on the status line"
 grep -c "Model file open failed\|Model file write failed" "$WORK/editor.log" | grep -q '^[3-9]' ||
    fail "the log does not show the three failed saves"
 quit_editor

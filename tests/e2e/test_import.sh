@@ -2,7 +2,8 @@
 # A glTF of today's tools through "Load" and the real file selector: the model library reads it in its
 # child process, it stands upright in the edit windows and shows its picture the right way round in the
 # perspective window, the picture is on a texture page and in the thumbnail strip, and "Save" writes the
-# model as .TMD, which loads again onto the same page.
+# model as .TMD. Loading that frees the page the import filled for the model it replaces, and Ctrl+Z
+# brings back the model and its page together.
 source "$(dirname "$0")/lib.sh"
 start_x
 for f in quadrants.gltf quadrants.png axes.gltf; do cp "$SRC/tests/data/assimp/$f" "$WORK/"; done
@@ -83,12 +84,30 @@ cmp "$WORK/square.TMD" "$WORK/reference.TMD" || fail "the saved file differs fro
 "$BUILD/vykconv" -q info "$WORK/square.TMD" | grep -q "flat quad textured 1" || fail "the saved TMD has no textured quad"
 pass "model saved as .TMD with its texture page"
 
-# The TMD loads again, onto the page the picture is on.
+# The TMD loads again; the page the import filled went with the imported model, so its polygons
+# find a blank page (its texels clear: nothing is drawn), and the strip's slot 0 is empty.
 load "$WORK/square.TMD" 4 1
+logged "Texture page 0 freed"
+click 530 390
+sleep 0.5
 shot reloaded
-expect_pixel reloaded 680 480 255 0 0
-white reloaded 715 520
-pass "the saved TMD loads again with its picture"
+black reloaded 410 10
+black reloaded 405 325
+black reloaded 680 480
+pass "the saved TMD loads again, and the page the import filled is free"
+# Ctrl+Z: the imported model and its picture on page 0, in one step.
+xdotool keydown ctrl; key z; xdotool keyup ctrl
+sleep 0.8
+move 560 470
+shot undone
+expect_pixel undone 410 10 255 0 0
+expect_pixel undone 405 325 255 0 0
+expect_pixel undone 680 480 255 0 0
+click 450 390
+pass "Ctrl+Z brings back the imported model with its page"
+# Ctrl+Y: the TMD again, as loaded, with nothing unsaved.
+xdotool keydown ctrl; key y; xdotool keyup ctrl
+sleep 0.8
 
 # A model over the console's limits: the question in its numbers, answered OK, and the model comes in
 # simplified, textured and whole.

@@ -21,7 +21,7 @@ pass "missing datafile ends with status 3"
 # the editor on the second.
 head -c 3000 "$BUILD/vyk.dat" >"$WORK/short.dat"
 cp "$BUILD/vyk.dat" "$WORK/five.dat"
-names=$(for i in $(seq 5 44); do printf 'O%02d_BMP ' "$i"; done; echo O45_PCX O46_BMP O47_BMP)
+names=$(for i in $(seq 5 44); do printf 'O%02d_BMP ' "$i"; done; echo O45_TXT O46_BMP O47_BMP)
 dat -n0 -c0 -d "$WORK/five.dat" $names >/dev/null 2>&1 || fail "dat could not make the 5-object datafile"
 for bad in short five; do
    cp "$WORK/$bad.dat" "$WORK/run/vyk.dat"

@@ -80,14 +80,14 @@ grep -q "Opening model file $deep/old.3DO for" "$WORK/editor.log" && fail "the c
 pass "a path the selector cuts is refused, and the file it would name stays"
 quit_editor
 
-# A read-only model: "Save" asks; Cancel keeps it, OK replaces it, read-only still.
+# A read-only model: "Save" asks; Cancel keeps it, Replace replaces it, read-only still.
 cp "$SRC/examples/crate.3DO" "$WORK/ro.3DO"
 chmod 444 "$WORK/ro.3DO"
 cp "$WORK/ro.3DO" "$WORK/want.3DO"
 EDITOR_CWD=$WORK start_editor ro.3DO
 move 150 150
 key Insert
-for answer in c o; do
+for answer in c r; do
    click 35 441
    wait_pixel "roselector_$answer" 255 360 96 96 96
    key Return
@@ -97,7 +97,7 @@ for answer in c o; do
    key "$answer"
    sleep 0.8
 done
-cmp -s "$WORK/want.3DO" "$WORK/ro.3DO" && fail "OK did not replace the read-only file"
+cmp -s "$WORK/want.3DO" "$WORK/ro.3DO" && fail "Replace did not replace the read-only file"
 [ "$(tr -d '\r' <"$WORK/ro.3DO" | grep -c '^vert ')" = 9 ] || fail "the read-only file does not hold the new vertex"
 [ "$(stat -c %a "$WORK/ro.3DO")" = 444 ] || fail "the replaced file is not read-only"
 grep -c "Opening model file .*ro.3DO for writing" "$WORK/editor.log" | grep -qx 1 || fail "Cancel did not keep the file"

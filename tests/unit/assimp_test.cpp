@@ -532,21 +532,29 @@ TEST_F(Import, AChildThatCrashesHangsEatsMemoryOrTalksNonsenseRefusesTheFile)
 
    importseconds = 1;
    importmegabytes = 64;
+   // What the status line says: out of time or memory, or a crash, in
+   // words of their own; the rest as a file the library cannot read.
+   const char *late = "Cannot load 3D model - the model library took over 1 s!";
+   const char *crashed = "Cannot load 3D model - the model library crashed on it!";
+   const char *damaged = "Cannot load 3D model - Damaged or not of its format!";
    struct Case {
       const char *what;
       int (*child)(const char *, int);
       std::string reply;
       const char *log;
+      std::vector<const char *> status;   // any one of them
    } cases[] = {
-      {"crash", Crashes, "", "crashed (signal 11)"},
-      {"hang", Hangs, "", "took too long"},
-      {"spin", Spins, "", "Model library's reader"},
-      {"eat memory", Eats, "", "Model library's reader"},
-      {"fail", Fails, "", "failed"},
-      {"garbage", Sends, std::string(1000, 'x'), "sent 1000 bytes, no reply"},
-      {"a reply cut short", Sends, good.substr(0, good.size() - 1), "no reply"},
-      {"a reply and more", Sends, good + "x", "no reply"},
-      {"the good reply", Sends, good, "8 verts and 6 polys loaded"},
+      {"crash", Crashes, "", "crashed (signal 11)", {crashed}},
+      {"hang", Hangs, "", "took too long", {late}},
+      {"spin", Spins, "", "Model library's reader", {late}},
+      // Stopped by its limit, or by its own abort when the limit refuses it memory.
+      {"eat memory", Eats, "", "Model library's reader",
+       {"Cannot load 3D model - the model library took over 64 MB!", crashed}},
+      {"fail", Fails, "", "failed", {damaged}},
+      {"garbage", Sends, std::string(1000, 'x'), "sent 1000 bytes, no reply", {damaged}},
+      {"a reply cut short", Sends, good.substr(0, good.size() - 1), "no reply", {damaged}},
+      {"a reply and more", Sends, good + "x", "no reply", {damaged}},
+      {"the good reply", Sends, good, "8 verts and 6 polys loaded", {}},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.what);
@@ -561,6 +569,11 @@ TEST_F(Import, AChildThatCrashesHangsEatsMemoryOrTalksNonsenseRefusesTheFile)
       } else {
          EXPECT_EQ(r, 8);
          EXPECT_EQ(mymodel.numpolys, 0);
+         std::string said = LoadFailText(r);
+         bool known = false;
+         for (const char *s : c.status)
+            known |= said == s;
+         EXPECT_TRUE(known) << said;
       }
    }
 }
@@ -590,7 +603,10 @@ TEST_F(Import, TheStatusLineSaysTheCountsAndTheStripShowsTheTextures)
    clear_bitmap(tim_map);
    std::string path = pkg + "OBJ/spider.obj";
    LoadModelFile(&path[0]);
-   EXPECT_TRUE(TestStatusShows("Model loaded OK - 722 vertices and 1243 polygons"));
+   EXPECT_EQ(loadnote[0], '\0');
+   // Its tiled corners are said last, where the message stays.
+   EXPECT_EQ(importstats.clamped, 128);
+   EXPECT_TRUE(TestStatusShows("128 texture corners outside the page: clamped"));
    // Kept in its units, 106.7 from its origin; the edit windows are zoomed out to it.
    EXPECT_NEAR(edwin[1].zoom, 19.0f / 106.6912f, 1e-5);
    // Its four pictures that are there, each on its page and in its place in the strip.
@@ -624,7 +640,7 @@ TEST_F(Import, TheStatusLineSaysTheCountsAndTheStripShowsTheTextures)
    // One the simplifier cannot bring within them is refused with the counts.
    importmaxpolys = 1;
    importquads = 0;
-   script.alerts = {2};   // "Resume"
+   script.alerts = {1};   // "Resume"
    path = pkg + "OBJ/box.obj";
    LoadModelFile(&path[0]);
    EXPECT_TRUE(TestStatusShows("Cannot load 3D model - Too many polygons! (6, simplified to 2, at most 1)"));
@@ -710,6 +726,80 @@ TEST_F(Import, ALongLoadShowsItsStageAfterHalfASecond)
    key[KEY_ESC] = 1;
    EXPECT_EQ(WatchImport("Reading the model", -1, 0.1), 1);
    key[KEY_ESC] = 0;
+}
+
+// The first texel of each page, and which pages an import filled.
+static std::vector<int> PageCorners(void)
+{
+   std::vector<int> c;
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      c.push_back(getpixel(tim[i], 0, 0) * 2 + psxtex[i].imported);
+   return c;
+}
+
+// The pages an import filled go with its model when "New" or a load replaces
+// it, in the same undo step; pages loaded by hand stay. So the model library's
+// textured models can be loaded one after another for ever.
+TEST_F(Import, NewAndALoadFreeThePagesTheImportFilledInTheSameStep)
+{
+   std::string square = here + "quadrants.gltf", box = pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+   std::string bmp = TestSavePicture(TestTempPath("green.bmp"), 256, 256, makecol(0, 255, 0));
+   ASSERT_EQ(LoadTexture(bmp.c_str(), 5), 0);
+   testing::internal::CaptureStderr();
+   LoadModelFile(&square[0]);
+   UndoClear();
+   ASSERT_EQ(getpixel(tim[0], 0, 0), makecol(255, 0, 0));
+   ASSERT_EQ(psxtex[0].imported, 1);
+   EXPECT_EQ(psxtex[5].imported, 0);
+   std::vector<int> squarepages = PageCorners();
+   Model squaremodel = mymodel;
+
+   // The box's picture takes page 0, which the square's import freed.
+   LoadModelFile(&box[0]);
+   EXPECT_STREQ(psxtex[0].name, (box + "*0").c_str());
+   EXPECT_STREQ(psxtex[1].name, "null");
+   EXPECT_EQ(getpixel(tim[5], 0, 0), makecol(0, 255, 0)) << "a page loaded by hand stays";
+   std::vector<int> boxpages = PageCorners();
+   ASSERT_NE(boxpages, squarepages);
+   ASSERT_STREQ(Undo(), "Load");
+   EXPECT_EQ(PageCorners(), squarepages);
+   EXPECT_STREQ(psxtex[0].name, (here + "quadrants.png").c_str());
+   EXPECT_EQ(memcmp(&mymodel, &squaremodel, sizeof(Model)), 0);
+   ASSERT_STREQ(Redo(), "Load");
+   EXPECT_EQ(PageCorners(), boxpages);
+
+   // "New": the box's page is free again, page 5 stays; undone, the page is back.
+   script.alerts = {1};
+   NewModel();
+   EXPECT_STREQ(psxtex[0].name, "null");
+   EXPECT_EQ(getpixel(tim[0], 0, 0), 0);
+   EXPECT_EQ(psxtex[0].imported, 0);
+   EXPECT_EQ(getpixel(tim[5], 0, 0), makecol(0, 255, 0));
+   ASSERT_STREQ(Undo(), "New");
+   EXPECT_EQ(PageCorners(), boxpages);
+
+   // Seventeen textured imports, one after another: each finds its page.
+   for (int i = 0; i < 17; i++) {
+      std::string &path = i % 2 ? box : square;
+      LoadModelFile(&path[0]);
+      ASSERT_EQ(importstats.pages, 1) << "import " << i;
+      ASSERT_EQ(mymodel.poly[0].filling, 2) << "import " << i;
+   }
+   testing::internal::GetCapturedStderr();
+}
+
+// A model whose textures find no free page says so where the message stays.
+TEST_F(Import, TexturesWithoutAFreePageAreSaid)
+{
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      snprintf(psxtex[i].name, sizeof(psxtex[i].name), "page%d.bmp", i);
+   std::string square = here + "quadrants.gltf";
+   testing::internal::CaptureStderr();
+   LoadModelFile(&square[0]);
+   testing::internal::GetCapturedStderr();
+   EXPECT_EQ(importstats.pages, 0);
+   EXPECT_EQ(mymodel.poly[0].filling, 0);
+   EXPECT_TRUE(TestStatusShows("1 texture found no free page"));
 }
 
 /* ----------------------------------------------------------------------

@@ -189,6 +189,37 @@ TEST(Datafile, FontIsSmallMonoAndComplete)
    destroy_bitmap(b);
 }
 
+// File names of European languages show as the desktop has them: Latin-1
+// and Latin Extended-A have glyphs of their own, not the library's mark
+// for a missing one ("^").
+TEST(Datafile, FontHasLatin1AndLatinExtendedA)
+{
+   ASSERT_NE(Dat(), nullptr);
+   FONT *f = (FONT *)Dat()[45].dat;
+   BITMAP *b = create_bitmap_ex(16, 8, 8), *missing = create_bitmap_ex(16, 8, 8);
+   clear_bitmap(missing);
+   textout_ex(missing, f, "^", 0, 0, 0xFFFF, -1);
+   int blank = 0;
+   for (int c = 0xA0; c <= 0x17F; c++) {
+      char s[8];
+      s[usetc(s, c)] = 0;
+      clear_bitmap(b);
+      textout_ex(b, f, s, 0, 0, 0xFFFF, -1);
+      int ink = 0, same = 1;
+      for (int y = 0; y < 8; y++)
+         for (int x = 0; x < 8; x++) {
+            ink += getpixel(b, x, y) != 0;
+            same &= getpixel(b, x, y) == getpixel(missing, x, y);
+         }
+      EXPECT_FALSE(same) << "U+" << std::hex << c << " is missing";
+      blank += ink == 0;
+      EXPECT_EQ(text_length(f, s), 8);
+   }
+   EXPECT_EQ(blank, 1) << "only the no-break space is blank";
+   destroy_bitmap(b);
+   destroy_bitmap(missing);
+}
+
 TEST(Datafile, CursorIsAn16x16MarkOnTheMaskColour)
 {
    ASSERT_NE(Dat(), nullptr);

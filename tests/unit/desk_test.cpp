@@ -129,17 +129,26 @@ TEST(DeskScaleTest, ChosenByTheDisplayOrAsked)
       {DESK_WINDOW, 0, 1, 800, 600, 1},
       {DESK_WINDOW, 0, 0, 0, 0, 1},
       {DESK_WINDOW, 0, 1, 2560, 1600, 2},
-      // --scale: as asked, whatever the display.
-      {DESK_AUTO, 3, 1, 1920, 1080, 3},
-      {DESK_AUTO, 2, 1, 800, 600, 2},
+      // --scale: as asked where the display shows it whole (or its size is
+      // not known), else the largest that it shows, and a warning.
+      {DESK_AUTO, 2, 1, 2560, 1600, 2},
+      {DESK_AUTO, 4, 0, 0, 0, 4},
       {DESK_WINDOW, 1, 1, 3840, 2160, 1},
+      {DESK_WINDOW, 1, 1, 800, 600, 1},    // scale 1 is the least there is
+      {DESK_AUTO, 3, 1, 1920, 1080, 1},
+      {DESK_AUTO, 4, 1, 2560, 1600, 2},
+      {DESK_AUTO, 2, 1, 800, 600, 1},
       {DESK_FULLSCREEN, 0, 1, 3840, 2160, 0},
    };
    for (auto &c : cases) {
       DeskOptions o = {c.mode, c.scale, 0};
       EXPECT_EQ(ChooseScale(&o, c.known, c.w, c.h), c.want)
          << "mode " << c.mode << " scale " << c.scale << " display " << c.w << " x " << c.h;
+      EXPECT_EQ(deskwarning[0] != '\0', c.scale > c.want) << deskwarning;
    }
+   DeskOptions big = {DESK_AUTO, 3, 0};
+   ChooseScale(&big, 1, 1920, 1080);
+   EXPECT_STREQ(deskwarning, "--scale 3 does not fit the 1920 x 1080 display: scale 1 instead.");
 }
 
 TEST(DeskTitleTest, NameAndMark)
@@ -155,6 +164,7 @@ TEST(DeskTitleTest, NameAndMark)
       {"cottage.3DO", 0, "Vyk - cottage.3DO"},
       {"/home/me/models/Ship.tmd", 0, "Vyk - Ship.tmd"},
       {"./a b/c d.3DO", 1, "Vyk - c d.3DO *"},
+      {u8"/home/me/Łódź.3DO", 0, u8"Vyk - Łódź.3DO"},   // UTF-8 as it is
    };
    for (auto &c : cases) {
       char out[64];
@@ -194,7 +204,7 @@ TEST_F(DeskTitleCmds, LoadSaveAndNew)
    // A load that fails keeps the name of the model still in memory.
    char missing[PATH_MAX];
    snprintf(missing, sizeof(missing), "%s", TestTempPath("nothing.xyz").c_str());
-   script.alerts = {2};   // "Resume"
+   script.alerts = {1};   // "Resume"
    LoadModelFile(missing);
    EXPECT_STREQ(WindowTitle(), "Vyk - tri.3DO");
 

@@ -150,6 +150,33 @@ TEST(Dialogs, EditFieldsTakeNineAsciiCharactersAndNothingElse)
       }
 }
 
+// The library's field keeps up to d1 characters of up to 4 bytes each in
+// UTF-8, and the end: every buffer behind a field has room for that.
+TEST(Dialogs, EveryFieldsBufferHoldsWhatTheLibraryMayPutThere)
+{
+   const struct {
+      char *buf;
+      size_t size;
+   } buffers[] = {
+      {string1, sizeof string1}, {string2, sizeof string2}, {string3, sizeof string3},
+      {string4, sizeof string4}, {string5, sizeof string5}, {string6, sizeof string6},
+      {arcstr1, sizeof arcstr1}, {arcstr2, sizeof arcstr2}, {arcstr3, sizeof arcstr3}, {arcstr4, sizeof arcstr4},
+      {str_vramx, sizeof str_vramx}, {str_clutx, sizeof str_clutx}, {str_cluty, sizeof str_cluty},
+   };
+   int fields = 0;
+   for (const Expect &e : Tables())
+      for (auto &f : e.edits) {
+         SCOPED_TRACE(testing::Message() << e.name << " element " << f.first);
+         size_t size = 0;
+         for (auto &b : buffers)
+            if (b.buf == f.second)
+               size = b.size;
+         EXPECT_GE(size, (size_t)(e.d[f.first].d1 + 1) * 4);
+         fields++;
+      }
+   EXPECT_EQ(fields, 16);
+}
+
 // Return in any field closes its dialog as the dialog's "OK" would; every
 // other result (a button, Esc's -1) stays as the library gives it.
 TEST(Dialogs, ReturnInAFieldMeansOk)

@@ -11,6 +11,7 @@
 #include "formats/formats.h"
 #include "model/model.h"
 #include "render/render.h"
+#include "shell/desk.h"
 #include "shell/shell.h"
 #include "shell/ui.h"
 #include "textures/textures.h"
@@ -92,14 +93,15 @@ struct FileCmds : ::testing::Test {
    }
    // The status line shows exactly msg, as Status draws it.
    static bool StatusShows(const char *msg) { return TestStatusShows(msg); }
-   static void ExpectLoadAlert(const AlertCall &a) {
+   // The failed-load alert: "Resume" first, so Return (and Esc) go on.
+   static void ExpectLoadAlert(const AlertCall &a, bool touched) {
       EXPECT_EQ(a.s1, "Error loading 3D Model file!");
       EXPECT_EQ(a.s2, "See Status Bar for details.");
-      EXPECT_EQ(a.s3, "Quit and restart to be safe.");
-      EXPECT_EQ(a.b1, "&Quit");
-      EXPECT_EQ(a.b2, "&Resume");
-      EXPECT_EQ(a.c1, 'q');
-      EXPECT_EQ(a.c2, 'r');
+      EXPECT_EQ(a.s3, touched ? "Ctrl+Z brings the model before it back." : "The model is as it was.");
+      EXPECT_EQ(a.b1, "&Resume");
+      EXPECT_EQ(a.b2, "&Quit");
+      EXPECT_EQ(a.c1, 'r');
+      EXPECT_EQ(a.c2, 'q');
    }
 };
 
@@ -199,8 +201,9 @@ TEST_F(FileCmds, APathThatFillsTheBufferIsRefused)
 }
 
 // A read-only file is replaced only when the user says so, and stays
-// read-only; a file that other names share is replaced under this name,
-// and the status line says the others keep the old file.
+// read-only, its own file too (the "Replace NAME?" of another file asks
+// once, as this); a file that other names share is replaced under this
+// name, and the status line says the others keep the old file.
 TEST_F(FileCmds, ReadOnlyFilesAreAskedAboutAndLinkedOnesSaid)
 {
    script.files = {Triangle()};
@@ -214,10 +217,10 @@ TEST_F(FileCmds, ReadOnlyFilesAreAskedAboutAndLinkedOnesSaid)
       int answer;
       const char *status;
    } cases[] = {
-      {SaveModelCmd, ro, 2, "Model file not saved."},
-      {SaveListCmd, list, 2, "Save list of textures."},
-      {SaveModelCmd, ro, 1, "Model file saved OK."},
-      {SaveListCmd, list, 1, "Texture list saved OK."},
+      {SaveModelCmd, ro, 1, "Model file not saved."},
+      {SaveListCmd, list, 1, "Save list of textures."},
+      {SaveModelCmd, ro, 2, "Model file saved OK."},
+      {SaveListCmd, list, 2, "Texture list saved OK."},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.path + " " + std::to_string(c.answer));
@@ -228,10 +231,10 @@ TEST_F(FileCmds, ReadOnlyFilesAreAskedAboutAndLinkedOnesSaid)
       ASSERT_EQ(alertcalls.size(), 1u);
       EXPECT_EQ(alertcalls[0].s1, std::string(get_filename(c.path.c_str())) + " is read-only.");
       EXPECT_EQ(alertcalls[0].s2, "Replace it anyway?");
-      EXPECT_EQ(alertcalls[0].b1, "&OK");
-      EXPECT_EQ(alertcalls[0].b2, "&Cancel");
+      EXPECT_EQ(alertcalls[0].b1, "&Cancel");
+      EXPECT_EQ(alertcalls[0].b2, "&Replace");
       EXPECT_TRUE(StatusShows(c.status));
-      EXPECT_EQ(TestReadFile(c.path) == "old", c.answer == 2);
+      EXPECT_EQ(TestReadFile(c.path) == "old", c.answer == 1);
       struct stat st;
       ASSERT_EQ(stat(c.path.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0444u);
@@ -241,8 +244,10 @@ TEST_F(FileCmds, ReadOnlyFilesAreAskedAboutAndLinkedOnesSaid)
    ASSERT_EQ(link(linked.c_str(), other.c_str()), 0);
    alertcalls.clear();
    script.files = {linked};
+   script.alerts = {2};
    SaveModelCmd(ls.path);
-   EXPECT_TRUE(alertcalls.empty());
+   ASSERT_EQ(alertcalls.size(), 1u);
+   EXPECT_EQ(alertcalls[0].s1, "Replace linked.3DO?");
    EXPECT_TRUE(StatusShows("Model file saved OK - its other links keep the old file."));
    EXPECT_EQ(TestReadFile(other), "old");
 }
@@ -387,13 +392,13 @@ TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
       {tmd(tri, 1, 1), "Model loaded OK - 3 vertices and 1 polygons"},
       {tmd(odd, 5, 1), "Model loaded OK - 3 vertices and 1 polygons, not kept: 1 line, 1 sprite, 1 skipped, 1 dropped"},
       {tmd(tri, 1, MAXNORMS + 5), "Model loaded OK - 3 vertices and 1 polygons, not kept: 5 normals"},
-      {tmd(many, 2100, 1), "Cannot load 3D model - Too many polygons! (2100, at most 2050)"},
+      {tmd(many, 2100, 1), "Too big to load: 3 vertices and 2100 polygons, at most 2050 each!"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.status);
       TestWriteFile(dir + "/odd.TMD", c.bytes);
       script.files = {dir + "/odd.TMD"};
-      script.alerts = {2};   // "Resume" after a failed load
+      script.alerts = {1};   // "Resume" after a failed load
       UndoClear();
       testing::internal::CaptureStderr();
       LoadModelCmd(ls.path);
@@ -409,30 +414,35 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
       verts += "vert 1 2 3\n";
    for (int i = 0; i <= MAXPOLYS; i++)
       polys += "poly 3 1 2 3 none\n";
-   struct { std::string path; const char *status; } cases[] = {
-      {dir + "/model.xyz", "Unrecognised file extension!"},
-      {Write("bad.3DO", "vert 0 0 0\nbogus 1\nend\n"), "Unrecognised command in .3DO file!"},
-      {Write("verts.3DO", verts + "end\n"), "Cannot load 3D model - Too many vertices!"},
-      {Write("polys.3DO", polys + "end\n"), "Cannot load 3D model - Too many polygons!"},
-      {Write("noend.3DO", "vert 0 0 0\n"), "Cannot load 3D model - File ends before its end marker!"},
-      {dir + "/missing.3DO", "Cannot load 3D model - File cannot be opened!"},
-      {Write("notmd.TMD", std::string("\x40\0\0\0", 4)), "Cannot load 3D model - Damaged or not of its format!"},
+   // The file refused, the words of the reason, and whether the model is what the reader left.
+   struct { std::string path; const char *status; bool touched; } cases[] = {
+      {dir + "/model.xyz", "Unrecognised file extension!", false},
+      {Write("bad.3DO", "vert 0 0 0\nbogus 1\nend\n"), "Cannot load 3D model - line 2: unknown command \"bogus\"", true},
+      {Write("verts.3DO", verts + "poly 3 1 2 3 none\nend\n"),
+       "Too big to load: 2051 vertices and 1 polygons, at most 2050 each!", true},
+      {Write("polys.3DO", polys + "end\n"), "Too big to load: 3 vertices and 2051 polygons, at most 2050 each!", true},
+      {Write("noend.3DO", "vert 0 0 0\n"), "Cannot load 3D model - File ends before its end marker!", true},
+      {dir + "/missing.3DO", "Cannot load 3D model - File cannot be opened!", false},
+      {Write("notmd.TMD", std::string("\x40\0\0\0", 4)), "Cannot load 3D model - Damaged or not of its format!", true},
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.path);
       alertcalls.clear();
       Select();
       Status("before");
-      // The failed load before has left changes no file holds; this one starts without.
+      // A model to refuse the file over; the failed load before left changes no file holds.
+      mymodel.numverts = 1;
       UndoClear();
       script.files = {c.path};
-      script.alerts = {2};
+      script.alerts = {1};
       testing::internal::CaptureStderr();
       LoadModelCmd(ls.path);
       std::string log = testing::internal::GetCapturedStderr();
       EXPECT_TRUE(StatusShows(c.status));
       ASSERT_EQ(alertcalls.size(), 1u);
-      ExpectLoadAlert(alertcalls[0]);
+      ExpectLoadAlert(alertcalls[0], c.touched);
+      EXPECT_EQ(mymodel.numverts, c.touched ? 0 : 1);
+      EXPECT_EQ(ModelModified(), c.touched) << "no file holds what a failed load leaves";
       char line[64];
       snprintf(line, sizeof(line), "Verts %d  Polys %d\n", mymodel.numverts, mymodel.numpolys);
       EXPECT_NE(log.find(line), std::string::npos);
@@ -443,14 +453,150 @@ TEST_F(FileCmds, LoadFailuresShowTheirStatusThenAskAndResumeGoesOn)
    }
 }
 
-TEST_F(FileCmds, LoadFailureAnsweredQuitExitsWithOne)
+// "Quit" asks the quit question, which says the model has unsaved changes
+// (the failed load left them); "OK" ends with status 1, "Cancel" goes on.
+TEST_F(FileCmds, LoadFailureAnsweredQuitAsksAndExitsWithOne)
 {
    std::string bad = Write("bad.3DO", "bogus\n");
+   mymodel.numverts = 1;
+   UndoClear();
+   const std::vector<int> quitok = {2, 1};
    EXPECT_EXIT({
       script.files = {bad};
-      script.alerts = {1};
+      script.alerts = quitok;
       LoadModelCmd(ls.path);
    }, ::testing::ExitedWithCode(1), "");
+   script.files = {bad};
+   script.alerts = {2, 2};
+   mymodel.numverts = 1;
+   UndoClear();
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   ASSERT_EQ(alertcalls.size(), 2u);
+   EXPECT_EQ(alertcalls[1].s1, "Are you sure you want to quit?");
+   EXPECT_EQ(alertcalls[1].s2, "(The model has");
+   EXPECT_EQ(alertcalls[1].s3, "unsaved changes!)");
+}
+
+// Save offers the file the model came from or was last saved as, whatever
+// another command chose since; an untitled model only the folder. A file
+// that is there and is not the model's own is replaced only when the user
+// says so.
+TEST_F(FileCmds, SaveOffersTheModelsOwnFileAndAsksBeforeAnyOther)
+{
+   std::string tri = Triangle();
+   std::string other = Write("other.3DO", "end\n");
+   script.files = {tri};
+   LoadModelCmd(ls.path);
+   ASSERT_STREQ(modelfile, tri.c_str());
+
+   // A refused load names another file; undone, the triangle is back, and so is its name.
+   std::string verts;
+   for (int i = 0; i <= MAXVERTS; i++)
+      verts += "vert 1 2 3\n";
+   std::string big = Write("big.3DO", verts + "end\n");
+   script.files = {big};
+   script.alerts = {1};
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   EXPECT_STREQ(modelfile, "") << "what a failed load leaves is no file's model";
+   ASSERT_NE(Undo(), nullptr);
+   EXPECT_STREQ(modelfile, tri.c_str());
+   ASSERT_NE(Redo(), nullptr);
+   EXPECT_STREQ(modelfile, "");
+   ASSERT_NE(Undo(), nullptr);
+   filecalls.clear();
+   alertcalls.clear();
+   script.files = {tri};
+   SaveModelCmd(ls.path);
+   ASSERT_EQ(filecalls.size(), 1u);
+   EXPECT_EQ(filecalls[0].pathbefore, tri);
+   EXPECT_TRUE(alertcalls.empty()) << "the model's own file asks nothing";
+   EXPECT_TRUE(StatusShows("Model file saved OK."));
+   EXPECT_EQ(TestReadFile(big).substr(0, 11), "vert 1 2 3\n");
+
+   // Another file that is there: "Cancel" (Return, Esc) keeps it, "Replace" writes it.
+   for (int answer : {1, 2}) {
+      alertcalls.clear();
+      script.files = {other};
+      script.alerts = {answer};
+      SaveModelCmd(ls.path);
+      ASSERT_EQ(alertcalls.size(), 1u);
+      const AlertCall &a = alertcalls[0];
+      EXPECT_EQ(a.s1, "Replace other.3DO?");
+      EXPECT_EQ(a.b1, "&Cancel");
+      EXPECT_EQ(a.b2, "&Replace");
+      EXPECT_EQ(a.c1, 'c');
+      EXPECT_EQ(a.c2, 'r');
+      if (answer == 1) {
+         EXPECT_EQ(TestReadFile(other), "end\n");
+         EXPECT_TRUE(StatusShows("Model file not saved."));
+         EXPECT_STREQ(modelfile, tri.c_str());
+      } else {
+         EXPECT_NE(TestReadFile(other).find("vert 1.000 0.000 0.000"), std::string::npos);
+         EXPECT_STREQ(modelfile, other.c_str()) << "the file saved to is the model's own now";
+      }
+   }
+   // The same file by another name is still the model's own; a file not there, or a folder, asks nothing.
+   std::string link = dir + "/link.3DO";
+   ASSERT_EQ(symlink(other.c_str(), link.c_str()), 0);
+   mkdir((dir + "/folder.3DO").c_str(), 0755);
+   for (const std::string &p : {link, dir + "/./other.3DO", dir + "/new.3DO", dir + "/folder.3DO"}) {
+      SCOPED_TRACE(p);
+      alertcalls.clear();
+      script.files = {p};
+      script.alerts = {2};   // the save-error alert, for the folder
+      SaveModelCmd(ls.path);
+      for (const AlertCall &a : alertcalls)
+         EXPECT_EQ(a.s1.find("Replace"), std::string::npos);
+      UndoSaved();
+      SetModelName(other.c_str());
+   }
+
+   // After "New", only the folder of the last file.
+   script.alerts = {1};
+   NewModel();
+   EXPECT_STREQ(modelfile, "");
+   filecalls.clear();
+   script.files = {""};
+   SaveModelCmd(ls.path);
+   ASSERT_EQ(filecalls.size(), 1u);
+   EXPECT_EQ(filecalls[0].pathbefore, dir + "/");
+}
+
+// The texture list has its own file once loaded or saved; a page's TIM is the file it came from.
+TEST_F(FileCmds, SaveListAndSaveTimOfferTheirOwnFiles)
+{
+   std::string lst = Write("pages.LST", "null\r\n");
+   std::string another = Write("another.LST", "null\r\n");
+   script.files = {lst};
+   LoadListCmd(ls.path);
+   filecalls.clear();
+   script.files = {lst};
+   SaveListCmd(ls.path);
+   ASSERT_EQ(filecalls.size(), 1u);
+   EXPECT_EQ(filecalls[0].pathbefore, lst);
+   EXPECT_TRUE(alertcalls.empty());
+   EXPECT_TRUE(StatusShows("Texture list saved OK."));
+   script.files = {another};
+   script.alerts = {1};
+   SaveListCmd(ls.path);
+   ASSERT_EQ(alertcalls.size(), 1u);
+   EXPECT_EQ(alertcalls[0].s1, "Replace another.LST?");
+   EXPECT_EQ(TestReadFile(another), "null\r\n");
+
+   // A page that came from a TIM offers it; a page from a picture offers the folder.
+   strcpy(psxtex[3].name, (dir + "/page.TIM").c_str());
+   strcpy(psxtex[4].name, (dir + "/page.bmp").c_str());
+   filecalls.clear();
+   script.files = {"", ""};
+   SaveTimCmd(ls.path, 3, &psxtex[3]);
+   SaveTimCmd(ls.path, 4, &psxtex[4]);
+   ASSERT_EQ(filecalls.size(), 2u);
+   EXPECT_EQ(filecalls[0].pathbefore, dir + "/page.TIM");
+   EXPECT_EQ(filecalls[1].pathbefore, dir + "/");
 }
 
 TEST_F(FileCmds, CancelledLoadStillClearsTheSelectionAndRefreshes)
@@ -493,10 +639,10 @@ TEST_F(FileCmds, SaveOkFailureAndCancel)
    EXPECT_EQ(mymodel.numverts, 3);
    EXPECT_EQ(mymodel.numpolys, 1);
 
-   // Not written: the alert, then the status; neither answer changes anything.
-   struct { std::string path; int answer; } failures[] = {
-      {dir + "/nodir/out.3DO", 1},
-      {dir + "/out.xyz", 2},
+   // Not written: the alert, then the status says why; neither answer changes anything.
+   struct { std::string path; int answer; const char *status; } failures[] = {
+      {dir + "/nodir/out.3DO", 1, "Could not write out.3DO: no such folder"},
+      {dir + "/out.xyz", 2, "Model file NOT saved - unrecognised file extension!"},
    };
    for (auto &f : failures) {
       SCOPED_TRACE(f.path);
@@ -513,7 +659,7 @@ TEST_F(FileCmds, SaveOkFailureAndCancel)
       EXPECT_EQ(a.b2, "Alright");
       EXPECT_EQ(a.c1, ' ');
       EXPECT_EQ(a.c2, 0);
-      EXPECT_TRUE(StatusShows("Model file NOT saved!"));
+      EXPECT_TRUE(StatusShows(f.status));
       EXPECT_EQ(mymodel.numverts, 3);
       EXPECT_EQ(numselected, 2);
    }
@@ -588,12 +734,12 @@ TEST_F(FileCmds, TextureListFailureLeavesPagesClearedAndTheStripAlone)
 
    script.files = {dir + "/nodir/out.LST"};
    SaveListCmd(ls.path);
-   EXPECT_TRUE(StatusShows("Error writing texture list file!"));
+   EXPECT_TRUE(StatusShows("Could not write out.LST: no such folder"));
 
    clear_to_color(tim[7], makecol(0, 255, 0));
    script.files = {dir + "/missing.BMP"};
    LoadTextureCmd(ls.path);
-   EXPECT_TRUE(StatusShows("Error reading texture!"));
+   EXPECT_TRUE(StatusShows("Error reading texture: File cannot be opened!"));
    EXPECT_EQ(getpixel(tim_map, 24 * 7 + 12, 12), makecol(0, 0, 255));
 }
 

@@ -1,6 +1,7 @@
 // Tests of the shared file helpers: the bounded byte reader and the safe writer.
 #include <gtest/gtest.h>
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -285,4 +286,58 @@ TEST(SafeFile, KeepsTheOwnerAndTellsReadOnlyAndLinkedFiles)
    EXPECT_EQ(st.st_uid, 65534u);
    EXPECT_EQ(st.st_gid, 65534u);
    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+// A failed save says why: the errno of its first failure, in the status
+// line's words; an unknown reason names the file alone.
+TEST(SafeFile, AFailedSaveKeepsItsReason)
+{
+   std::string dir = Dir("reasons");
+   struct Case {
+      std::string target;
+      const char *text;
+   } cases[] = {
+      {dir + "/no/such/folder/m.3DO", "Could not write m.3DO: no such folder"},
+      {dir, "Could not write m.3DO: it is a folder"},
+      {"/dev/null", "Could not write m.3DO: not a regular file"},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.target);
+      safeerrno = 0;
+      EXPECT_EQ(Save(c.target, "end\n"), 5);
+      char text[96];
+      WriteFailText(text, sizeof(text), "m.3DO");
+      EXPECT_STREQ(text, c.text);
+   }
+   // A write the disk refuses, with nothing left beside the target.
+   SafeFile s;
+   ASSERT_NE(SafeCreate(&s, (dir + "/full.3DO").c_str()), nullptr);
+   fclose(s.f);
+   s.f = fopen("/dev/full", "wb");
+   ASSERT_NE(s.f, nullptr);
+   fputs("end\n", s.f);
+   safeerrno = 0;
+   EXPECT_EQ(SafeCommit(&s, 0), 5);
+   EXPECT_EQ(s.err, ENOSPC);
+   char text[96];
+   WriteFailText(text, sizeof(text), "full.3DO");
+   EXPECT_STREQ(text, "Could not write full.3DO: no space left");
+   unlink(s.temp);
+   EXPECT_EQ(Names(dir), std::vector<std::string>{});
+   safeerrno = 0;
+   WriteFailText(text, sizeof(text), "x.LST");
+   EXPECT_STREQ(text, "Could not write x.LST");
+}
+
+// A name in a message: no folders, and a long one cut between characters.
+TEST(SafeFile, MessageNamesAreCutBetweenCharacters)
+{
+   char out[64];
+   MessageName(out, sizeof(out), "/home/me/W\xC3\xBCrfel.3DO", 40);
+   EXPECT_STREQ(out, "W\xC3\xBCrfel.3DO");
+   // "ab" then "ü" (2 bytes) would be cut after its first byte at 4 bytes.
+   MessageName(out, sizeof(out), "ab\xC3\xBC\xC3\xBC\xC3\xBC.3DO", 6);
+   EXPECT_STREQ(out, "ab...");
+   MessageName(out, sizeof(out), "models/abcdefghij.3DO", 10);
+   EXPECT_STREQ(out, "abcdefg...");
 }

@@ -261,7 +261,7 @@ TEST(Rescue, TheCopyFollowsTheUnsavedChangesAndIsOfferedAtTheNextStart)
    // The recovered model has unsaved changes, its file's name, and is this editor's copy now.
    ExpectSameModel(want, mymodel);
    EXPECT_TRUE(ModelModified());
-   EXPECT_STREQ(ModelName(), "/models/crate.3DO");
+   EXPECT_STREQ(modelfile, "/models/crate.3DO");
    EXPECT_STREQ(path, "/models/crate.3DO");
    EXPECT_NE(access(older.c_str(), F_OK), 0);
    EXPECT_EQ(access(ours.c_str(), F_OK), 0);

@@ -569,7 +569,7 @@ TEST_F(UndoRedo, ALoadAndAFailedLoadCanBeTakenBack)
 
    // A failed load empties the model; "&Resume", and it can be taken back.
    script = ScriptedUi();
-   script.alerts = {2};
+   script.alerts = {1};
    script.files = {broken + "noend.3DO"};
    alertlines.clear();
    testing::internal::CaptureStderr();
@@ -657,7 +657,7 @@ TEST_F(UndoRedo, TheMarkAndTheQuitQuestionFollowTheUnsavedChanges)
    testing::internal::CaptureStderr();
    Click(&ls, 32);
    testing::internal::GetCapturedStderr();
-   EXPECT_TRUE(StatusShows("Model file NOT saved!"));
+   EXPECT_TRUE(StatusShows("Could not write undo.3DO: no such folder"));
    EXPECT_TRUE(counts("5 Vertices and 2 Polygons *"));
 
    // A save that computes normals: they are no step, and belong to what was saved.

@@ -98,15 +98,15 @@ TEST(Vykconv, FailuresExitWithTheResultCodeAndSayWhy)
    struct Case {
       std::string args;
       int status;
-      const char *message;
+      std::string message;
    } cases[] = {
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("out.3ds") + "'", 1, "Unrecognised file extension!"},
       {"info '" + noext + "'", 1, "Unrecognised file extension!"},
-      {"info '" + fixtures + "broken/bangcmd.3DO'", 2, "Unrecognised command in .3DO file!"},
+      {"info '" + fixtures + "broken/bangcmd.3DO'", 2, "Cannot load 3D model - line 2: unknown command \"vert!\""},
       {"info '" + fixtures + "broken/noend.3DO'", 3, "Cannot load 3D model - File ends before its end marker!"},
       {"info '" + ConvTmp("missing.3DO") + "'", 5, "Cannot load 3D model - File cannot be opened!"},
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp("no/such/dir.3DO") + "'", 5,
-       "File cannot be opened or created."},
+       "vykconv: Could not write " + ConvTmp("no/such/dir.3DO") + ": no such folder.\n"},
       // A name the path buffers cannot hold is refused before anything is read or made.
       {"convert '" + fixtures + "gradtex.3DO' '" + ConvTmp(std::string(PATH_MAX, 'a') + ".3DO") + "'", 5,
        "File name too long!"},
@@ -291,15 +291,17 @@ static void WriteTmd(const std::string &path, int verts, int polys)
 }
 
 /* A file past the model's limits: info prints what it holds, then refuses it
-   with the count that passes them. */
+   with both its counts. */
 TEST(Vykconv, InfoOfAFileTooLargePrintsItsCountsBeforeRefusing)
 {
    struct Case {
       int verts, polys, status;
       const char *out, *err;
    } cases[] = {
-      {3, 2100, 7, "vertices 3\nnormals 1\npolygons 2100\nobjects 1\n", "Too many polygons! (2100, at most 2050)"},
-      {2100, 2200, 6, "vertices 2100\nnormals 1\npolygons 2200\nobjects 1\n", "Too many vertices! (2100, at most 2050)"},
+      {3, 2100, 7, "vertices 3\nnormals 1\npolygons 2100\nobjects 1\n",
+       "Too big to load: 3 vertices and 2100 polygons, at most 2050 each!"},
+      {2100, 2200, 6, "vertices 2100\nnormals 1\npolygons 2200\nobjects 1\n",
+       "Too big to load: 2100 vertices and 2200 polygons, at most 2050 each!"},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.status);
@@ -418,6 +420,7 @@ TEST(Vykconv, TmdObjectsAreListedAndOneCanBeReadAlone)
    ConvRun none = Vykconv("--object 2 info '" + path + "'");
    EXPECT_EQ(none.status, 8);
    EXPECT_NE(none.err.find("TMD has no object 2!"), std::string::npos);
+   EXPECT_NE(none.err.find(": No object 2 (the file has 2: 0 and 1)\n"), std::string::npos) << none.err;
    EXPECT_EQ(Vykconv("--object -1 info '" + path + "'").status, 64);
    EXPECT_EQ(Vykconv("--object info '" + path + "'").status, 64);
    // Converted, both objects stay two.
@@ -436,16 +439,24 @@ TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)
    FILE *f = fopen(mode3.c_str(), "wb");
    fwrite("\x10\0\0\0\x03\0\0\0", 1, 8, f);
    fclose(f);
+   // A BMP of the V5 header (124 bytes), and a 15-bit TIM cut in its image.
+   std::string v5 = ConvTmp("v5.bmp"), cut = ConvTmp("cut.TIM");
+   std::string bmp = std::string("BM") + std::string(8, '\0') + std::string("\x8a\0\0\0\x7c\0\0\0", 8);
+   TestWriteFile(v5, bmp + std::string(200, '\0'));
+   TestWriteFile(cut, TestReadFile(tims + "TIM16.tim").substr(0, 40));
    struct Case {
       std::string args;
       int status;
-      const char *message;
+      std::string message;
    } cases[] = {
-      {"texture '" + mode3 + "' '" + ConvTmp("m.bmp") + "'", 6, "TIM colour mode not supported."},
-      {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "File cannot be opened or created."},
+      {"texture '" + mode3 + "' '" + ConvTmp("m.bmp") + "'", 6, "TIM CLUT mode not supported!"},
+      {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "missing.TIM: File cannot be opened!"},
+      {"texture '" + v5 + "' '" + ConvTmp("m.bmp") + "'", 5, "v5.bmp: BMP header kind not supported!"},
+      {"texture '" + cut + "' '" + ConvTmp("m.bmp") + "'", 5, "cut.TIM: TIM file ends before its image!"},
       {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "Unrecognised file extension!"},
       {"texture '" + tims + "TIM4.tim' '" + ConvTmp("m.tga") + "'", 1, "Unrecognised file extension!"},
-      {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5, "File cannot be opened or created."},
+      {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5,
+       "Could not write " + ConvTmp("no/such/m.bmp") + ": no such folder."},
       {"--page 16 texture a.TIM b.bmp", 64, "usage: vykconv"},
       {"--page x texture a.TIM b.bmp", 64, "usage: vykconv"},
       {"texture a.TIM b.bmp --page", 64, "usage: vykconv"},
@@ -473,7 +484,7 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
                       "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
                       "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
-                      "triangle pairs joined into quads 0\nsimplified no\n");
+                      "texture corners clamped 0\ntriangle pairs joined into quads 0\nsimplified no\n");
 
    std::string ship = ConvTmp("ship.TMD");
    ConvRun conv = Vykconv("-q convert '" + pkg + "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb' '" + ship + "'");
@@ -557,6 +568,37 @@ TEST(Vykconv, ALongLoadShowsItsStageOnATerminal)
    EXPECT_EQ(file.status, 0);
    EXPECT_EQ(file.err.find("\rvykconv:"), std::string::npos);
    EXPECT_NE(file.out.find("\nsimplified from polygons 320000 vertices 160801\n"), std::string::npos) << file.out;
+}
+
+// A file with geometry that gave no polygon (points, lines) is not converted
+// into an empty model; a .3DO of vertices alone is a model like any other.
+// Texture corners held to the page's edge are said.
+TEST(Vykconv, ConvertRefusesAFileThatGaveNoPolygonAndSaysWhatItClamped)
+{
+   std::string lines = ConvTmp("lines.obj"), points = ConvTmp("points.3DO");
+   TestWriteFile(lines, "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2\nl 2 3\np 1\n");
+   TestWriteFile(points, "vert 0 0 0\nvert 1 0 0\nend\n");
+   ConvRun r = Vykconv("-q convert '" + lines + "' '" + ConvTmp("lines.3DO") + "'");
+   EXPECT_EQ(r.status, 65);
+   EXPECT_NE(r.err.find("lines.obj: no polygons to write"), std::string::npos) << r.err;
+   EXPECT_FALSE(Exists(ConvTmp("lines.3DO")));
+   r = Vykconv("-q convert '" + points + "' '" + ConvTmp("points.TMD") + "'");
+   EXPECT_EQ(r.status, 0) << r.err;
+   EXPECT_TRUE(Exists(ConvTmp("points.TMD")));
+
+   // A square whose picture repeats twice across it: two of its corners lie past the page.
+   std::string dir = ConvTmp("tiled");
+   mkdir(dir.c_str(), 0755);
+   std::string png = std::string(VYK_SOURCE_DIR) + "/tests/data/assimp/quadrants.png";
+   TestWriteFile(dir + "/quadrants.png", TestReadFile(png));
+   TestWriteFile(dir + "/tiled.mtl", "newmtl m\nmap_Kd quadrants.png\n");
+   TestWriteFile(dir + "/tiled.obj", "mtllib tiled.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                                     "vt 0 0\nvt 2 0\nvt 2 1\nvt 0 1\nusemtl m\nf 1/1 2/2 3/3 4/4\n");
+   r = Vykconv("-q convert '" + dir + "/tiled.obj' '" + dir + "/tiled.3DO'");
+   EXPECT_EQ(r.status, 0) << r.err;
+   EXPECT_NE(r.err.find("tiled.obj: 2 texture corners outside the page: clamped\n"), std::string::npos) << r.err;
+   r = Vykconv("-q info '" + dir + "/tiled.obj'");
+   EXPECT_NE(r.out.find("texture corners clamped 2\n"), std::string::npos) << r.out;
 }
 
 // A PNG's pixels as 8-bit red, green, blue; empty when it cannot be read.

@@ -272,6 +272,44 @@ TEST(Load3do, ChecksEveryCountAndIndexAgainstWhatItApplies)
    }
 }
 
+// What the status line says of a refused file: what was wrong and on which
+// line (a comment and CR LF line ends count as lines too), and for a model
+// over the limits both counts of the whole file.
+TEST(Load3do, RefusedFilesSayWhatAndOnWhichLine)
+{
+   struct Case {
+      std::string text;
+      const char *said;
+   } cases[] = {
+      {tri + "poly 3 1 2 9 none\n", "line 4: vertex index 9, the model has 3"},
+      {"! a comment\r\n" + tri + "\r\npoly 3 1 2 4 none\n", "line 6: vertex index 4, the model has 3"},
+      {tri + "poly 3 1 2 none\n", "line 4: vertex index 0, the model has 3"},
+      {tri + "poly 7 1 2 3 1 2 3 1 none\n", "line 4: a poly of 7 corners, at most 6"},
+      {tripoly + "colour 4 0.1 0.2 0.3\n", "line 5: colour 4, the poly has 3 corners"},
+      {tripoly + "texture 16\n", "line 5: texture page 16, the pages are 0 to 15"},
+      {tripoly + "texvert 3 1 2\n", "line 5: texvert 3, the poly has 3 corners"},
+      {tri + "shade 1\n", "line 4: shade before the first poly"},
+      {"vert 0 1e39 0\n", "line 1: a number beyond the float range"},
+      {tripoly + "filling 2\n  bogus 1\n", "line 6: unknown command \"bogus\""},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.text);
+      loadwhy[0] = '\0';
+      EXPECT_EQ(LoadText(c.text + "end\n"), 2);
+      EXPECT_EQ(std::string(loadwhy), std::string("Cannot load 3D model - ") + c.said);
+   }
+   loadwhy[0] = '\0';
+   std::string many;
+   for (int i = 0; i < 2100; i++)
+      many += "vert 1 2 3\n";
+   // Counted to the end, a comment's words passed over.
+   EXPECT_EQ(LoadText(many + "poly 3 1 2 3 none\n! poly\npoly 3 1 2 3 none\nend\n"), 6);
+   EXPECT_STREQ(loadwhy, "Too big to load: 2100 vertices and 2 polygons, at most 2050 each!");
+   loadwhy[0] = '\0';
+   EXPECT_EQ(LoadText(ManyOf("poly", 2051)), 7);
+   EXPECT_STREQ(loadwhy, "Too big to load: 3 vertices and 2051 polygons, at most 2050 each!");
+}
+
 TEST(Load3do, StoresPropertiesAtTheEdgesOfTheirRanges)
 {
    ASSERT_EQ(LoadText(tripoly + "colour 3 0.1 0.2 0.3\ntexture 15\ntexvert 2 255 0.5\nfilling 7\n"
