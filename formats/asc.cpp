@@ -316,7 +316,8 @@ int Save3DS(char *path)
       faces += AscFaceCount(&mymodel.poly[i]);
 
    fprintf(f, "Ambient light color: Red=0.6 Green=0.6 Blue=0.6\r\n\r\n");
-   fprintf(f, "Named object: \"%s\"\r\n", path);
+   char name[PATH_MAX];
+   fprintf(f, "Named object: \"%s\"\r\n", LineSafe(path, name, sizeof(name)));
    fprintf(f, "Tri-mesh, Vertices: %d  Faces: %d\r\n", numverts, faces);
    fprintf(f, "Vertex list:\r\n");
    for (int i = 0; i < numverts; i++) {

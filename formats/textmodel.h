@@ -4,16 +4,26 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <sys/stat.h>
 #include "../io/fileio.h"
 #include "../io/textscan.h"
+#include "formats.h"
 #include "../model/model.h"
 
 /* OpenModelText: path opened to read, logged; NULL (logged) when it cannot
-   be opened or is no regular file, which is result 5 with the model untouched. */
+   be opened, is no regular file or is larger than MAXTEXTMODEL (said in
+   loadnote), which is result 5 with the model untouched. */
 inline FILE *OpenModelText(const char *path)
 {
    fprintf(stderr, "Opening model file %s\n", path);
    FILE *f = OpenRead(path);
+   struct stat st;
+   if (f && fstat(fileno(f), &st) == 0 && st.st_size > MAXTEXTMODEL) {
+      fprintf(stderr, "Model file of %lld bytes is larger than any model it could hold.\n", (long long)st.st_size);
+      snprintf(loadnote, sizeof(loadnote), " (%lld MB is too large)", (long long)(st.st_size >> 20));
+      fclose(f);
+      f = NULL;
+   }
    if (f == NULL)
       fprintf(stderr, "Model file open failed.\n");
    return f;

@@ -682,7 +682,10 @@ int Save3DO(char *path)
    FILE *f = CreateModelText(&out, path, "Opening model file %s for writing...\n");
    if (f == NULL)
       return 5;
-   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, path);
+   // A name with a line break would end the comment early, and what
+   // followed would be read as a command.
+   char name[PATH_MAX];
+   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, LineSafe(path, name, sizeof(name)));
    fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
    if (mymodel.numobjects > 0) {
       int count = mymodel.numobjects < MAXOBJECTS ? mymodel.numobjects : MAXOBJECTS;

@@ -1,7 +1,10 @@
 // Opening files to read, little-endian byte helpers, and the safe writer that never loses the old file.
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include "fileio.h"
@@ -41,15 +44,33 @@ const char *FileExtension(const char *path)
 
 FILE *OpenRead(const char *path)
 {
-   FILE *f = fopen(path, "rb");
-   if (f == NULL)
+   // Opened without waiting: a FIFO with no writer would hold a plain open
+   // for good. The kind is then asked of what was opened, so nothing can be
+   // put in its place between the two.
+   int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+   if (fd < 0)
       return NULL;
    struct stat st;
-   if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) {
-      fclose(f);
+   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
       return NULL;
    }
+   fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+   FILE *f = fdopen(fd, "rb");
+   if (f == NULL)
+      close(fd);
    return f;
+}
+
+const char *LineSafe(const char *text, char *buf, int size)
+{
+   if (strpbrk(text, "\r\n") == NULL)
+      return text;
+   snprintf(buf, size, "%s", text);
+   for (char *c = buf; *c; c++)
+      if (*c == '\r' || *c == '\n')
+         *c = '?';
+   return buf;
 }
 
 int OpenByteIn(ByteIn *in, const char *path)
@@ -133,9 +154,99 @@ void WriteU32(FILE *f, unsigned long v)
    WriteU16(f, (unsigned)((v >> 16) & 0xFFFF));
 }
 
+// FolderOf: the folder part of path with its slash ("./" for a bare name), into folder.
+static void FolderOf(const char *path, char *folder, int size)
+{
+   const char *slash = strrchr(path, '/');
+   snprintf(folder, size, "%.*s", slash ? (int)(slash - path) + 1 : 2, slash ? path : "./");
+}
+
+int NameRoom(const char *path)
+{
+   char folder[PATH_MAX];
+   FolderOf(path, folder, sizeof(folder));
+   long room = pathconf(folder, _PC_NAME_MAX);
+   return room > 0 && room < PATH_MAX ? (int)room : 255;
+}
+
+// UTF-8 continuation bytes: a cut before one would split a character.
+static int Continues(char c)
+{
+   return ((unsigned char)c & 0xC0) == 0x80;
+}
+
+int CutLength(const char *text, int room)
+{
+   int len = (int)strlen(text);
+   if (room < 0)
+      room = 0;
+   if (len <= room)
+      return len;
+   while (room > 0 && Continues(text[room]))
+      room--;
+   return room;
+}
+
+const char *FitName(const char *name, int room, char *out, int size)
+{
+   int len = (int)strlen(name);
+   if (room < 1)
+      room = 1;
+   if (len <= room) {
+      snprintf(out, size, "%s", name);
+      return out;
+   }
+   const char *dot = strrchr(name, '.');
+   int ext = dot && dot != name ? (int)strlen(dot) : 0;
+   int keep = room - ext;
+   if (keep < 1) {
+      // An extension longer than a name can be: the name is cut from its end.
+      keep = room;
+      ext = 0;
+   }
+   snprintf(out, size, "%.*s%s", CutLength(name, keep), name, ext ? dot : "");
+   return out;
+}
+
+/* OurStaleTemp: whether name (in the folder at dirfd) is a temporary file
+   of a save that ended before its file replaced the target: our own name,
+   a regular file of our user's, and not locked by a save still writing it. */
+static int OurStaleTemp(int dirfd, const char *name)
+{
+   size_t pre = strlen(TEMPPREFIX);
+   if (strncmp(name, TEMPPREFIX, pre) != 0 || strlen(name) < pre + 8 || name[pre + 6] != '-')
+      return 0;
+   for (size_t i = pre; i < pre + 6; i++)
+      if (!((name[i] >= 'A' && name[i] <= 'Z') || (name[i] >= 'a' && name[i] <= 'z') ||
+            (name[i] >= '0' && name[i] <= '9')))
+         return 0;
+   int fd = openat(dirfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+   if (fd < 0)
+      return 0;
+   struct stat st;
+   int stale = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+               flock(fd, LOCK_EX | LOCK_NB) == 0;
+   close(fd);
+   return stale;
+}
+
+// CleanFolder: removes what killed saves left in the folder of path.
+static void CleanFolder(const char *path)
+{
+   char folder[PATH_MAX];
+   FolderOf(path, folder, sizeof(folder));
+   DIR *d = opendir(folder);
+   if (d == NULL)
+      return;
+   while (struct dirent *e = readdir(d))
+      if (OurStaleTemp(dirfd(d), e->d_name) && unlinkat(dirfd(d), e->d_name, 0) == 0)
+         fprintf(stderr, "Removed %s%s, left by a save that did not end.\n", folder, e->d_name);
+   closedir(d);
+}
+
 int safeerrno = 0;
 
-// A failed create: its reason kept for the message, nothing made.
+// NotCreated: a SafeCreate that failed with err, recorded for the message.
 static FILE *NotCreated(SafeFile *s, int err)
 {
    s->err = err;
@@ -143,7 +254,20 @@ static FILE *NotCreated(SafeFile *s, int err)
    return NULL;
 }
 
+static FILE *Create(SafeFile *s, const char *target, int clean);
+
 FILE *SafeCreate(SafeFile *s, const char *target)
+{
+   return Create(s, target, 1);
+}
+
+FILE *SafeCreateMore(SafeFile *s, const char *target)
+{
+   return Create(s, target, 0);
+}
+
+// Create: SafeCreate, the folder cleaned first when clean is non-zero.
+static FILE *Create(SafeFile *s, const char *target, int clean)
 {
    s->f = NULL;
    s->temp[0] = '\0';
@@ -155,42 +279,54 @@ FILE *SafeCreate(SafeFile *s, const char *target)
       char real[PATH_MAX];
       if (realpath(target, real) == NULL)
          return NotCreated(s, errno);
-      return SafeCreate(s, real);
+      return Create(s, real, clean);
    }
    // Only a regular file is replaced: never a folder, a device or a pipe.
    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode))
       return NotCreated(s, S_ISDIR(st.st_mode) ? EISDIR : -1);
    if (snprintf(s->target, sizeof(s->target), "%s", target) >= (int)sizeof(s->target))
       return NotCreated(s, ENAMETOOLONG);
+   if (clean)
+      CleanFolder(target);
    const char *slash = strrchr(target, '/');
    int dirlen = slash ? (int)(slash - target) + 1 : 0;
-   const char *name = target + dirlen;
-   const char *dot = strrchr(name, '.');
-   int stemlen = dot ? (int)(dot - name) : (int)strlen(name);
-   const char *ext = dot ? dot : "";
-   // ".model-XXXXXX.3DO" in the target's folder: hidden while it is written,
-   // and the extension kept for writers that choose the format by it.
-   int n = snprintf(s->temp, sizeof(s->temp), "%.*s.%.*s-XXXXXX%s", dirlen, target, stemlen, name, ext);
+   // ".vyk-XXXXXX-model.3DO" in the target's folder: hidden while it is
+   // written, and the extension kept for writers that choose the format by
+   // it. A long name is cut to leave room for the rest.
+   char name[PATH_MAX];
+   int room = NameRoom(target) - (int)strlen(TEMPPREFIX) - 7;
+   FitName(target + dirlen, room, name, sizeof(name));
+   int n = snprintf(s->temp, sizeof(s->temp), "%.*s%sXXXXXX-%s", dirlen, target, TEMPPREFIX, name);
    if (n >= (int)sizeof(s->temp)) {
       s->temp[0] = '\0';
       return NotCreated(s, ENAMETOOLONG);
    }
-   int fd = mkstemps(s->temp, (int)strlen(ext));
-   if (fd < 0) {
-      s->temp[0] = '\0';
-      return NotCreated(s, errno);
-   }
-   s->f = fdopen(fd, "wb");
-   if (s->f == NULL) {
-      int err = errno;
+   int err = EIO;
+   for (int tries = 0; tries < 10; tries++) {
+      int fd = mkostemps(s->temp, (int)strlen(name) + 1, O_CLOEXEC);
+      if (fd < 0) {
+         err = errno;
+         break;
+      }
+      // Locked before anything is written: a file that another save's
+      // clean-up removed before the lock took is made anew.
+      if (flock(fd, LOCK_EX) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+         s->f = fdopen(fd, "wb");
+         if (s->f) {
+            // From here errno is what the writing sets, for the message of a failure.
+            errno = 0;
+            return s->f;
+         }
+         err = errno;
+         unlink(s->temp);
+         close(fd);
+         break;
+      }
       close(fd);
-      unlink(s->temp);
-      s->temp[0] = '\0';
-      return NotCreated(s, err);
+      memcpy(s->temp + n - strlen(name) - 7, "XXXXXX", 6);
    }
-   // From here errno is what the writing sets, for the message of a failure.
-   errno = 0;
-   return s->f;
+   s->temp[0] = '\0';
+   return NotCreated(s, err);
 }
 
 // The permissions the file would have had: the old file's, or the usual ones for a new file.
@@ -204,6 +340,24 @@ static mode_t TargetMode(const char *target)
    return 0666 & ~mask;
 }
 
+/* KeepOwner: the new file (fd, or by name when fd is -1) gets the old
+   file's owner and group, as far as the process may give them: root saving
+   over a user's file must not take it from its user. A group alone is
+   kept where the owner cannot be. */
+static void KeepOwner(int fd, const char *temp, const char *target)
+{
+   struct stat st, now;
+   if (stat(target, &st) != 0 || (fd >= 0 ? fstat(fd, &now) : stat(temp, &now)) != 0)
+      return;
+   if (now.st_uid == st.st_uid && now.st_gid == st.st_gid)
+      return;
+   if ((fd >= 0 ? fchown(fd, st.st_uid, st.st_gid) : chown(temp, st.st_uid, st.st_gid)) == 0)
+      return;
+   if (now.st_gid == st.st_gid ||
+       (fd >= 0 ? fchown(fd, (uid_t)-1, st.st_gid) : chown(temp, (uid_t)-1, st.st_gid)) != 0)
+      fprintf(stderr, "The new file of %s is the saver's own: its old owner cannot be given it.\n", target);
+}
+
 // Marks the first failure with its errno (EIO when the library left none).
 static void Failed(SafeFile *s, int *failed)
 {
@@ -212,7 +366,7 @@ static void Failed(SafeFile *s, int *failed)
    *failed = 1;
 }
 
-int SafeCommit(SafeFile *s, int failed)
+int SafeSettle(SafeFile *s, int failed)
 {
    if (s->temp[0] == '\0') {
       safeerrno = s->err;
@@ -227,24 +381,86 @@ int SafeCommit(SafeFile *s, int failed)
       // On the disk before it replaces the old file, so a crash leaves one or the other.
       if (!failed && fsync(fileno(s->f)) != 0)
          Failed(s, &failed);
+      if (!failed)
+         KeepOwner(fileno(s->f), s->temp, s->target);
+      // After the owner: a change of owner clears the set-id bits.
       if (!failed && fchmod(fileno(s->f), TargetMode(s->target)) != 0)
          Failed(s, &failed);
-      if (fclose(s->f) != 0)
+   } else if (!failed) {
+      KeepOwner(-1, s->temp, s->target);
+      if (chmod(s->temp, TargetMode(s->target)) != 0)
          Failed(s, &failed);
-      s->f = NULL;
-   } else if (!failed && chmod(s->temp, TargetMode(s->target)) != 0) {
-      Failed(s, &failed);
    }
-   if (!failed && rename(s->temp, s->target) != 0)
-      Failed(s, &failed);
-   if (failed) {
-      int saved = errno;
-      unlink(s->temp);
-      errno = saved;
+   if (failed)
       safeerrno = s->err;
+   return failed ? 5 : 0;
+}
+
+int SafeReplace(SafeFile *s)
+{
+   if (s->temp[0] == '\0' || rename(s->temp, s->target) != 0) {
+      int failed = 0;
+      Failed(s, &failed);
+      safeerrno = s->err;
+      return 5;
    }
    s->temp[0] = '\0';
-   return failed ? 5 : 0;
+   return 0;
+}
+
+void SafeDrop(SafeFile *s)
+{
+   int saved = errno;
+   // The lock is held until the file has its name or is gone.
+   if (s->temp[0])
+      unlink(s->temp);
+   if (s->f)
+      fclose(s->f);
+   s->f = NULL;
+   s->temp[0] = '\0';
+   errno = saved;
+}
+
+int SafeCommit(SafeFile *s, int failed)
+{
+   if (s->temp[0] == '\0') {
+      safeerrno = s->err;
+      return 5;
+   }
+   int r = SafeSettle(s, failed);
+   if (r == 0)
+      r = SafeReplace(s);
+   // A close that fails once the file is written, checked and in place loses nothing.
+   SafeDrop(s);
+   return r;
+}
+
+void SyncFolder(const char *path)
+{
+   char folder[PATH_MAX];
+   FolderOf(path, folder, sizeof(folder));
+   int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+   if (fd >= 0) {
+      fsync(fd);
+      close(fd);
+   }
+}
+
+int ReadOnlyTarget(const char *path)
+{
+   struct stat st;
+   if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
+      return 0;
+   // The superuser may write anything: for it, read-only is what no one may write.
+   if ((st.st_mode & 0222) == 0)
+      return 1;
+   return faccessat(AT_FDCWD, path, W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+int LinkedTarget(const char *path)
+{
+   struct stat st;
+   return stat(path, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1;
 }
 
 // The reasons a save fails most, in the words of the status line.

@@ -205,5 +205,8 @@ const char *Redo(void);                 // the name of the step made again, NULL
 int UndoSteps(void);                    // steps that can be undone
 int RedoSteps(void);                    // steps that can be redone
 int ModelModified(void);                // non-zero when the model has changes that are not saved
+// The model as the last step (or undo, redo, save or load) left it: whole
+// between commands, also while one runs (a load half way, a dialog up).
+const Model *UndoModel(void);
 
 #endif

@@ -17,6 +17,10 @@
 // Every command edits the main loop's one path buffer, so each selector opens
 // at the file last chosen; the selector must know the buffer's real size.
 #define PATHSIZE ((int)sizeof(LoopState::path))
+// The library's file selector works on a path in a buffer of its own of
+// this size, whatever the size of the one it is given, and cuts what does
+// not fit.
+#define SELECTORPATH 1024
 
 char listfile[PATH_MAX] = "";
 
@@ -48,21 +52,23 @@ void ProposeFile(char *path, const char *own)
       strcpy(path, "./");
 }
 
-/* MayReplace: the one place a save asks before it writes over a file (a
-   read-only one would be asked about here too). The same file under
-   another name (a relative path, a link) is still own. */
+/* MayReplace: the one place a save asks before it writes over a file. The
+   same file under another name (a relative path, a link) is still own; a
+   read-only file is asked about, own or not. */
 int MayReplace(const char *path, const char *own)
 {
    struct stat st, ost;
    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
       return 1;
-   if (own && own[0] && stat(own, &ost) == 0 && st.st_dev == ost.st_dev && st.st_ino == ost.st_ino)
+   int readonly = ReadOnlyTarget(path);
+   if (!readonly && own && own[0] && stat(own, &ost) == 0 && st.st_dev == ost.st_dev && st.st_ino == ost.st_ino)
       return 1;
    char name[64], line[80];
    MessageName(name, sizeof(name), path, 48);
-   snprintf(line, sizeof(line), "Replace %s?", name);
-   fprintf(stderr, "Asking before replacing %s\n", path);
-   int r = AskSafe(line, "A file of that name is there already.", "", "&Cancel", "&Replace", 'c', 'r');
+   snprintf(line, sizeof(line), readonly ? "%s is read-only." : "Replace %s?", name);
+   fprintf(stderr, "Asking before replacing %s%s\n", path, readonly ? ", read-only" : "");
+   int r = AskSafe(line, readonly ? "Replace it anyway?" : "A file of that name is there already.", "", "&Cancel",
+                   "&Replace", 'c', 'r');
    fprintf(stderr, "Replace %s: %s\n", path, r == 2 ? "yes" : "no");
    return r == 2;
 }
@@ -83,13 +89,18 @@ static void SaveFailed(const char *path, const char *fallback)
 
 int PathFits(const char *path)
 {
-   // The selector cuts what does not fit at PATHSIZE - 1 characters, so a
-   // path of that length may be the front of a longer one.
-   if ((int)strlen(path) < PATHSIZE - 1)
+   // The selector cuts what does not fit its own buffer, so a path that
+   // fills it may be the front of a longer one: another file's name.
+   int room = PATHSIZE < SELECTORPATH ? PATHSIZE : SELECTORPATH;
+   if ((int)strlen(path) < room - 1)
       return 1;
+   fprintf(stderr, "File name of %d characters too long: %s\n", (int)strlen(path), path);
    Status("File name too long!");
    return 0;
 }
+
+// What a save onto a file that other names share says: they keep the old file.
+static const char *const linkednote = " - its other links keep the old file.";
 
 static char importshown[80];   // what the status line shows of the load going on
 
@@ -252,6 +263,7 @@ void SaveModelCmd(char *path)
       Status("Model file not saved.");
    } else {
       safeerrno = 0;
+      int linked = LinkedTarget(path);
       int r = SaveModel(path);
       // Coordinates a format cannot hold can be scaled to fit, when the user
       // asks: a step of its own, which undo takes back.
@@ -271,7 +283,8 @@ void SaveModelCmd(char *path)
          SetModelName(path);
          UndoKeep();
          UndoSaved();
-         Status(savenote[0] ? savenote : "Model file saved OK.");
+         snprintf(mystring, sizeof(mystring), "Model file saved OK%s", linked ? linkednote : ".");
+         Status(savenote[0] ? savenote : mystring);
       } else if (r == 9) {
          // A value the format cannot hold: another destination would not help, the note says what to mend.
          Status(savenote[0] ? savenote : "Model file NOT saved!");
@@ -327,11 +340,13 @@ void SaveListCmd(char *path)
    ProposeFile(path, listfile);
    if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path) && MayReplace(path, listfile)) {
       safeerrno = 0;
+      int linked = LinkedTarget(path);
       if (SaveTextureList(path) != 0) {
          SaveFailed(path, "Error writing texture list file!");
       } else {
          snprintf(listfile, sizeof(listfile), "%s", path);
-         Status("Texture list saved OK.");
+         snprintf(mystring, sizeof(mystring), "Texture list saved OK%s", linked ? linkednote : ".");
+         Status(mystring);
       }
    }
    RefreshViews();
@@ -351,10 +366,13 @@ void SaveTimCmd(char *path, int page, const TexturePage *place)
    if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path) &&
        MayReplace(path, own)) {
       safeerrno = 0;
-      if (SaveTIM(path, page, place) != 0)
+      int linked = LinkedTarget(path);
+      if (SaveTIM(path, page, place) != 0) {
          SaveFailed(path, "Error writing TIM file!");
-      else
-         Status("Texture page saved as TIM OK.");
+      } else {
+         snprintf(mystring, sizeof(mystring), "Texture page saved as TIM OK%s", linked ? linkednote : ".");
+         Status(mystring);
+      }
    }
 }
 

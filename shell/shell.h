@@ -233,8 +233,9 @@ int LoadModelFile(char *path);   // the reader's result
    runs it: its stage on the status line once it has taken half a second
    (permille -1: its seconds instead of a share); 1 when Esc stops it. */
 int WatchImport(const char *stage, int permille, double seconds);
-// Whether a chosen path fits the path buffer; a longer one (which the file
-// selector would have cut into another name) is refused on the status line.
+// Whether a chosen path fits the path buffer and the file selector's own; a
+// longer one (which the selector would have cut into another name) is
+// refused on the status line.
 int PathFits(const char *path);
 void SaveModelCmd(char *path);
 int AskNormals(void);            // the question before a save of shaded polygons, asked through the seam

@@ -4,6 +4,7 @@
 #include <string.h>
 #include "shell.h"
 #include "desk.h"
+#include "rescue.h"
 #include "ui.h"
 #include "log.h"
 #include "../model/model.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
       PrintUsage(stdout);
       return 0;
    }
+   EndingSignalsToThread();
    // File names as the desktop has them: the library's text in UTF-8, so
    // the selector lists and opens names beyond ASCII and the font shows
    // them. Every text buffer the library edits is sized for it.
@@ -62,8 +64,10 @@ int main(int argc, char **argv)
       GraphicsModeFailed();
    printf("set_gfx_mode returned %d\n", r);
    printf("allegro_error is %s\n", allegro_error);
+   WatchDisplay();
 
    CreateBitmaps();
+   RescueStart();
 
    datafile = LoadDatafile();
    if (!datafile) {
@@ -153,6 +157,11 @@ int main(int argc, char **argv)
       Status(mystring);
    }
    show_mouse(screen);
+   // What an editor that ended without saving left, offered before anything else is done.
+   if (RescueOffer(ls.path)) {
+      RefreshViews();
+      DrawPolyProps();
+   }
 
    for (;;) {
       clear_bitmap(buffer);
@@ -185,5 +194,7 @@ int main(int argc, char **argv)
       Redraw(mask);
       // The pass's one wait for the retrace: then all it drew reaches the display together.
       ShowPass();
+      AnswerEnding();
+      RescueTick(mouse_b != 0);
    }
 }

@@ -3,8 +3,9 @@
 # undefined-behaviour sanitizers with gcc, the fuzzing harnesses with clang; every warning an
 # error) and runs every test: unit tests in both gcc builds, end-to-end tests of the real editor
 # under Xvfb in the plain one, a minute of fuzzing for every reader (tools/fuzz.sh) and for the
-# bridge to the model library (tools/fuzz-assimp.sh), and three minutes of random input into the
-# sanitizer build of the editor (tools/monkey.sh, seed 1). What can run side by side does; each
+# bridge to the model library (tools/fuzz-assimp.sh), 200 saves of several files killed part way for
+# each of the two formats (tools/faults.sh), and three minutes of random input into the sanitizer
+# build of the editor (tools/monkey.sh, seed 1). What can run side by side does; each
 # part's output goes to build-logs/ and is shown when it ends.
 set -eu
 cd "$(dirname "$0")/.."
@@ -65,8 +66,11 @@ finish unit-asan
 # timing is not squeezed. Four at once, each on an X server of its own.
 part fuzz bash tools/fuzz.sh -t 60
 part fuzz-assimp bash tools/fuzz-assimp.sh 60
+# The killed saves beside them: one converter at a time, and their kills fall where they fall.
+part faults bash tools/faults.sh -n 200
 finish fuzz
 finish fuzz-assimp
+finish faults
 part e2e bash -c 'cd build && ctest --output-on-failure -j4 -L e2e'
 finish e2e
 finish monkey

@@ -103,6 +103,8 @@ static const char usage[] =
    "  --editor      render: the editor's perspective view\n"
    "  -q            no diagnostic log on standard error\n"
    "  --help        this text\n"
+   "  --            the end of the options: what follows are names, also one\n"
+   "                that begins with \"-\"\n"
    "\n"
    "edits of convert, made to the whole model as the editor's buttons make them\n"
    "with every vertex selected:\n"
@@ -429,10 +431,13 @@ static int Convert(const char *in, const char *out)
       fprintf(stderr, "vykconv: %s: simplified from %ld to %d polygons and %d vertices (%s), error %.2g%% of its size\n",
               in, importstats.polys, mymodel.numpolys, mymodel.numverts, SimplifiedHow(importstats.simplified),
               100.0 * importstats.error);
+   int linked = LinkedTarget(out);
    safeerrno = 0;
    r = Save(out);
    if (r != 0)
       return FailSave(out, r);
+   if (linked)
+      fprintf(stderr, "vykconv: %s: its other links keep the old file.\n", out);
    // A file holding more polygons than a load takes is saved, and said so.
    if (savenote[0])
       fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
@@ -581,10 +586,17 @@ static int Usage(void)
 int main(int argc, char **argv)
 {
    const char *args[3];
-   int numargs = 0;
+   int numargs = 0, options = 1;
    for (int i = 1; i < argc; i++) {
       const char *a = argv[i];
-      if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      // After "--" every argument is a name, one that begins with "-" too.
+      if (!options || a[0] != '-' || a[1] == '\0') {
+         if (numargs == 3)
+            return Usage();
+         args[numargs++] = a;
+      } else if (strcmp(a, "--") == 0) {
+         options = 0;
+      } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
          fputs(usage, stdout);
          return 0;
       } else if (strcmp(a, "--normals") == 0)
@@ -679,10 +691,7 @@ int main(int argc, char **argv)
       else if (a[0] == '-' && a[1] != '\0') {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
-      } else if (numargs < 3)
-         args[numargs++] = a;
-      else
-         return Usage();
+      }
    }
    // The readers and writers take paths of up to PATH_MAX - 1 characters, as the editor does.
    for (int i = 1; i < numargs; i++)

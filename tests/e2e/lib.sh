@@ -9,6 +9,8 @@ SRC=$(cd "$HERE/../.." && pwd)
 WORK=$(mktemp -d /tmp/vyk-e2e.XXXXXX)
 XPID=""
 EPID=""
+# The editor's recovery copies go in a state folder of the test's own, never the user's.
+export XDG_STATE_HOME=$WORK/state
 
 fail() { echo "FAIL: $*"; [ -f "$WORK/editor.log" ] && tail -n 20 "$WORK/editor.log"; exit 1; }
 pass() { echo "PASS: $*"; }

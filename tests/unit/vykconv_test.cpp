@@ -7,6 +7,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <stb_image.h>
 #include <vector>
@@ -134,6 +135,42 @@ TEST(Vykconv, UsageErrorsExit64)
    ConvRun help = Vykconv("--help");
    EXPECT_EQ(help.status, 0);
    EXPECT_NE(help.out.find("--no-normals  keep the normals the model has (the default)"), std::string::npos);
+}
+
+TEST(Vykconv, OptionsEndAtTwoDashesSoANameMayBeginWithADash)
+{
+   std::string dir = ConvTmp("dashes");
+   mkdir(dir.c_str(), 0755);
+   std::string cmd = "cd '" + dir + "' && '" + VYKCONV_PATH + "' -q convert -- '" + fixtures +
+                     "gradtex.3DO' -model.3DO && '" + VYKCONV_PATH + "' -q info -- -model.3DO >/dev/null";
+   EXPECT_EQ(system(cmd.c_str()), 0);
+   EXPECT_TRUE(Exists(dir + "/-model.3DO"));
+   // Without them it is an option, and an unknown one.
+   EXPECT_EQ(Vykconv("info -model.3DO").status, 64);
+}
+
+// A text model of 2 GiB and more is refused at once: the count of a word's
+// length once wrapped there and wrote past the reader's buffer after 14 s.
+TEST(Vykconv, TextModelsOfGigabytesAreRefusedAtOnce)
+{
+   for (const char *name : {"huge.ASC", "huge.COB", "huge.3DO"})
+      for (off_t size : {(off_t)1 << 31, ((off_t)1 << 32) + 1}) {
+         SCOPED_TRACE(std::string(name) + " " + std::to_string((long long)size));
+         std::string path = ConvTmp(name);
+         // Sparse: no disk is used for the zeros.
+         FILE *f = fopen(path.c_str(), "wb");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(ftruncate(fileno(f), size), 0);
+         fclose(f);
+         struct timespec t0, t1;
+         clock_gettime(CLOCK_MONOTONIC, &t0);
+         ConvRun r = Vykconv("-q info '" + path + "'");
+         clock_gettime(CLOCK_MONOTONIC, &t1);
+         unlink(path.c_str());
+         EXPECT_EQ(r.status, 5);
+         EXPECT_NE(r.err.find("MB is too large)"), std::string::npos) << r.err;
+         EXPECT_LT(t1.tv_sec - t0.tv_sec, 2);
+      }
 }
 
 // The 3D Studio and trueSpace formats go through the same load and save: read
