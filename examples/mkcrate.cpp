@@ -1,7 +1,7 @@
 // mkcrate: draws the textured sample, a wooden crate: its model, its 4-bit TIM texture and the texture list that loads it.
 #include <stdio.h>
 #include <string>
-#include "formats/fileio.h"
+#include "io/fileio.h"
 
 // The texture: 256 x 256 pixels of 16 colours, four 128 x 128 pictures.
 #define SIZE 256

@@ -3,7 +3,7 @@
 #include <string.h>
 #include "formats.h"
 #include "textmodel.h"
-#include "textscan.h"
+#include "../io/textscan.h"
 
 /* The reader's state while one file is read. Every object of the file merges
    into the one model: its vertex and face numbers count on from the totals of
@@ -310,13 +310,14 @@ int Save3DS(char *path)
    FILE *f = CreateModelText(&out, path, "Opening model file %s for writing...\n");
    if (f == NULL)
       return 5;
-   int numverts = ModelVerts(), numpolys = ModelPolys();
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    int faces = 0;
    for (int i = 0; i < numpolys; i++)
       faces += AscFaceCount(&mymodel.poly[i]);
 
    fprintf(f, "Ambient light color: Red=0.6 Green=0.6 Blue=0.6\r\n\r\n");
-   fprintf(f, "Named object: \"%s\"\r\n", path);
+   char name[PATH_MAX];
+   fprintf(f, "Named object: \"%s\"\r\n", LineSafe(path, name, sizeof(name)));
    fprintf(f, "Tri-mesh, Vertices: %d  Faces: %d\r\n", numverts, faces);
    fprintf(f, "Vertex list:\r\n");
    for (int i = 0; i < numverts; i++) {

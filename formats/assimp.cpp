@@ -12,6 +12,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -23,7 +24,7 @@
 #include <assimp/metadata.h>
 #include <assimp/scene.h>
 #include "assimp.h"
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "formats.h"
 #include "mesh.h"
 #include "picture.h"
@@ -266,17 +267,26 @@ static int DecodeEmbedded(const aiTexture *t, unsigned char *rgb)
    on: then the bare name beside the model is tried). */
 static int LoadNamedPicture(const Converter *c, const char *name, char *found, unsigned char *rgb)
 {
+   // A name of this system may hold "\" itself: it is tried as it is first.
+   FILE *f = NULL;
+   if (name[0] == '/')
+      snprintf(found, PATH_MAX, "%s", name);
+   if (name[0] != '/' && snprintf(found, PATH_MAX, "%s%s", c->dir, strncmp(name, "./", 2) == 0 ? name + 2 : name) >= PATH_MAX)
+      found[0] = '\0';
+   if (found[0] && strchr(name, '\\'))
+      f = OpenRead(found);
    char clean[PATH_MAX];
    snprintf(clean, sizeof(clean), "%s", name);
    for (char *p = clean; *p; p++)
       if (*p == '\\')
          *p = '/';
    const char *rel = strncmp(clean, "./", 2) == 0 ? clean + 2 : clean;
-   if (clean[0] == '/')
+   if (f == NULL && clean[0] == '/')
       snprintf(found, PATH_MAX, "%s", clean);
-   else if (snprintf(found, PATH_MAX, "%s%s", c->dir, rel) >= PATH_MAX)
+   else if (f == NULL && snprintf(found, PATH_MAX, "%s%s", c->dir, rel) >= PATH_MAX)
       return -1;
-   FILE *f = OpenRead(found);
+   if (f == NULL)
+      f = OpenRead(found);
    if (f == NULL && snprintf(found, PATH_MAX, "%s%s", c->dir, ShortName(clean)) < PATH_MAX)
       f = OpenRead(found);
    if (f == NULL) {
@@ -659,19 +669,44 @@ static const aiScene *ReadScene(const char *path, const unsigned char *data, siz
    return s;
 }
 
+/* ReadNamedScene: the library's reading of the file at path. The library
+   finds the files a model names in the folder its name gives, which it
+   takes to end at the last "\\" as well as at the last "/": a model whose
+   own name holds a "\\" is read from memory in its own folder (this is the
+   child's own process), where the names it holds are found as they are. */
+static const aiScene *ReadNamedScene(const char *path, const char *dir)
+{
+   const char *slash = strrchr(path, '/');
+   if (strchr(slash ? slash + 1 : path, '\\') == NULL)
+      return ReadScene(path, NULL, 0, NULL);
+   FILE *f = OpenRead(path);
+   std::vector<unsigned char> bytes;
+   int c;
+   while (f && (c = getc(f)) != EOF)
+      bytes.push_back((unsigned char)c);
+   if (f)
+      fclose(f);
+   if (dir[0] && chdir(dir) != 0) {
+      fprintf(stderr, "Model file's folder %s cannot be entered. Aborting load...\n", dir);
+      return NULL;
+   }
+   const char *ext = FileExtension(path);
+   return ReadScene(NULL, bytes.data(), bytes.size(), ext[0] ? ext + 1 : NULL);
+}
+
 // Import: a file by path, or from memory (path NULL: no textures beside it are read), into r.
 static void Import(const char *path, const unsigned char *data, size_t size, const char *hint, ImportReply *r)
 {
    memset(r, 0, offsetof(ImportReply, vert));
    r->result = 8;
-   const aiScene *s = ReadScene(path, data, size, hint);
-   if (s == NULL)
-      return;
    char dir[PATH_MAX] = "";
    if (path) {
       const char *slash = strrchr(path, '/');
       snprintf(dir, sizeof(dir), "%.*s", slash ? (int)(slash - path) + 1 : 0, path);
    }
+   const aiScene *s = path ? ReadNamedScene(path, dir) : ReadScene(NULL, data, size, hint);
+   if (s == NULL)
+      return;
    r->result = ConvertScene(s, path ? path : "", path ? dir : NULL, r);
    aiReleaseImport(s);
 }
@@ -742,6 +777,10 @@ static void LimitChild(void)
                                SIGQUIT, SIGHUP, SIGPIPE};
    for (int s : fatal)
       signal(s, SIG_DFL);
+   // The editor holds back its ending signals for a thread of its own; the child takes them as they come.
+   sigset_t all;
+   sigemptyset(&all);
+   sigprocmask(SIG_SETMASK, &all, NULL);
    prctl(PR_SET_PDEATHSIG, SIGKILL);
    struct rlimit none = {0, 0};
    setrlimit(RLIMIT_CORE, &none);
@@ -1090,7 +1129,11 @@ int LoadAssimp(char *path)
       ResetModel();
       return 8;
    }
-   long got = RunChild(path, buf, sizeof(ImportReply));
+   // Through a link, the files a model names lie beside the file it names.
+   char real[PATH_MAX];
+   struct stat st;
+   const char *file = lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && realpath(path, real) ? real : path;
+   long got = RunChild(file, buf, sizeof(ImportReply));
    int r = got == -2 ? 10 : got < 0 ? 8 : TakeReply(buf, (size_t)got, path);
    if (got == -1)
       ResetModel();

@@ -7,7 +7,7 @@
 #include "formats.h"
 #include "split.h"
 #include "textmodel.h"
-#include "textscan.h"
+#include "../io/textscan.h"
 
 /* The reader's state while one file is read. Every object of the file
    merges into the one model, as its tool shows them together: each "World
@@ -478,7 +478,7 @@ int SaveCOB(char *path)
    FILE *f = CreateModelText(&out, path, "Opening model file %s for writing as...\n");
    if (f == NULL)
       return 5;
-   int numverts = ModelVerts(), numpolys = ModelPolys();
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    fprintf(f, "Caligari V00.01ALH              \r\n");
    fprintf(f, "PolH V0.02 Id 1 Parent 0 Size -1\r\n");
    fprintf(f, "Name Fred\r\n");
@@ -494,7 +494,7 @@ int SaveCOB(char *path)
    fprintf(f, "Faces %d\r\n", numpolys);
    for (int j = 0; j < numpolys; j++) {
       const Poly *p = &mymodel.poly[j];
-      int n = p->numverts < 0 ? 0 : (p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts);
+      int n = CornersOf(p);
       fprintf(f, "Face verts %d flags 0 mat %d\r\n", n, j);
       // Corner 0, then the rest from the last: the exchange of y and z turns the way round.
       for (int k = 0; k < n; k++)

@@ -16,6 +16,11 @@
 int LoadModel(char *path);
 int SaveModel(char *path);
 
+/* asknormals: the question SaveModel asks of a model with shaded polygons;
+   non-zero computes fresh normals before the save. The shell asks the user;
+   NULL (a program without one) keeps the normals the model has. */
+extern int (*asknormals)(void);
+
 /* LoadResultText: the status line of a failed load, by its result code;
    NULL for 0 and for codes no reader returns. The editor and the converter
    say the same. */

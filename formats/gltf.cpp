@@ -75,19 +75,20 @@ struct GltfView {
    int target;                  // 34962 vertex data, 34963 indices
 };
 
+static void WriteJson(FILE *out, const SaveSet *set, int pass, const std::vector<GltfPart> &parts,
+                      const std::vector<GltfView> &views, long size);
+
 /* SaveGLTF: writes mymodel as glTF 2.0, each polygon a fan of triangles
    (the polygons are convex), with the .BIN of its numbers and the pictures
    of the pages it uses beside it, in the tools' axes (z out of the screen,
    y up). Returns 0, or 5 when a file cannot be created or written; then
-   every old file stays as it was. */
+   every old file stays as it was (saveset.h). */
 int SaveGLTF(char *path)
 {
-   int numverts = ModelVerts(), numpolys = ModelPolys();
-   const char *binname = NULL;
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    SaveSet set;
-   FILE *out = SaveSetOpen(&set, path);
-   if (out == NULL)
-      return SaveSetCommit(&set);
+   if (SaveSetOpen(&set, path) != 0)
+      return 5;
 
    std::vector<GltfPart> parts;
    int used[NUMTEXPAGES] = {0}, written = 0, triangles = 0;
@@ -128,10 +129,10 @@ int SaveGLTF(char *path)
       }
    }
    // A model without polygons has no numbers to put beside it.
-   FILE *bin = parts.empty() ? NULL : SaveSetBeside(&set, path, ".bin", &binname);
+   FILE *bin = parts.empty() ? NULL : SaveSetSide(&set, ".bin", 0, FINAL);
    if (!parts.empty() && bin == NULL)
       return SaveSetCommit(&set);
-   AddPagePictures(&set, path, used);
+   AddPagePictures(&set, used);
 
    // The buffer: per part its positions, its colours or texture vertices, its indices.
    std::vector<GltfView> views;
@@ -155,6 +156,21 @@ int SaveGLTF(char *path)
          WriteU32(bin, v);
    }
 
+   for (int pass = 0; pass < NUMPASSES; pass++)
+      if (FILE *out = SaveSetModel(&set, pass))
+         WriteJson(out, &set, pass, parts, views, size);
+   int r = SaveSetCommit(&set);
+   if (r == 0)
+      fprintf(stderr, "%d polygons saved as %d triangles.\n", written, triangles);
+   return r;
+}
+
+/* WriteJson: the .GLTF of the model's parts, its buffer of size bytes in
+   views, naming its files as pass of set does. */
+static void WriteJson(FILE *out, const SaveSet *set, int pass, const std::vector<GltfPart> &parts,
+                      const std::vector<GltfView> &views, long size)
+{
+   char ref[PATH_MAX];
    fprintf(out, "{\n\"asset\": {\"version\": \"2.0\", \"generator\": \"Vyk\"},\n");
    fprintf(out, "\"scene\": 0,\n\"scenes\": [{\"nodes\": [0]}],\n");
    if (parts.empty()) {
@@ -201,7 +217,7 @@ int SaveGLTF(char *path)
          fprintf(out, "%s\n  {\"buffer\": 0, \"byteOffset\": %ld, \"byteLength\": %ld, \"target\": %d}", v ? "," : "",
                  views[v].offset, views[v].length, views[v].target);
       fprintf(out, "\n],\n\"buffers\": [{\"uri\": \"");
-      WriteName(out, binname);
+      WriteName(out, SideRef(set, ".bin", pass, ref, sizeof(ref)));
       fprintf(out, "\", \"byteLength\": %ld}],\n\"materials\": [", size);
       std::vector<int> image(NUMTEXPAGES, -1);
       int numimages = 0;
@@ -226,19 +242,15 @@ int SaveGLTF(char *path)
          fprintf(out, "],\n\"images\": [");
          for (int i = 0; i < numimages; i++)
             for (int page = 0; page < NUMTEXPAGES; page++) {
-               char picture[PATH_MAX];
-               if (image[page] != i || PageName(path, page, picture, sizeof(picture)) != 0)
+               char tail[32];
+               if (image[page] != i)
                   continue;
                fprintf(out, "%s{\"uri\": \"", i ? ", " : "");
-               WriteName(out, picture);
+               WriteName(out, SideRef(set, PageTail(page, tail, sizeof(tail)), pass, ref, sizeof(ref)));
                fprintf(out, "\"}");
             }
          fprintf(out, "]");
       }
       fprintf(out, "\n}\n");
    }
-   int r = SaveSetCommit(&set);
-   if (r == 0)
-      fprintf(stderr, "%d polygons saved as %d triangles.\n", written, triangles);
-   return r;
 }

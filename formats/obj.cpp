@@ -2,6 +2,7 @@
 #include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <map>
 #include <tuple>
@@ -29,16 +30,13 @@ static const float *CornerColour(const Poly *p, int k)
    records (so a model with gradation gives every record a colour, and a
    vertex a record per colour it has), a texture its material's picture and
    its texture vertices. Returns 0, or 5 when a file cannot be created or
-   written; then every old file stays as it was. */
+   written; then every old file stays as it was (saveset.h). */
 int SaveOBJ(char *path)
 {
-   int numverts = ModelVerts(), numpolys = ModelPolys();
-   const char *mtlname;
+   int numverts = VertsInUse(), numpolys = PolysInUse();
    SaveSet set;
-   FILE *obj = SaveSetOpen(&set, path);
-   FILE *mtl = obj ? SaveSetBeside(&set, path, ".mtl", &mtlname) : NULL;
-   if (mtl == NULL)
-      return SaveSetCommit(&set);
+   if (SaveSetOpen(&set, path) != 0)
+      return 5;
 
    int graded = 0, used[NUMTEXPAGES] = {0}, written = 0;
    std::vector<ObjMaterial> materials;
@@ -60,20 +58,33 @@ int SaveOBJ(char *path)
          materials.push_back({{p->colour[0], p->colour[1], p->colour[2]}, page});
       material[i] = m;
    }
-   AddPagePictures(&set, path, used);
+   AddPagePictures(&set, used);
 
-   fprintf(mtl, "# Materials of %s, written by Vyk\n", path);
-   for (int m = 0; m < (int)materials.size(); m++) {
-      const ObjMaterial &t = materials[m];
-      fprintf(mtl, "newmtl vyk%d\nKd %.9g %.9g %.9g\n", m, Finite(t.colour[0]), Finite(t.colour[1]),
-              Finite(t.colour[2]));
-      char picture[PATH_MAX];
-      if (t.page >= 0 && PageName(path, t.page, picture, sizeof(picture)) == 0)
-         fprintf(mtl, "map_Kd %s\n", picture);
+   char line[PATH_MAX], ref[PATH_MAX];
+   const char *name = LineSafe(path, line, sizeof(line));
+   for (int pass = 0; pass < NUMPASSES; pass++) {
+      FILE *mtl = SaveSetSide(&set, ".mtl", 1, pass);
+      if (mtl == NULL)
+         return SaveSetCommit(&set);
+      fprintf(mtl, "# Materials of %s, written by Vyk\n", name);
+      for (int m = 0; m < (int)materials.size(); m++) {
+         const ObjMaterial &t = materials[m];
+         fprintf(mtl, "newmtl vyk%d\nKd %.9g %.9g %.9g\n", m, Finite(t.colour[0]), Finite(t.colour[1]),
+                 Finite(t.colour[2]));
+         char tail[32];
+         if (t.page >= 0)
+            fprintf(mtl, "map_Kd %s\n", SideRef(&set, PageTail(t.page, tail, sizeof(tail)), pass, ref, sizeof(ref)));
+      }
    }
 
-   fprintf(obj, "# %s, written by Vyk: %d vertices, %d polygons\n", path, numverts, written);
-   fprintf(obj, "mtllib %s\n", mtlname);
+   // The vertices and faces, the same in both of the model's passes.
+   char *body = NULL;
+   size_t bodysize = 0;
+   FILE *obj = open_memstream(&body, &bodysize);
+   if (obj == NULL) {
+      set.failed = 1;
+      return SaveSetCommit(&set);
+   }
    // With gradation, a vertex gets a record for each colour its corners have.
    std::map<std::tuple<int, uint32_t, uint32_t, uint32_t>, int> records;
    std::vector<std::vector<int>> corner(numpolys);
@@ -141,6 +152,17 @@ int SaveOBJ(char *path)
       }
       fprintf(obj, "\n");
    }
+   if (fclose(obj) != 0)
+      set.failed = 1;
+   for (int pass = 0; pass < NUMPASSES; pass++) {
+      FILE *m = SaveSetModel(&set, pass);
+      if (m == NULL)
+         break;
+      fprintf(m, "# %s, written by Vyk: %d vertices, %d polygons\n", name, numverts, written);
+      fprintf(m, "mtllib %s\n", SideRef(&set, ".mtl", pass, ref, sizeof(ref)));
+      fwrite(body, 1, bodysize, m);
+   }
+   free(body);
    int r = SaveSetCommit(&set);
    if (r == 0)
       fprintf(stderr, "%d vertices and %d polygons saved.\n", numverts, written);

@@ -8,7 +8,7 @@
 #include <stb_image_resize.h>
 #include <stb_image_write.h>
 #include "picture.h"
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "../textures/textures.h"
 
 #define MAXPICTUREFILE (256L << 20)   // bytes: no picture of a page's worth of detail is larger

@@ -4,7 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "formats.h"
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "../model/model.h"
 
 /* Runaway files end here: real files hold a few hundred to a few thousand

@@ -1,50 +1,82 @@
-// A model file and the files beside it (its .MTL or .BIN, its page pictures), written through the safe writer and committed together.
+// A model file and the files beside it (its .MTL or .BIN, its page pictures), made in memory and replaced so that the set on the disk is always one save's whole.
 #ifndef VYK_SAVESET_H
 #define VYK_SAVESET_H
 
 #include <math.h>
+#include <stddef.h>
 #include <stdint.h>
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "../model/model.h"
 #include "../textures/textures.h"
 
-#define MAXSAVEFILES (2 + NUMTEXPAGES)   // the model, one file of its own beside it, a picture per page
+/* A set is written twice over: once naming its side files by passing
+   names (".vyk=TAG-ship.bin", TAG new at each save), once by their own
+   ("ship.bin"). The passing set goes in first and its model replaces the
+   old model in one rename; only then are the side files' own names
+   replaced, and the model that names them last. Whenever a save is killed
+   or fails, the model on the disk names files that all belong to it: the
+   old set, or the new one under one of its two namings. The passing files
+   go once the model names its own; those a killed save left go at the
+   model's next save. */
+#define PASSPREFIX ".vyk="
+enum { PASSING, FINAL, NUMPASSES };
 
-struct SaveSet {
-   SafeFile file[MAXSAVEFILES];   // file[0] is the model itself
-   int count;                     // files created
-   int failed;                    // set by a file that could not be created or written
+#define MAXSIDEFILES (1 + NUMTEXPAGES)   // one file of the format's own beside the model, a picture per page
+
+// A file of the set in memory: what one pass writes into it.
+struct SetText {
+   FILE *f;            // open while the writer writes; NULL before and after
+   char *bytes;        // what was written, once closed
+   size_t size;
 };
 
-/* SaveSetOpen: a new set with the model's own file for path, after the
-   writers' opening log line; NULL (logged, and the set failed) when it
-   cannot be created. */
-FILE *SaveSetOpen(SaveSet *s, const char *path);
+struct SideFile {
+   char tail[16];                 // its name after the model's stem: ".bin", "_page3.png"
+   int named;                     // non-zero: it names other files, and each pass writes its own
+   SetText text[NUMPASSES];       // only text[FINAL] for a file that names none
+};
 
-/* SaveSetAdd: a new file of the set, to become path; NULL (logged, and the
-   set failed) when it cannot be created. */
-FILE *SaveSetAdd(SaveSet *s, const char *path);
+struct SaveSet {
+   char model[PATH_MAX];          // the model's file, a link to it followed: the side files go beside it
+   char tag[8];                   // what makes this save's passing names its own
+   SetText text[NUMPASSES];       // the model file
+   SideFile side[MAXSIDEFILES];
+   int numside;
+   int failed;                    // set by a file that could not be made
+};
 
-/* SaveSetCommit: when every file was written whole, the files beside the
-   model replace theirs first and the model last, so the old model never
-   refers to half-new files. Returns 0, or 5 with every temporary file
-   removed; a failure before the commit leaves every old file as it was. */
+/* SaveSetOpen: a new set for the model at path (with the writers' opening
+   log line). Returns 0, or 5 (logged, and nothing made) when a link at path
+   leads nowhere or the name does not fit. */
+int SaveSetOpen(SaveSet *s, const char *path);
+
+/* SaveSetModel: the stream the writer writes the model file of pass into;
+   NULL (the set failed) when memory runs out. */
+FILE *SaveSetModel(SaveSet *s, int pass);
+
+/* SaveSetSide: the stream of the side file `tail` for pass (a new side file
+   the first time tail is asked for). named is non-zero for a file that
+   names others (a .MTL its pictures), written in each pass; a file that
+   names none is written once, in pass FINAL, whatever pass is asked.
+   NULL (the set failed) when there is no room for it. */
+FILE *SaveSetSide(SaveSet *s, const char *tail, int named, int pass);
+
+/* SideRef: the name under which the model (or a .MTL) refers to side file
+   `tail` in pass: its file name in the model's folder, with "./" before a
+   name the model library would take for something else (one that begins
+   with "-", an option of a material line, or with a blank, which it
+   drops). Into ref (size bytes); returns ref. */
+const char *SideRef(const SaveSet *s, const char *tail, int pass, char *ref, int size);
+
+/* SaveSetCommit: every file written in memory replaces its own as above.
+   Returns 0 when the model and its files are on the disk, or 5 (logged)
+   with the old set as it was and nothing of the new one left beside it. */
 int SaveSetCommit(SaveSet *s);
 
-/* SaveSetBeside: a new file of the set beside model, named after it: the
-   model's name without its extension followed by tail ("ship.gltf" with
-   ".bin" gives "ship.bin"). *name points at its file name, for the
-   reference the model holds. NULL (logged, and the set failed) when it
-   cannot be created or its name does not fit. */
-FILE *SaveSetBeside(SaveSet *s, const char *model, const char *tail, const char **name);
-
-/* PageName: the file name of the picture beside model of texture page
-   `page` ("ship_page3.png"), into name (size bytes); -1 when it does not fit. */
-int PageName(const char *model, int page, char *name, int size);
-
-/* AddPagePictures: every page marked in used[] written as PNG beside model,
-   as files of the set. */
-void AddPagePictures(SaveSet *s, const char *model, const int used[NUMTEXPAGES]);
+/* AddPagePictures: every page marked in used[] as a PNG side file,
+   "_page3.png" after the model's stem. PageTail gives that tail. */
+void AddPagePictures(SaveSet *s, const int used[NUMTEXPAGES]);
+const char *PageTail(int page, char *tail, int size);
 
 /* WrittenPoly: whether polygon i goes into a file: 3 to 6 corners, each
    one of the model's numverts vertices; logged when it does not. */

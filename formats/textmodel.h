@@ -1,19 +1,29 @@
-// What the text model formats (.3DO, .ASC, .COB) share: opening and creating the file with its log lines, the command tables, the model's counts held to its arrays.
+// What the text model formats (.3DO, .ASC, .COB) share: opening and creating the file with its log lines, the command tables.
 #ifndef VYK_TEXTMODEL_H
 #define VYK_TEXTMODEL_H
 
 #include <stdio.h>
 #include <string.h>
-#include "fileio.h"
-#include "textscan.h"
+#include <sys/stat.h>
+#include "../io/fileio.h"
+#include "../io/textscan.h"
+#include "formats.h"
 #include "../model/model.h"
 
 /* OpenModelText: path opened to read, logged; NULL (logged) when it cannot
-   be opened or is no regular file, which is result 5 with the model untouched. */
+   be opened, is no regular file or is larger than MAXTEXTMODEL (said in
+   loadnote), which is result 5 with the model untouched. */
 inline FILE *OpenModelText(const char *path)
 {
    fprintf(stderr, "Opening model file %s\n", path);
    FILE *f = OpenRead(path);
+   struct stat st;
+   if (f && fstat(fileno(f), &st) == 0 && st.st_size > MAXTEXTMODEL) {
+      fprintf(stderr, "Model file of %lld bytes is larger than any model it could hold.\n", (long long)st.st_size);
+      snprintf(loadnote, sizeof(loadnote), " (%lld MB is too large)", (long long)(st.st_size >> 20));
+      fclose(f);
+      f = NULL;
+   }
    if (f == NULL)
       fprintf(stderr, "Model file open failed.\n");
    return f;
@@ -52,10 +62,6 @@ inline int ReadFloats(FILE *f, float *v, int count)
          inrange = 0;
    return inrange;
 }
-
-// The model's counts held to its arrays, whatever a reader or an edit left in them.
-inline int ModelVerts(void) { return mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS; }
-inline int ModelPolys(void) { return mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS; }
 
 // One command word of a text reader and its handler, which gets the word and
 // returns 0 to go on or the result code of the load.

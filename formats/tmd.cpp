@@ -4,7 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "formats.h"
-#include "fileio.h"
+#include "../io/fileio.h"
 #include "tmd.h"
 #include "../model/model.h"
 #include "../model/psx.h"

@@ -8,7 +8,6 @@
 #include "textmodel.h"
 #include "assimp.h"
 #include "../model/model.h"
-#include "../shell/ui.h"
 
 /* One entry per extension the editor knows. A reader or writer that is not
    there (yet, or ever: there is no binary .3DS writer) makes the extension
@@ -162,6 +161,8 @@ const char *LoadResultText(int code)
    return NULL;
 }
 
+int (*asknormals)(void) = NULL;
+
 const char *LoadFailText(int code)
 {
    return loadwhy[0] ? loadwhy : LoadResultText(code);
@@ -191,15 +192,11 @@ int SaveModel(char *path)
       return 9;
 
    int shadesum = 0;
-   for (int i = 0; i < mymodel.numpolys && i < MAXPOLYS; i++)
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++)
       shadesum += mymodel.poly[i].shade;
-   if (shadesum != 0) {
-      int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
-                            "normals for this model?", "Yes please", "No thanks", 'o', 'c');
-      fprintf(stderr, "Button no. for normal alert: %d\n", button);
-      if (button == 1)
-         CalculateNormals();
-   }
+   if (shadesum != 0 && asknormals && asknormals())
+      CalculateNormals();
    savenote[0] = '\0';
    return fmt->save(path);
 }
@@ -272,7 +269,7 @@ static int TooBig3do(int code)
 
 // Each command handler returns 0 to go on, or the result code of the load.
 
-static int Cmd3doVert(void)
+static int Cmd3doVert(const char *)
 {
    if (numv3do >= MAXVERTS) {
       fprintf(stderr, "Error - too many verts! Exiting...\n");
@@ -292,7 +289,7 @@ static int Cmd3doVert(void)
    return bad;
 }
 
-static int Cmd3doNorm(void)
+static int Cmd3doNorm(const char *)
 {
    if (numn3do >= MAXNORMS) {
       fprintf(stderr, "Error - too many normals! Exiting...\n");
@@ -312,7 +309,7 @@ static int Cmd3doNorm(void)
    return bad;
 }
 
-static int Cmd3doPoly(void)
+static int Cmd3doPoly(const char *)
 {
    if (nump3do >= MAXPOLYS) {
       fprintf(stderr, "Error - too many polys! Exiting...\n");
@@ -359,7 +356,7 @@ static int Cmd3doPoly(void)
    return 0;
 }
 
-static int Cmd3doColour(void)
+static int Cmd3doColour(const char *)
 {
    Poly *p = CurrentPoly("colour");
    if (p == NULL)
@@ -387,7 +384,7 @@ static int Cmd3doColour(void)
    return 0;
 }
 
-static int Cmd3doTexture(void)
+static int Cmd3doTexture(const char *)
 {
    Poly *p = CurrentPoly("texture");
    if (p == NULL)
@@ -403,7 +400,7 @@ static int Cmd3doTexture(void)
    return 0;
 }
 
-static int Cmd3doTexvert(void)
+static int Cmd3doTexvert(const char *)
 {
    Poly *p = CurrentPoly("texvert");
    if (p == NULL)
@@ -438,9 +435,9 @@ static int Cmd3doFlag(const char *command, const char *format, short Poly::*fiel
    return 0;
 }
 
-static int Cmd3doFilling(void) { return Cmd3doFlag("filling", "poly %d filling %d\n", &Poly::filling); }
-static int Cmd3doShade(void) { return Cmd3doFlag("shade", "poly %d shade %d\n", &Poly::shade); }
-static int Cmd3doGouraud(void) { return Cmd3doFlag("gouraud", "poly %d gouraud %d\n", &Poly::gouraud); }
+static int Cmd3doFilling(const char *) { return Cmd3doFlag("filling", "poly %d filling %d\n", &Poly::filling); }
+static int Cmd3doShade(const char *) { return Cmd3doFlag("shade", "poly %d shade %d\n", &Poly::shade); }
+static int Cmd3doGouraud(const char *) { return Cmd3doFlag("gouraud", "poly %d gouraud %d\n", &Poly::gouraud); }
 
 // The object a normal without a "!psx object" line belongs to: its polygon's.
 static short NormalObject3do(int i)
@@ -448,7 +445,7 @@ static short NormalObject3do(int i)
    return i < mymodel.numpolys ? mymodel.poly[i].object : 0;
 }
 
-static int Cmd3doEnd(void)
+static int Cmd3doEnd(const char *)
 {
    fprintf(stderr, "End of model file.\n");
    ended3do = 1;
@@ -466,22 +463,17 @@ static int Cmd3doEnd(void)
    return 0;
 }
 
-struct Command3do {
-   const char *word;         // exact, case-sensitive
-   int (*run)(void);
-};
-
-static const Command3do commands3do[] = {
-   {"vert", Cmd3doVert},
-   {"norm", Cmd3doNorm},
-   {"poly", Cmd3doPoly},
-   {"colour", Cmd3doColour},
-   {"texture", Cmd3doTexture},
-   {"texvert", Cmd3doTexvert},
-   {"filling", Cmd3doFilling},
-   {"shade", Cmd3doShade},
-   {"gouraud", Cmd3doGouraud},
-   {"end", Cmd3doEnd},
+static const TextCommand commands3do[] = {
+   {"vert", 0, Cmd3doVert},
+   {"norm", 0, Cmd3doNorm},
+   {"poly", 0, Cmd3doPoly},
+   {"colour", 0, Cmd3doColour},
+   {"texture", 0, Cmd3doTexture},
+   {"texvert", 0, Cmd3doTexvert},
+   {"filling", 0, Cmd3doFilling},
+   {"shade", 0, Cmd3doShade},
+   {"gouraud", 0, Cmd3doGouraud},
+   {"end", 0, Cmd3doEnd},
 };
 
 #define NUMCOMMANDS3DO (int)(sizeof(commands3do) / sizeof(commands3do[0]))
@@ -630,15 +622,12 @@ int Load3DO(char *path)
          SkipLine(in3do);
          continue;
       }
-      int i;
-      for (i = 0; i < NUMCOMMANDS3DO; i++)
-         if (strcmp(word, commands3do[i].word) == 0)
-            break;
-      if (i == NUMCOMMANDS3DO) {
+      const TextCommand *c = FindTextCommand(commands3do, NUMCOMMANDS3DO, word);
+      if (c == NULL) {
          fprintf(stderr, "Error - Model Command not recognised! Exiting...\n");
          result = Refuse3do(2, "unknown command \"%.24s\"", word);
       } else
-         result = commands3do[i].run();
+         result = c->run(word);
    }
    if (result == 0 && !ended3do) {
       fprintf(stderr, "Error - EOF before end marker! Exiting...\n");
@@ -693,7 +682,10 @@ int Save3DO(char *path)
    FILE *f = CreateModelText(&out, path, "Opening model file %s for writing...\n");
    if (f == NULL)
       return 5;
-   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, path);
+   // A name with a line break would end the comment early, and what
+   // followed would be read as a command.
+   char name[PATH_MAX];
+   fprintf(f, "! .3do 3D model (ver %d) filename %s\r\n", 3, LineSafe(path, name, sizeof(name)));
    fprintf(f, "! Created by Tesk's 3D Model Editor ver %1.1f\r\n", 1.9);
    if (mymodel.numobjects > 0) {
       int count = mymodel.numobjects < MAXOBJECTS ? mymodel.numobjects : MAXOBJECTS;
@@ -705,7 +697,7 @@ int Save3DO(char *path)
       }
    }
    fprintf(f, "! first, the vertices:\r\n");
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   int numverts = VertsInUse();
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       Write3Numbers(f, "vert", &v->x, 3);
@@ -726,11 +718,11 @@ int Save3DO(char *path)
          fprintf(f, "!psx pad %u\r\n", n->pad);
    }
    fprintf(f, "! then, the polygons:\r\n");
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numpolys = PolysInUse();
    char ubuf[64], vbuf[64];
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
-      int n = p->numverts < 0 ? 0 : (p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts);
+      int n = CornersOf(p);
       fprintf(f, "poly %d ", n);
       for (int k = 0; k < n; k++)
          fprintf(f, "%d ", p->vidx[k] + 1);
@@ -751,7 +743,7 @@ int Save3DO(char *path)
       }
       if (corners)
          for (int k = 1; k <= n; k++) {
-            char head[16];
+            char head[24];   // room for any int, though k is 1..6
             snprintf(head, sizeof(head), "colour %d", k);
             Write3Numbers(f, head, p->vcolour[k - 1], 3);
          }

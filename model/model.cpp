@@ -2,10 +2,6 @@
 #include <math.h>
 #include <stdio.h>
 #include "model.h"
-#include "../shell/shell.h"
-#include "../shell/desk.h"
-#include "../shell/ui.h"
-#include "../render/render.h"
 
 Model mymodel;
 char modelfile[PATH_MAX] = "";
@@ -75,37 +71,13 @@ void DefaultCorners(Poly *p)
    }
 }
 
-/* NewModel: clears the model when the user agrees; the camera is reset whatever
-   the answer, so "New" always gives a fresh perspective view. The empty model
-   starts with nothing to save, as a freshly loaded one does; it has no file
-   yet, and the pages an import filled for the old model are free again, in
-   the same undo step. */
-void NewModel(void)
+void ClearModel(void)
 {
-   DrawButton(30, -1);
-   int replace = 1;
-   if (mymodel.numverts > 0) {
-      replace = ui.alert("Do you want to trash the current model?", "(Might be wise to save it first!)", "", "&OK",
-                         "&Cancel", 'o', 'c') == 1;
-      if (replace) {
-         mymodel.numverts = 0;
-         mymodel.numpolys = 0;
-         // A new model has no file, so no file's objects to write back.
-         mymodel.numobjects = 0;
-         mymodel.layout = 0;
-         Status("Model space cleared for new model.");
-      }
-   }
-   if (replace) {
-      SetModelName(NULL);
-      if (UndoCommitWith("New", FreeModelPages()))
-         UndoSaved();
-   }
-   ResetCamera();
-   perspzoom = 100.0f;
-   mycamera.pos[2] = -100.0f;
-   ui.rest(500);
-   DrawButton(30, 0);
+   mymodel.numverts = 0;
+   mymodel.numpolys = 0;
+   // A new model has no file, so no file's objects to write back.
+   mymodel.numobjects = 0;
+   mymodel.layout = 0;
 }
 
 /* PolyNormal: the unit normal of a polygon's first three corners,

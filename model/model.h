@@ -86,7 +86,40 @@ extern int snaptogrid;
 extern int snaptovert;
 extern int gridcol;               // 16-bit colour of the grid dots
 
-// Model-wide operations.
+/* The counts in use, held to the arrays whatever a reader, a file or an
+   edit left in them: 0 .. MAXVERTS vertices, 0 .. MAXPOLYS polygons, 0 ..
+   MAXPOLYVERTS corners of a polygon. */
+static inline int VertsInUse(void)
+{
+   return mymodel.numverts < 0 ? 0 : mymodel.numverts > MAXVERTS ? MAXVERTS : mymodel.numverts;
+}
+static inline int PolysInUse(void)
+{
+   return mymodel.numpolys < 0 ? 0 : mymodel.numpolys > MAXPOLYS ? MAXPOLYS : mymodel.numpolys;
+}
+static inline int CornersOf(const Poly *p)
+{
+   return p->numverts < 0 ? 0 : p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+}
+
+/* What an edit did: EDIT_DONE, or why it did nothing (the model and the
+   selection then stay as they were). The edits below are plain functions of
+   the model and its editing state; the shell says and draws what they did. */
+enum {
+   EDIT_DONE,       // done
+   EDIT_FULL,       // the model has no slot left for what it would add
+   EDIT_NOSEL,      // nothing selected to act on (no vertex, or no polygon)
+   EDIT_INUSE,      // the vertex belongs to a polygon
+   EDIT_FEW,        // fewer than three vertices selected for a polygon
+   EDIT_MANY,       // more than MAXPOLYVERTS selected for a polygon
+   EDIT_GONE,       // a selected vertex no longer exists (SelectionGone says which)
+   EDIT_AGAIN,      // the vertex found was selected already
+   EDIT_NONE,       // nothing there: no vertex at the cursor, no polygon to delete
+   EDIT_LAST,       // DeletePoly: the last polygon went, none being selected
+   EDIT_NOSTEPS,    // an arc of no steps
+};
+
+// Model-wide operations (model.cpp).
 void ResetModel(void);
 void PlainPoly(Poly *p);          // none of the console's own properties: opaque, lit, one-sided, object 0, page words
 /* DefaultCorners: what a polygon's corners hold before anything is said of
@@ -95,44 +128,51 @@ void PlainPoly(Poly *p);          // none of the console's own properties: opaqu
    what differs from it. */
 void DefaultCorners(Poly *p);
 float CornerGrey(int k);          // the ramp's grey of corner slot k, 0.3 .. 0.8
-void NewModel(void);              // asks first when the model has vertices; the pages an import filled for it go with it
+void ClearModel(void);            // no vertices, no polygons, no file's objects: what "New" leaves
 void CalculateNormals(void);
 void PolyNormal(const Poly *p, float n[3]);   // unit normal of the first three corners, or zero
 // NULL when the model holds what every draw, edit and save relies on, else what is wrong (check.cpp).
 const char *ModelFault(void);
 
-// Vertex editing. round lives in a namespace of its own: halves go upwards,
-// unlike the C library's round, which it would otherwise hide.
+/* Vertex editing (vertex.cpp). A view is the plane of an edit window: 1
+   X-Z, 2 X-Y, 3 Z-Y; 4 (the texture page) and any other have none. round
+   lives in a namespace of its own: halves go upwards, unlike the C library's
+   round, which it would otherwise hide. */
 namespace vyk { float round(float f); }
-void SetCursor(int window);
-void AddVert(void);
-void EditVert(void);
-void MoveVert(int window);
-void DeleteVert(void);
-int SelectVert(void);             // index of the vertex found, or -1
+void PlaceCursor(int view, float h, float v);   // the cursor at (h, v) of the view's plane, snapped as set
+int AppendVertex(float x, float y, float z, const float rgb[3]);   // its index, or -1 when the model is full
+int AddVert(void);                // a vertex at the cursor in the edit colour: EDIT_DONE or EDIT_FULL
+int SelectVert(int plane, int *found);   // the vertex at the cursor appended to the selection
+int MoveVert(int view);           // the first selected vertex to the cursor in the view's plane
+int EditVertex(const float xyz[3], const float rgb[3]);   // the first selected vertex given these numbers
+int DeleteVert(void);             // the first selected vertex, unless a polygon uses it
+void SelectAllVerts(void);        // every vertex selected, in index order
+int SelectionGone(int n);         // the first of the first n selected that names no vertex, or -1
 
-// Polygon editing.
+// Polygon editing (poly.cpp).
 Poly *SelectedPoly(void);         // the slot polyselected names, or NULL when none
-void AddPoly(void);
-void DeletePoly(void);
-void ReversePoly(void);
+int AddPoly(int page);            // a polygon on page from the selection, which it empties
+int DeletePoly(void);             // the selected polygon (EDIT_DONE) or the last one (EDIT_LAST)
+int ReversePoly(void);            // the selected polygon's corners the other way round
 void ReverseAllPolys(void);
-void StepPolyProp(int which);     // 0 shade, 1 gouraud, 2 filling
+int StepPolyProp(int which);      // 0 shade, 1 gouraud, 2 filling of the selected polygon one step on
 void ToAllShade(void);
 void ToAllGouraud(void);
 void ToAllFilling(void);
-void TogglePolyFlag(int which);   // 0 semi-transparent, 1 unlit, 2 two-sided
+int TogglePolyFlag(int which);    // 0 semi-transparent, 1 unlit, 2 two-sided
 void ToAllFlag(int which);        // that flag of the selected polygon copied to every polygon
 short *PolyFlag(Poly *p, int which);   // the field of that flag, NULL for another which
 void ForgetTexWords(int page);    // polygons on page take their words from the page from now on
-int PickPoly(void);               // 0 when nothing was picked
-void DragTexVert(void);
+void SelectPoly(int i);           // polygon i selected, its corners the vertex selection
+int DragTexCorner(int u, int v);  // the selected polygon's corner nearest to texel (u, v) moved there; its slot, or -1
+int SetPolyPage(int page);        // the selected polygon onto page; 0 when none is selected or it is there already
 
-// Transforms and generators.
-void XformModel(int kind);        // 1 scale, 2 translate, 3 rotate
-int XformFlow(int kind);          // the dialog flow; non-zero after "OK"
-int MirrorFlow(void);             // non-zero when an axis was chosen
-void GenerateArc(void);
+// Transforms and generators (xform.cpp).
+void XformModel(int kind, const float f[3]);   // 1 scale, 2 translate, 3 rotate (degrees) the selected vertices
+int MirrorVerts(int axis);        // copies of the selected vertices, axis 0 x, 1 y, 2 z negated; how many were made
+void MirrorModel(int axis);       // every vertex negated on the axis, every polygon reversed
+void CenterModel(void);           // the model moved so that its bounding box's centre is the origin
+int GenerateArc(int view);        // the last arc's vertices round the cursor in the view's plane
 float ModelReach(void);           // the largest magnitude of any finite vertex coordinate, 0 for none
 void ScaleModel(float f);         // every vertex's coordinates times f, about the origin
 extern float arc_radius;          // the last arc: radius in model units,
@@ -165,5 +205,8 @@ const char *Redo(void);                 // the name of the step made again, NULL
 int UndoSteps(void);                    // steps that can be undone
 int RedoSteps(void);                    // steps that can be redone
 int ModelModified(void);                // non-zero when the model has changes that are not saved
+// The model as the last step (or undo, redo, save or load) left it: whole
+// between commands, also while one runs (a load half way, a dialog up).
+const Model *UndoModel(void);
 
 #endif

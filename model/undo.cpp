@@ -225,3 +225,8 @@ int ModelModified(void)
 {
    return state != savedstate;
 }
+
+const Model *UndoModel(void)
+{
+   return &shadow;
+}

@@ -2,9 +2,6 @@
 #include <math.h>
 #include <stdio.h>
 #include "model.h"
-#include "../shell/shell.h"
-#include "../shell/ui.h"
-#include "../render/render.h"
 
 #define SNAPRADIUS2 10.0f   // snap to vertex: squared distance below this, about 3.16 units
 #define PICKRADIUS2 0.12f   // SelectVert: squared distance below this, about 0.35 units
@@ -13,12 +10,6 @@ float vyk::round(float f)
 {
    float fl = floorf(f);
    return (f - fl >= 0.5f) ? fl + 1.0f : fl;
-}
-
-// The view of edit window 1 or 2; anything else is taken as window 1.
-static int ViewOf(int window)
-{
-   return edwin[window == 2 ? 2 : 1].view;
 }
 
 /* PutPlane: h and v into the two coordinates of the point p (x, y, z) that
@@ -31,8 +22,6 @@ static void PutPlane(int view, float h, float v, float *p)
    case 3: p[2] = h; p[1] = v; break;
    }
 }
-
-static int cursorwindow = 1;   // the edit window that last set the cursor, 1 or 2
 
 // Squared distance of v from p; with plane set (a view 1..3), in that view's
 // plane only, the coordinate it does not show left out.
@@ -55,7 +44,8 @@ static int Nearest(float limit, int log, int plane = 0)
 {
    int best = -1;
    float bestd = limit;
-   for (int i = 0; i < mymodel.numverts && i < MAXVERTS; i++) {
+   int n = VertsInUse();
+   for (int i = 0; i < n; i++) {
       float d = Dist2(&mymodel.vert[i], cursor, plane);
       if (d < bestd) {
          best = i;
@@ -67,23 +57,17 @@ static int Nearest(float limit, int log, int plane = 0)
    return best;
 }
 
-/* SetCursor: the cursor from the pointer in edit window 1 or 2, in that
-   window's plane; snapped to whole units or to the nearest vertex. */
-void SetCursor(int window)
+/* PlaceCursor: h and v (model units along the view's horizontal and upward
+   axes) into the cursor, snapped to whole units or to the nearest vertex. */
+void PlaceCursor(int view, float h, float v)
 {
-   float s = 10.0f * edwin[window == 2 ? 2 : 1].zoom;
-   // One pixel right of and below where the views draw the model origin.
-   int ox = (window == 2) ? 603 : 203, oy = 203;
-   float h = (mouse_x - ox) / s;
-   float v = (oy - mouse_y) / s;
    if (snaptogrid) {
       h = vyk::round(h);
       v = vyk::round(v);
    }
-   PutPlane(ViewOf(window), h, v, cursor);
-   cursorwindow = window == 2 ? 2 : 1;
+   PutPlane(view, h, v, cursor);
    if (snaptovert) {
-      // All three coordinates count, the one this window does not set too.
+      // All three coordinates count, the one this view does not set too.
       int i = Nearest(SNAPRADIUS2, 0);
       if (i >= 0) {
          cursor[0] = mymodel.vert[i].x;
@@ -93,154 +77,140 @@ void SetCursor(int window)
    }
 }
 
-/* AddVert: a vertex at the cursor in the edit colour; the selection stays. */
-void AddVert(void)
+/* AppendVertex: a new last vertex, of no file's object. */
+int AppendVertex(float x, float y, float z, const float rgb[3])
 {
-   if (mymodel.numverts >= MAXVERTS) {
-      Status("No more vertices allowed. Sorry.");
-      return;
-   }
+   if (mymodel.numverts < 0 || mymodel.numverts >= MAXVERTS)
+      return -1;
    Vertex *v = &mymodel.vert[mymodel.numverts];
-   v->x = cursor[0];
-   v->y = cursor[1];
-   v->z = cursor[2];
-   v->r = editcol[0];
-   v->g = editcol[1];
-   v->b = editcol[2];
+   v->x = x;
+   v->y = y;
+   v->z = z;
+   v->r = rgb[0];
+   v->g = rgb[1];
+   v->b = rgb[2];
    v->object = 0;
    v->pad = 0;
-   mymodel.numverts++;
-   Status("New vertex added.");
+   return mymodel.numverts++;
 }
 
-/* SelectVert: appends the vertex nearest to the cursor to the selection.
-   Returns its index (also when it was selected already), or -1. A vertex
-   clicked in an edit window is found even when the cursor's third
-   coordinate, set in the other window, lies far from it: with none near in
-   3D, the nearest in the plane of the window that last set the cursor. */
-int SelectVert(void)
+/* AddVert: a vertex at the cursor in the edit colour; the selection stays. */
+int AddVert(void)
+{
+   return AppendVertex(cursor[0], cursor[1], cursor[2], editcol) < 0 ? EDIT_FULL : EDIT_DONE;
+}
+
+/* SelectVert: appends the vertex nearest to the cursor to the selection and
+   puts its index in *found (-1 for none). A vertex clicked in an edit window
+   is found even when the cursor's third coordinate, set in the other window,
+   lies far from it: with none near in 3D, the nearest in plane, the view of
+   the window that last set the cursor. Returns EDIT_DONE, EDIT_AGAIN when it
+   was selected already, EDIT_NONE when there is none, EDIT_FULL when the
+   list has no room. */
+int SelectVert(int plane, int *found)
 {
    int i = Nearest(PICKRADIUS2, 1);
-   if (i < 0 && ViewOf(cursorwindow) >= 1 && ViewOf(cursorwindow) <= 3)
-      i = Nearest(PICKRADIUS2, 1, ViewOf(cursorwindow));
-   if (i < 0) {
-      Status("No vertex at the cursor to select!");
-      return -1;
-   }
-   for (int k = 0; k < numselected; k++) {
-      if (selected[k] == i) {
-         Status("Vertex already selected!");
-         return i;
-      }
-   }
+   if (i < 0 && plane >= 1 && plane <= 3)
+      i = Nearest(PICKRADIUS2, 1, plane);
+   *found = i;
+   if (i < 0)
+      return EDIT_NONE;
+   for (int k = 0; k < numselected; k++)
+      if (selected[k] == i)
+         return EDIT_AGAIN;
    if (numselected >= MAXVERTS)
-      return i;   // the list is full: no room to append
+      return EDIT_FULL;
    selected[numselected++] = i;
-   snprintf(mystring, sizeof mystring, "Vert %d selected. Total of %d.", i, numselected);
-   Status(mystring);
-   return i;
+   return EDIT_DONE;
 }
 
-/* MoveVert: the first selected vertex to the cursor, in the window's plane;
-   the selection shrinks to that vertex. */
-void MoveVert(int window)
+void SelectAllVerts(void)
 {
-   if (numselected == 0) {
-      Status("Please select a vertex to move first!");
-      return;
-   }
+   numselected = VertsInUse();
+   for (int i = 0; i < numselected; i++)
+      selected[i] = i;
+}
+
+int SelectionGone(int n)
+{
+   for (int i = 0; i < n; i++)
+      if (selected[i] < 0 || selected[i] >= mymodel.numverts)
+         return i;
+   return -1;
+}
+
+/* MoveVert: the first selected vertex to the cursor, in the view's plane;
+   the selection shrinks to that vertex. */
+int MoveVert(int view)
+{
+   if (numselected == 0)
+      return EDIT_NOSEL;
    numselected = 1;
    Vertex *v = &mymodel.vert[selected[0]];
-   switch (ViewOf(window)) {
+   switch (view) {
    case 1: v->x = cursor[0]; v->z = cursor[2]; break;
    case 2: v->x = cursor[0]; v->y = cursor[1]; break;
    case 3: v->z = cursor[2]; v->y = cursor[1]; break;
    }
+   return EDIT_DONE;
 }
 
-/* ReadField: a number typed into a dialog field into *f. Text that is not a
-   number leaves *f as it was; so does one too large for a float ("1e39"),
-   which would otherwise put an infinite vertex into the model and its files. */
-static void ReadField(const char *buf, float *f)
+/* EditVertex: the first selected vertex takes the position xyz and the
+   colour rgb; the selection shrinks to that vertex. */
+int EditVertex(const float xyz[3], const float rgb[3])
 {
-   float t;
-   if (sscanf(buf, "%f", &t) == 1 && isfinite(t))
-      *f = t;
-}
-
-/* EditVert: the first selected vertex's position and colour through the vertex dialog. */
-void EditVert(void)
-{
-   DrawButton(35, -1);
-   if (numselected == 0) {
-      Status("Please select a vertex to edit first!");
-   } else {
-      numselected = 1;
-      // Only this vertex shows as selected while the dialog is up.
-      DrawView(1);
-      DrawView(2);
-      Status("Edit vertex parameters.");
-      Vertex *v = &mymodel.vert[selected[0]];
-      SetField(string1, NUMBERTEXT, "%3.3f", v->x);
-      SetField(string2, NUMBERTEXT, "%3.3f", v->y);
-      SetField(string3, NUMBERTEXT, "%3.3f", v->z);
-      SetField(string4, NUMBERTEXT, "%1.3f", v->r);
-      SetField(string5, NUMBERTEXT, "%1.3f", v->g);
-      SetField(string6, NUMBERTEXT, "%1.3f", v->b);
-      // Focus on the X field (element 8): element 5 is the "R:" label, which
-      // would leave no field taking the keys.
-      if (ui.popup_dialog(dlg_vtx_edit, 8) == 14) {
-         ReadField(string1, &v->x);
-         ReadField(string2, &v->y);
-         ReadField(string3, &v->z);
-         ReadField(string4, &v->r);
-         ReadField(string5, &v->g);
-         ReadField(string6, &v->b);
-      }
-   }
-   ui.rest(100);
-   DrawButton(35, 0);
+   if (numselected == 0)
+      return EDIT_NOSEL;
+   numselected = 1;
+   Vertex *v = &mymodel.vert[selected[0]];
+   v->x = xyz[0];
+   v->y = xyz[1];
+   v->z = xyz[2];
+   v->r = rgb[0];
+   v->g = rgb[1];
+   v->b = rgb[2];
+   return EDIT_DONE;
 }
 
 // Whether any polygon in use has vertex d in one of its corners.
 static int VertInUse(int d)
 {
-   for (int i = 0; i < mymodel.numpolys && i < MAXPOLYS; i++) {
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++) {
       const Poly *p = &mymodel.poly[i];
-      for (int k = 0; k < p->numverts && k < MAXPOLYVERTS; k++)
+      int n = CornersOf(p);
+      for (int k = 0; k < n; k++)
          if (p->vidx[k] == d)
             return 1;
    }
    return 0;
 }
 
-/* DeleteVert: removes the first selected vertex unless a polygon uses it;
-   later vertices move down a slot and the polygons are renumbered to match. */
-void DeleteVert(void)
+/* DeleteVert: removes the first selected vertex unless a polygon uses it
+   (EDIT_INUSE, the selection stays); later vertices move down a slot and the
+   polygons are renumbered to match, and the selection empties. A selection
+   left over from a model since emptied names no vertex: it empties, and
+   the result is EDIT_NOSEL as for none. */
+int DeleteVert(void)
 {
-   DrawButton(36, -1);
    int d = numselected > 0 ? selected[0] : -1;
-   if (numselected > 0 && (d < 0 || d >= mymodel.numverts)) {
-      // Left over from a model that has since been emptied: no vertex to delete.
+   if (numselected > 0 && (d < 0 || d >= mymodel.numverts))
       numselected = 0;
+   if (numselected == 0)
+      return EDIT_NOSEL;
+   if (VertInUse(d))
+      return EDIT_INUSE;
+   for (int i = d + 1; i < mymodel.numverts; i++)
+      mymodel.vert[i - 1] = mymodel.vert[i];
+   mymodel.numverts--;
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++) {
+      Poly *p = &mymodel.poly[i];
+      int n = CornersOf(p);
+      for (int k = 0; k < n; k++)
+         if (p->vidx[k] > d)
+            p->vidx[k]--;
    }
-   if (numselected == 0) {
-      Status("Please select vertex to delete first!");
-   } else if (VertInUse(d)) {
-      Status("Cannot delete vertex belonging to a polygon. Delete polygon first!");
-   } else {
-      for (int i = d + 1; i < mymodel.numverts; i++)
-         mymodel.vert[i - 1] = mymodel.vert[i];
-      mymodel.numverts--;
-      for (int i = 0; i < mymodel.numpolys && i < MAXPOLYS; i++) {
-         Poly *p = &mymodel.poly[i];
-         for (int k = 0; k < p->numverts && k < MAXPOLYVERTS; k++)
-            if (p->vidx[k] > d)
-               p->vidx[k]--;
-      }
-      Status("Vertex deleted.");
-      numselected = 0;
-   }
-   ui.rest(100);
-   DrawButton(36, 0);
+   numselected = 0;
+   return EDIT_DONE;
 }

@@ -215,8 +215,8 @@ static const short *PolyNormalOf(int i)
 static void MakeMeans(void)
 {
    static float sum[MAXVERTS][3];
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numverts = VertsInUse();
+   int numpolys = PolysInUse();
    memset(sum, 0, sizeof(float) * 3 * numverts);
    memset(hasmean, 0, (size_t)numverts);
    pernormal = mymodel.numnorms == mymodel.numpolys && numpolys > 0;
@@ -376,7 +376,7 @@ static int ConsoleFrame(const ConsoleSettings *s, const unsigned short *vram)
    }
    unsigned nearlimit = s->nearlimit > 0 ? (unsigned)s->nearlimit : gte.h / 2u;
 
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   int numverts = VertsInUse();
    for (int i = 0; i < numverts; i++) {
       const Vertex *m = &mymodel.vert[i];
       short c[3];
@@ -387,7 +387,7 @@ static int ConsoleFrame(const ConsoleSettings *s, const unsigned short *vram)
    for (int z = 0; z < OTLEN; z++)
       othead[z] = -1;
    int numpackets = 0;
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numpolys = PolysInUse();
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
       if (!Written(p))

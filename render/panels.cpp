@@ -1,6 +1,5 @@
 // The colour panel and the polygon property panel.
 #include "render.h"
-#include "../shell/shell.h"
 
 /* BarTop: the bitmap row where the bar of value c starts; 1.0 reaches row 10,
    0.0 leaves rows 138 and 139. Far values are held well off the 200 rows of
@@ -36,11 +35,12 @@ void DrawRGB(void)
 
 static const char *fillingtext[3] = {"solid", "colour grad", "texture"};   // by filling 0, 1, 2
 
-/* DrawPolyProps: the selected polygon's flags, its colour and its six corner
-   colours, straight onto the screen. With no polygon selected the panel is
-   empty: the heading, every corner number grey, no property lines and black
-   swatches, so nothing of a polygon no longer selected stays on show. */
-void DrawPolyProps(void)
+/* DrawPolyPanel: the selected polygon's properties, its colour and its six
+   corner colours, straight onto the screen. With no polygon selected the
+   panel is empty: the heading, every corner number grey, no property lines
+   and black swatches, so nothing of a polygon no longer selected stays on
+   show. */
+void DrawPolyPanel(void)
 {
    const Poly *p = (polyselected >= 0 && polyselected < mymodel.numpolys && polyselected < MAXPOLYS)
                       ? &mymodel.poly[polyselected] : NULL;
@@ -65,9 +65,5 @@ void DrawPolyProps(void)
       int c = !p ? 0 : ColourOf(i == 0 ? p->colour : p->vcolour[i - 1]);
       rectfill(screen, x + 1, 517, x + 11, 560, c);
    }
-   // The console's three properties on their buttons (61, 62, 63): pressed while the polygon has one.
-   const short flags[3] = {p ? p->semitrans : (short)0, p ? p->unlit : (short)0, p ? p->twosided : (short)0};
-   for (int k = 0; k < 3; k++)
-      DrawButton(61 + k, flags[k] ? -1 : 0);
    unscare_mouse();
 }

@@ -1,15 +1,9 @@
-// The lit, z-buffered perspective view, windowed and full screen, and the preview save.
+// The lit, z-buffered perspective view, windowed and full screen.
 #include <math.h>
 #include <string.h>
 #include <stdio.h>
-#include <time.h>
-#include <sys/stat.h>
 #include "render.h"
 #include "zbpoly3d.h"
-#include "../shell/shell.h"
-#include "../shell/desk.h"
-#include "../shell/ui.h"
-#include "../formats/fileio.h"
 #include "../textures/textures.h"
 
 Camera mycamera = {{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
@@ -20,6 +14,7 @@ MATRIX_f mfcamera, mfxform, mffinal;
 float polycentroid[MAXPOLYS][2];
 BITMAP *bmp_target = NULL;
 
+#define POLYPICK2 100.0f   // PolyNear: squared distance in window pixels below this, 10 pixels
 #define NEARZ 0.5f     // camera-space z of the near clipping plane
 #define FARZ 300.0f    // and of the far one, at least: the views fit a large model rather than shrink it
 static float farz = FARZ;   // the far plane of the frame: three camera distances, so a whole model stays in front of it
@@ -384,7 +379,7 @@ int DrawPerspFrame(BITMAP *target, int windowed)
    AxisScales(&mffinal, vp.axisscale);
 
    // Each vertex once, however many polygons share it.
-   numcamverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   numcamverts = VertsInUse();
    for (int i = 0; i < numcamverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       V3D_f *c = &camvert[i];
@@ -396,7 +391,7 @@ int DrawPerspFrame(BITMAP *target, int windowed)
       }
    }
 
-   int numpolys = mymodel.numpolys < MAXPOLYS ? mymodel.numpolys : MAXPOLYS;
+   int numpolys = PolysInUse();
    int drawn = 0;
    // Opaque polygons first, then the semi-transparent ones over them: those
    // blend with what lies behind and store no depth, as the console draws
@@ -416,6 +411,25 @@ int DrawPerspFrame(BITMAP *target, int windowed)
          Dot(target, polycentroid[i][0], polycentroid[i][1], 0xFFFF);
    }
    return 0;
+}
+
+/* PolyNear: the polygon whose centre in the last frame of the window lies
+   nearest to (x, y), within 10 pixels; ties keep the lower index, and a
+   polygon with no centre (NaN: clipped away) is never found. -1 for none. */
+int PolyNear(float x, float y)
+{
+   int best = -1;
+   float bestd = POLYPICK2;
+   int np = PolysInUse();
+   for (int i = 0; i < np; i++) {
+      float dx = x - polycentroid[i][0], dy = y - polycentroid[i][1];
+      float d = dx * dx + dy * dy;
+      if (d < bestd) {
+         best = i;
+         bestd = d;
+      }
+   }
+   return best;
 }
 
 /* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
@@ -444,7 +458,7 @@ void ResetCamera(void)
    mycamera.pos[1] = 0.1f;
    myinst.rotx = myinst.roty = myinst.rotz = 0.0f;
    float m = 0.0f;
-   int numverts = mymodel.numverts < MAXVERTS ? mymodel.numverts : MAXVERTS;
+   int numverts = VertsInUse();
    for (int i = 0; i < numverts; i++) {
       const Vertex *v = &mymodel.vert[i];
       if (v->x > m) m = v->x;
@@ -453,119 +467,4 @@ void ResetCamera(void)
    }
    perspzoom = 5.0f * m;
    mycamera.pos[2] = -5.0f * m;
-}
-
-/* SavePreview: the full-screen frame as "prev%d.pcx" in the working
-   directory, the number from the calendar time, or the next one up (round
-   from 999 to 0) that names no file yet: a preview never replaces one
-   saved before. The picture is the model only: it is taken from the frame
-   in buffer, never from the screen with its hint and messages. Written
-   through the safe writer. Returns 0 when saved, else non-zero; either way
-   the screen says so. */
-static int SavePreview(void)
-{
-   scare_mouse();
-   textout_ex(screen, font, "Saving preview bitmap...", 280, 0, 0xFFE0, -1);
-   char name[32] = "";
-   int start = (int)((unsigned)time(NULL) % 1000);
-   for (int k = 0; k < 1000 && name[0] == '\0'; k++) {
-      struct stat st;
-      snprintf(name, sizeof(name), "prev%d.pcx", (start + k) % 1000);
-      if (lstat(name, &st) == 0)
-         name[0] = '\0';
-   }
-   if (name[0] == '\0') {
-      textout_ex(screen, font, "ERROR! prev0.pcx to prev999.pcx are all taken!", 280, 16, 0xF800, -1);
-      ui.rest(1000);
-      unscare_mouse();
-      return 1;
-   }
-   PALETTE pal;
-   get_palette(pal);
-   int failed = 1;
-   SafeFile out;
-   safeerrno = 0;
-   if (SafeCreate(&out, name)) {
-      // The library writes the picture by name, choosing the format by the extension.
-      fclose(out.f);
-      out.f = NULL;
-      failed = SafeCommit(&out, save_bitmap(out.temp, buffer, pal) != 0) != 0;
-   }
-   if (failed) {
-      char why[80];
-      WriteFailText(why, sizeof(why), name);
-      textprintf_ex(screen, font, 280, 16, 0xF800, -1, "ERROR! %s!", why);
-   } else {
-      char msg[64];
-      snprintf(msg, sizeof(msg), "Preview bitmap saved as %s", name);
-      textout_ex(screen, font, msg, 280, 16, 0xFFFF, -1);
-   }
-   ui.rest(1000);
-   unscare_mouse();
-   return failed;
-}
-
-/* FullScreenPass: one pass of the full-screen view once input has arrived:
-   S saves a preview, Esc or F ask to leave (each once per press, by keys), Page Down / Page Up move the
-   camera, and a drag (the left button held since the previous pass) turns the
-   model by the mouse movement (dx, dy); then a new frame. Returns 0 when the
-   user leaves, else 1. */
-int FullScreenPass(Keys *keys, int drag, int dx, int dy)
-{
-   int stay = 1;
-   if (KeyOnce(keys, KEY_S))
-      SavePreview();
-   // Both looked at, so neither stays armed behind the other.
-   int esc = KeyOnce(keys, KEY_ESC), f = KeyOnce(keys, KEY_F);
-   if (esc || f) {
-      ui.rest(200);
-      stay = 0;
-   }
-   if (key[KEY_PGDN])
-      perspzoom *= 1.05f;
-   if (key[KEY_PGUP])
-      perspzoom *= 0.95f;
-   if (drag) {
-      myinst.roty += dx / 10.0f;
-      myinst.rotx += dy / 10.0f;
-   }
-   DrawPerspView();
-   ShowPass();
-   return stay;
-}
-
-/* FullScreen: the view at 800 x 600 until the user leaves it, then the whole
-   editor screen again. */
-void FullScreen(void)
-{
-   // S, Esc and F act once per press; the F that opened the view is still
-   // down and must not close it.
-   Keys keys;
-   KeysInit(&keys, 1);
-   fullscreen = -1.0f;
-   DrawPerspView();
-   int leftbefore = 0;   // left button down at the end of the previous pass
-   int stay = 1;
-   while (stay) {
-      clear_keybuf();
-      int waited = WaitForInput(&keys);
-      // The next frame covers the question.
-      AnswerCloseButton();
-      // Read every pass, so a new drag starts from no movement.
-      int dx, dy;
-      get_mouse_mickeys(&dx, &dy);
-      stay = FullScreenPass(&keys, leftbefore && !waited, dx, dy);
-      leftbefore = mouse_b & 1;
-   }
-   fullscreen = 0.0f;
-   // The key that left it is still down: it is not the editor's.
-   ModalEnded();
-   scare_mouse();
-   DrawBackGround();
-   // The background draws every button normal; show the choices still in force.
-   DrawChosenButtons();
-   RefreshViews();
-   DrawRGB();
-   DrawPolyProps();
-   unscare_mouse();
 }

@@ -5,8 +5,10 @@
 #include <allegro.h>
 #include "../model/model.h"
 
+#define VIEW_TEXTURE 4   // an edit window's view of the texture page; 1 .. 3 are the model's planes
+
 struct EditWindow {
-   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, 4 texture page
+   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, VIEW_TEXTURE the texture page
    float zoom;      // 10 x zoom pixels per model unit
    float offx;      // model coordinate at the window centre, horizontal axis
    float offy;      // the same, vertical axis
@@ -14,13 +16,19 @@ struct EditWindow {
 
 extern EditWindow edwin[3];   // 1 = left, 2 = right; 0 unused
 
-void DrawView(int window);
+/* What the views draw on: made once at start-up by the shell, never freed,
+   and copied to the screen by the views themselves. */
+extern BITMAP *buffer;       // 800 x 600, off-screen composition
+extern BITMAP *bmpRGB;       // 128 x 200, colour panel
+extern BITMAP *bmp3D;        // 200 x 200, perspective view
+extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
+extern BITMAP *cursorsprite; // the 3D cursor's mark (the datafile's object 47); NULL draws none
+
+void DrawEditWindow(int window);   // edit window 1 or 2 composed and copied to the screen
+void DrawFrames(int rows);         // both windows' frames, the top rows of the screen
 extern int texvertnote;    // the texture corner a drag just moved, written under the page by the next
                            // redraw of the texture view, which then forgets it; -1 for none
 void UpdateCounts(void);   // the counts line and its unsaved mark, redrawn only when they changed
-int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
-void DrawBackGround(void);
-void RefreshViews(void);
 
 struct Camera {
    float pos[3];      // camera position; z is rewritten as -perspzoom every frame
@@ -41,6 +49,7 @@ extern float polycentroid[MAXPOLYS][2];   // projected centre per polygon, NaN w
 extern BITMAP *bmp_target;    // bmp3D or buffer, where the current frame goes
 
 void DrawPerspView(void);
+int PolyNear(float x, float y);   // the polygon whose centre in the window lies within 10 pixels of (x, y), or -1
 // What fills the view's polygons, projected, lit and culled: the rasteriser's
 // zb_polygon3d_ex_f, or a benchmark's recorder of the editor's own frames.
 typedef void (*PerspFill)(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, const unsigned char *texmask, int blend, int vc,
@@ -50,9 +59,6 @@ int DrawPerspFrame(BITMAP *target, int windowed);   // the frame into target (wi
 // The view's camera, model turn and their product, for a viewport of aspect width / height.
 void ViewMatrices(float aspect, MATRIX_f *camera, MATRIX_f *xform, MATRIX_f *final);
 void ResetCamera(void);
-void FullScreen(void);
-struct Keys;
-int FullScreenPass(Keys *keys, int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
 
 // A colour float as a 0..255 component, truncated. Values from a file can lie
 // outside 0..1; held at the ends they cannot spill into the neighbouring
@@ -73,6 +79,6 @@ static inline int ColourOf(const float *c)
 }
 
 void DrawRGB(void);
-void DrawPolyProps(void);
+void DrawPolyPanel(void);
 
 #endif

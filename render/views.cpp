@@ -2,10 +2,14 @@
 #include <math.h>
 #include <stdio.h>
 #include "render.h"
-#include "../shell/shell.h"
 #include "../textures/textures.h"
 
 EditWindow edwin[3];
+BITMAP *buffer;
+BITMAP *bmpRGB;
+BITMAP *bmp3D;
+BITMAP *bmpStatus;
+BITMAP *cursorsprite = NULL;
 int texvertnote = -1;
 
 // Scaled coordinates are kept within this many pixels of the buffer origin
@@ -101,12 +105,12 @@ static void DrawGrid(const EditWindow *w)
    3D cursor of a projected view into buffer. */
 static void DrawProjection(const EditWindow *w)
 {
-   int numverts = mymodel.numverts < 0 ? 0 : (mymodel.numverts > MAXVERTS ? MAXVERTS : mymodel.numverts);
-   int numpolys = mymodel.numpolys < 0 ? 0 : (mymodel.numpolys > MAXPOLYS ? MAXPOLYS : mymodel.numpolys);
+   int numverts = VertsInUse();
+   int numpolys = PolysInUse();
 
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
-      int n = p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+      int n = CornersOf(p);
       float px[MAXPOLYVERTS], py[MAXPOLYVERTS];
       int k;
       for (k = 0; k < n; k++) {
@@ -148,10 +152,10 @@ static void DrawProjection(const EditWindow *w)
    }
 
    // The cursor ignores the offsets, which never leave 0.
-   if (datafile && datafile[47].dat) {
+   if (cursorsprite) {
       float ch, cv;
       ViewAxes(w->view, cursor[0], cursor[1], cursor[2], &ch, &cv);
-      draw_sprite(buffer, (BITMAP *)datafile[47].dat, ToPixel(Scaled(ch, w)) + 192, 192 - ToPixel(Scaled(cv, w)));
+      draw_sprite(buffer, cursorsprite, ToPixel(Scaled(ch, w)) + 192, 192 - ToPixel(Scaled(cv, w)));
    }
 }
 
@@ -179,7 +183,7 @@ static void DrawTexturePage(void)
 
    if (polyselected >= 0 && polyselected < MAXPOLYS) {
       const Poly *p = &mymodel.poly[polyselected];
-      int n = p->numverts > MAXPOLYVERTS ? MAXPOLYVERTS : p->numverts;
+      int n = CornersOf(p);
       if (n >= 1) {
          // Each side a shade darker, so the winding shows.
          int k;
@@ -251,20 +255,20 @@ void UpdateCounts(void)
    unscare_mouse();
 }
 
-/* DrawView: composes edit window 1 or 2 in buffer and copies it to the
-   screen with the cursor read-out and the counts line. Waits for nothing:
-   the main loop shows what a pass drew after its one retrace wait. */
-void DrawView(int window)
+/* DrawEditWindow: composes edit window 1 or 2 in buffer and copies it to
+   the screen with the cursor read-out and the counts line. Waits for
+   nothing: the main loop shows what a pass drew after its one retrace wait. */
+void DrawEditWindow(int window)
 {
    const EditWindow *w = &edwin[window == 2 ? 2 : 1];
    int destx = (window == 2) ? 402 : 2;
 
    clear_bitmap(buffer);
-   if (w->view != 4 && grid)
+   if (w->view != VIEW_TEXTURE && grid)
       DrawGrid(w);
    if (w->view >= 1 && w->view <= 3)
       DrawProjection(w);
-   else if (w->view == 4)
+   else if (w->view == VIEW_TEXTURE)
       DrawTexturePage();
 
    clear_bitmap(bmp3D);
@@ -279,31 +283,12 @@ void DrawView(int window)
    blit(buffer, screen, 0, 0, destx, 2, 396, 383);
    blit(bmp3D, screen, 0, 0, 480, 402, 64, 24);
    blit(bmpStatus, screen, 0, 0, 0, 572, 600, 16);
-   // The texture buttons sit inside the page view and were just drawn over.
-   if (w->view == 4) {
-      DrawButton(52, 0);
-      DrawButton(53, 0);
-      DrawButton(54, 0);
-   }
    unscare_mouse();
-}
-
-/* SetZoom: the zoom of the window that button belongs to (15 and up: window 2),
-   its buttons redrawn with button pressed. Returns the window number. */
-int SetZoom(int button, float zoom)
-{
-   int window = (button >= 15) ? 2 : 1;
-   int first = (window == 2) ? 15 : 6;
-   for (int b = first; b < first + 9; b++)
-      DrawButton(b, 0);
-   DrawButton(button, -1);
-   edwin[window].zoom = zoom;
-   return window;
 }
 
 // The grooved frames of both windows into buffer: light lines first, so the
 // dark ones win where they cross.
-static void DrawFrames(void)
+static void ComposeFrames(void)
 {
    int light = makecol(0, 128, 255), dark = makecol(0, 64, 128);
    for (int f = 0; f < 2; f++) {
@@ -324,29 +309,12 @@ static void DrawFrames(void)
    vline(buffer, 799, 0, 399, dark);
 }
 
-/* DrawBackGround: the whole screen from scratch: frames, every button normal, "Ready.". */
-void DrawBackGround(void)
+/* DrawFrames: the frames of both windows over a cleared buffer, the top rows of it copied to the screen. */
+void DrawFrames(int rows)
 {
    clear_bitmap(buffer);
-   DrawFrames();
+   ComposeFrames();
    scare_mouse();
-   blit(buffer, screen, 0, 0, 0, 0, 800, 600);
-   unscare_mouse();
-   for (int i = 0; i < numbuttons; i++)
-      DrawButton(i, 0);
-   Status("Ready.");
-}
-
-/* RefreshViews: frames over the upper 384 rows (the view buttons below them
-   stay), then both edit windows and the perspective view. */
-void RefreshViews(void)
-{
-   clear_bitmap(buffer);
-   DrawFrames();
-   scare_mouse();
-   blit(buffer, screen, 0, 0, 0, 0, 800, 384);
-   DrawView(1);
-   DrawView(2);
-   DrawPerspView();
+   blit(buffer, screen, 0, 0, 0, 0, 800, rows);
    unscare_mouse();
 }

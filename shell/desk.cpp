@@ -4,6 +4,7 @@
 #include <string.h>
 #include "desk.h"
 #include "log.h"
+#include "rescue.h"
 #include "ui.h"
 #include "../model/model.h"
 
@@ -23,8 +24,10 @@ static const char usage[] =
    "                becomes the largest it can\n"
    "  --help        this text\n"
    "\n"
-   "Exit status: 0 after the quit question, 1 when the screen cannot be opened,\n"
-   "3 when vyk.dat is missing, 64 for a usage error.\n";
+   "Exit status: 0 after the quit question, 1 when the screen cannot be opened\n"
+   "or goes away, 3 when vyk.dat is missing, 64 for a usage error, 128 + the\n"
+   "signal after SIGTERM, SIGINT or SIGHUP. Unsaved changes are kept in a\n"
+   "recovery copy ($XDG_STATE_HOME/vyk), offered at the next start.\n";
 
 void PrintUsage(FILE *f)
 {
@@ -204,6 +207,8 @@ int WaitForInput(Keys *k)
       KeysWatch(k);
       rest(5);
       ShowPointer();
+      AnswerEnding();
+      RescueTick(0);
    }
    return waited;
 }

@@ -52,58 +52,56 @@ int DialogResult(DIALOG *dialog, int closedby)
 #define BLUE     0x001F
 #define DARKBLUE 0x000A
 
-/* Element indices are what the callers act on: focus 5, "OK" 8. Element 1 is
-   the heading, which the caller sets ("Scale Model" and so on). */
+/* Each table's rows are in the order of its names in shell.h (the comment
+   on a row is its name): a row added here is a name added there. The
+   heading (GP_HEADING) is set by the caller ("Scale Model" and so on). */
 DIALOG dlg_gp[] = {
    BOX(200, 400, 200, 96, WHITE, GREY),
-   TEXT(204, 404, 196, CYAN, GREY, "dlg heading text here"),
+   TEXT(204, 404, 196, CYAN, GREY, "dlg heading text here"),   // GP_HEADING
    TEXT(204, 422, 64, WHITE, GREY, "X:"),
    TEXT(204, 438, 64, WHITE, GREY, "Y:"),
    TEXT(204, 454, 64, WHITE, GREY, "Z:"),
-   EDIT(240, 422, 80, YELLOW, DARKGREY, D_SELECTED, string1),
-   EDIT(240, 438, 80, YELLOW, DARKGREY, 0, string2),
-   EDIT(240, 454, 80, YELLOW, DARKGREY, 0, string3),
-   BUTTON(210, 474, 52, WHITE, GREY, D_EXIT, "OK"),
-   BUTTON(274, 474, 52, WHITE, GREY, D_EXIT, "Cancel"),
-   BUTTON(338, 474, 52, WHITE, GREY, 0, "Apply"),   // no exit: it only toggles
-   ENDMARK
+   EDIT(240, 422, 80, YELLOW, DARKGREY, D_SELECTED, string1),   // GP_X
+   EDIT(240, 438, 80, YELLOW, DARKGREY, 0, string2),            // GP_Y
+   EDIT(240, 454, 80, YELLOW, DARKGREY, 0, string3),            // GP_Z
+   BUTTON(210, 474, 52, WHITE, GREY, D_EXIT, "OK"),             // GP_OK
+   BUTTON(274, 474, 52, WHITE, GREY, D_EXIT, "Cancel"),         // GP_CANCEL
+   BUTTON(338, 474, 52, WHITE, GREY, 0, "Apply"),               // GP_APPLY: no exit, it only toggles
+   ENDMARK                                                      // GP_END
 };
 
-/* Focus 8 (the X field), "OK" 14. Elements 5 to 7 are the "R:", "G:", "B:" labels that
-   InitDialogColours tints. */
+// The "R:", "G:", "B:" labels are tinted by InitDialogColours.
 DIALOG dlg_vtx_edit[] = {
    BOX(200, 400, 216, 96, WHITE, GREY),
    TEXT(204, 404, 196, CYAN, GREY, "Edit Vertex Parameters"),
-   TEXT(204, 422, 32, WHITE, GREY, "X:"),
-   TEXT(204, 438, 32, WHITE, GREY, "Y:"),
-   TEXT(204, 454, 32, WHITE, GREY, "Z:"),
-   TEXT(320, 422, 32, WHITE, GREY, "R:"),
-   TEXT(320, 438, 32, WHITE, GREY, "G:"),
-   TEXT(320, 454, 32, WHITE, GREY, "B:"),
-   EDIT(224, 422, 72, YELLOW, DARKGREY, D_SELECTED, string1),
-   EDIT(224, 438, 72, YELLOW, DARKGREY, 0, string2),
-   EDIT(224, 454, 72, YELLOW, DARKGREY, 0, string3),
-   EDIT(340, 422, 64, YELLOW, DARKGREY, D_SELECTED, string4),
-   EDIT(340, 438, 64, YELLOW, DARKGREY, 0, string5),
-   EDIT(340, 454, 64, YELLOW, DARKGREY, 0, string6),
-   BUTTON(210, 474, 52, WHITE, GREY, D_EXIT, "OK"),
-   BUTTON(280, 474, 52, WHITE, GREY, D_EXIT, "Cancel"),
-   BUTTON(350, 474, 52, WHITE, GREY, 0, "Apply"),
-   ENDMARK
+   TEXT(204, 422, 32, WHITE, GREY, "X:"),                       // VTX_XLABEL
+   TEXT(204, 438, 32, WHITE, GREY, "Y:"),                       // VTX_YLABEL
+   TEXT(204, 454, 32, WHITE, GREY, "Z:"),                       // VTX_ZLABEL
+   TEXT(320, 422, 32, WHITE, GREY, "R:"),                       // VTX_RLABEL
+   TEXT(320, 438, 32, WHITE, GREY, "G:"),                       // VTX_GLABEL
+   TEXT(320, 454, 32, WHITE, GREY, "B:"),                       // VTX_BLABEL
+   EDIT(224, 422, 72, YELLOW, DARKGREY, D_SELECTED, string1),   // VTX_X
+   EDIT(224, 438, 72, YELLOW, DARKGREY, 0, string2),            // VTX_Y
+   EDIT(224, 454, 72, YELLOW, DARKGREY, 0, string3),            // VTX_Z
+   EDIT(340, 422, 64, YELLOW, DARKGREY, D_SELECTED, string4),   // VTX_R
+   EDIT(340, 438, 64, YELLOW, DARKGREY, 0, string5),            // VTX_G
+   EDIT(340, 454, 64, YELLOW, DARKGREY, 0, string6),            // VTX_B
+   BUTTON(210, 474, 52, WHITE, GREY, D_EXIT, "OK"),             // VTX_OK
+   BUTTON(280, 474, 52, WHITE, GREY, D_EXIT, "Cancel"),         // VTX_CANCEL
+   BUTTON(350, 474, 52, WHITE, GREY, 0, "Apply"),               // VTX_APPLY
+   ENDMARK                                                      // VTX_END
 };
 
-// Focus 5; the axis buttons 2, 3, 4 are the results acted on.
 DIALOG dlg_xyz[] = {
    BOX(200, 400, 172, 112, WHITE, GREY),
    TEXT(212, 404, 196, CYAN, GREY, "Choose Mirror Axis"),
-   BUTTON(256, 424, 60, WHITE, DARKGREY, D_EXIT, "X Axis"),
-   BUTTON(256, 444, 60, WHITE, DARKGREY, D_EXIT, "Y Axis"),
-   BUTTON(256, 464, 60, WHITE, DARKGREY, D_EXIT, "Z Axis"),
-   BUTTON(260, 488, 52, WHITE, DARKGREY, D_EXIT, "Cancel"),
-   ENDMARK
+   BUTTON(256, 424, 60, WHITE, DARKGREY, D_EXIT, "X Axis"),     // XYZ_X
+   BUTTON(256, 444, 60, WHITE, DARKGREY, D_EXIT, "Y Axis"),     // XYZ_Y
+   BUTTON(256, 464, 60, WHITE, DARKGREY, D_EXIT, "Z Axis"),     // XYZ_Z
+   BUTTON(260, 488, 52, WHITE, DARKGREY, D_EXIT, "Cancel"),     // XYZ_CANCEL
+   ENDMARK                                                      // XYZ_END
 };
 
-// Focus 6 (the radius field), "OK" 10.
 DIALOG dlg_arc_gen[] = {
    BOX(200, 400, 216, 112, WHITE, GREY),
    TEXT(204, 404, 196, CYAN, GREY, "Generate Arc of Vertices"),
@@ -111,55 +109,54 @@ DIALOG dlg_arc_gen[] = {
    TEXT(204, 438, 32, WHITE, GREY, "Start angle:"),
    TEXT(204, 454, 32, WHITE, GREY, "End angle:"),
    TEXT(204, 470, 32, WHITE, GREY, "Num verts:"),
-   EDIT(300, 422, 64, YELLOW, DARKGREY, D_SELECTED, arcstr1),
-   EDIT(300, 438, 64, YELLOW, DARKGREY, 0, arcstr2),
-   EDIT(300, 454, 64, YELLOW, DARKGREY, 0, arcstr3),
-   EDIT(300, 470, 32, YELLOW, DARKGREY, D_SELECTED, arcstr4),
-   BUTTON(228, 488, 52, WHITE, DARKGREY, D_EXIT, "OK"),
-   BUTTON(328, 488, 52, WHITE, DARKGREY, D_EXIT, "Cancel"),
-   ENDMARK
+   EDIT(300, 422, 64, YELLOW, DARKGREY, D_SELECTED, arcstr1),   // ARC_RADIUS
+   EDIT(300, 438, 64, YELLOW, DARKGREY, 0, arcstr2),            // ARC_START
+   EDIT(300, 454, 64, YELLOW, DARKGREY, 0, arcstr3),            // ARC_END
+   EDIT(300, 470, 32, YELLOW, DARKGREY, D_SELECTED, arcstr4),   // ARC_STEPS
+   BUTTON(228, 488, 52, WHITE, DARKGREY, D_EXIT, "OK"),         // ARC_OK
+   BUTTON(328, 488, 52, WHITE, DARKGREY, D_EXIT, "Cancel"),     // ARC_CANCEL
+   ENDMARK                                                      // ARC_ENDMARK
 };
 
-/* Focus 3, "OK" 20. Radio groups: 1 VRAM Y (5, 6), 2 colour mode (8, 9, 10),
-   3 semi-transparency (16 to 19). "Save .TIM" (21) closes the dialog too:
-   its caller saves the page and shows the dialog again. */
+/* Radio groups: 1 VRAM Y, 2 colour mode, 3 semi-transparency. "Save .TIM"
+   closes the dialog too: its caller saves the page and shows the dialog again. */
 DIALOG dlg_psx_tex_props[] = {
    BOX(200, 200, 400, 144, WHITE, DARKGREY),
    TEXT(204, 202, 196, CYAN, DARKGREY, "PSX Texture Properties"),
    TEXT(204, 218, 32, GREEN, DARKGREY, "VRAM X:"),
-   EDIT(264, 218, 64, YELLOW, DARKBLUE, D_SELECTED, str_vramx),
+   EDIT(264, 218, 64, YELLOW, DARKBLUE, D_SELECTED, str_vramx),   // TEX_VRAMX
    TEXT(404, 218, 32, GREEN, DARKGREY, "VRAM Y:"),
-   RADIO(464, 218, 1, "Y = 0"),
-   RADIO(464, 226, 1, "Y = 256"),
+   RADIO(464, 218, 1, "Y = 0"),                                   // TEX_Y0
+   RADIO(464, 226, 1, "Y = 256"),                                 // TEX_Y256
    TEXT(204, 242, 32, GREEN, DARKGREY, "Colour:"),
-   RADIO(264, 242, 2, "4-bit"),
-   RADIO(264, 250, 2, "8-bit"),
-   RADIO(264, 258, 2, "15-bit"),
+   RADIO(264, 242, 2, "4-bit"),                                   // TEX_4BIT
+   RADIO(264, 250, 2, "8-bit"),                                   // TEX_8BIT
+   RADIO(264, 258, 2, "15-bit"),                                  // TEX_15BIT
    TEXT(404, 242, 32, GREEN, DARKGREY, "CLUT X:"),
    TEXT(404, 250, 32, GREEN, DARKGREY, "CLUT Y:"),
-   EDIT(464, 242, 64, YELLOW, DARKBLUE, D_SELECTED, str_clutx),
-   EDIT(464, 250, 64, YELLOW, DARKBLUE, 0, str_cluty),
+   EDIT(464, 242, 64, YELLOW, DARKBLUE, D_SELECTED, str_clutx),   // TEX_CLUTX
+   EDIT(464, 250, 64, YELLOW, DARKBLUE, 0, str_cluty),            // TEX_CLUTY
    TEXT(204, 274, 32, GREEN, DARKGREY, "ABR:"),
-   RADIO(264, 274, 3, " 50/50 "),
+   RADIO(264, 274, 3, " 50/50 "),                                 // TEX_ABR0
    RADIO(264, 282, 3, "100/100"),
    RADIO(264, 290, 3, "100/-100"),
    RADIO(264, 298, 3, "100/25 "),
-   {d_button_proc, 436, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"OK", NULL, NULL},
-   {d_button_proc, 436, 270, 112, 16, WHITE, BLUE, 0, D_EXIT, 0, 0, (void *)"Save .TIM", NULL, NULL},
-   {d_button_proc, 494, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"Cancel", NULL, NULL},
+   {d_button_proc, 436, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"OK", NULL, NULL},          // TEX_OK
+   {d_button_proc, 436, 270, 112, 16, WHITE, BLUE, 0, D_EXIT, 0, 0, (void *)"Save .TIM", NULL, NULL},  // TEX_SAVETIM
+   {d_button_proc, 494, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"Cancel", NULL, NULL},      // TEX_CANCEL
    TEXT(204, 314, 128, GREY, DARKGREY, "1. Tex page X must be a multiple of 64"),
    TEXT(204, 322, 128, GREY, DARKGREY, "2. CLUT X must be a multiple of 16"),
    TEXT(204, 330, 128, GREY, DARKGREY, "3. ABR = semi-transparency mode"),
-   ENDMARK
+   ENDMARK                                                        // TEX_END
 };
 
 /* InitDialogColours: the vertex dialog's colour labels in their own colours;
    needs the screen's colour depth, so it runs at start-up, not at load time. */
 void InitDialogColours(void)
 {
-   dlg_vtx_edit[5].fg = makecol(255, 32, 32);
-   dlg_vtx_edit[6].fg = makecol(32, 255, 32);
-   dlg_vtx_edit[7].fg = makecol(32, 32, 255);
+   dlg_vtx_edit[VTX_RLABEL].fg = makecol(255, 32, 32);
+   dlg_vtx_edit[VTX_GLABEL].fg = makecol(32, 255, 32);
+   dlg_vtx_edit[VTX_BLABEL].fg = makecol(32, 32, 255);
 }
 
 /* SetField: v formatted by fmt (one float conversion) into a dialog buffer of

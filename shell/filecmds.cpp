@@ -8,7 +8,7 @@
 #include "desk.h"
 #include "ui.h"
 #include "../formats/assimp.h"
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 #include "../formats/formats.h"
 #include "../model/model.h"
 #include "../render/render.h"
@@ -17,6 +17,10 @@
 // Every command edits the main loop's one path buffer, so each selector opens
 // at the file last chosen; the selector must know the buffer's real size.
 #define PATHSIZE ((int)sizeof(LoopState::path))
+// The library's file selector works on a path in a buffer of its own of
+// this size, whatever the size of the one it is given, and cuts what does
+// not fit.
+#define SELECTORPATH 1024
 
 char listfile[PATH_MAX] = "";
 
@@ -48,21 +52,23 @@ void ProposeFile(char *path, const char *own)
       strcpy(path, "./");
 }
 
-/* MayReplace: the one place a save asks before it writes over a file (a
-   read-only one would be asked about here too). The same file under
-   another name (a relative path, a link) is still own. */
+/* MayReplace: the one place a save asks before it writes over a file. The
+   same file under another name (a relative path, a link) is still own; a
+   read-only file is asked about, own or not. */
 int MayReplace(const char *path, const char *own)
 {
    struct stat st, ost;
    if (stat(path, &st) != 0 || !S_ISREG(st.st_mode))
       return 1;
-   if (own && own[0] && stat(own, &ost) == 0 && st.st_dev == ost.st_dev && st.st_ino == ost.st_ino)
+   int readonly = ReadOnlyTarget(path);
+   if (!readonly && own && own[0] && stat(own, &ost) == 0 && st.st_dev == ost.st_dev && st.st_ino == ost.st_ino)
       return 1;
    char name[64], line[80];
    MessageName(name, sizeof(name), path, 48);
-   snprintf(line, sizeof(line), "Replace %s?", name);
-   fprintf(stderr, "Asking before replacing %s\n", path);
-   int r = AskSafe(line, "A file of that name is there already.", "", "&Cancel", "&Replace", 'c', 'r');
+   snprintf(line, sizeof(line), readonly ? "%s is read-only." : "Replace %s?", name);
+   fprintf(stderr, "Asking before replacing %s%s\n", path, readonly ? ", read-only" : "");
+   int r = AskSafe(line, readonly ? "Replace it anyway?" : "A file of that name is there already.", "", "&Cancel",
+                   "&Replace", 'c', 'r');
    fprintf(stderr, "Replace %s: %s\n", path, r == 2 ? "yes" : "no");
    return r == 2;
 }
@@ -83,13 +89,18 @@ static void SaveFailed(const char *path, const char *fallback)
 
 int PathFits(const char *path)
 {
-   // The selector cuts what does not fit at PATHSIZE - 1 characters, so a
-   // path of that length may be the front of a longer one.
-   if ((int)strlen(path) < PATHSIZE - 1)
+   // The selector cuts what does not fit its own buffer, so a path that
+   // fills it may be the front of a longer one: another file's name.
+   int room = PATHSIZE < SELECTORPATH ? PATHSIZE : SELECTORPATH;
+   if ((int)strlen(path) < room - 1)
       return 1;
+   fprintf(stderr, "File name of %d characters too long: %s\n", (int)strlen(path), path);
    Status("File name too long!");
    return 0;
 }
+
+// What a save onto a file that other names share says: they keep the old file.
+static const char *const linkednote = " - its other links keep the old file.";
 
 static char importshown[80];   // what the status line shows of the load going on
 
@@ -215,7 +226,7 @@ int LoadModelFile(char *path)
    changes; the selection is cleared whatever happens. */
 void LoadModelCmd(char *path)
 {
-   DrawButton(31, -1);
+   DrawButton(BTN_LOAD, -1);
    if ((!ModelModified() || ui.alert("The model has unsaved changes.", "Load another one anyway?", "", "&OK",
                                      "&Cancel", 'o', 'c') == 1) &&
        ui.file_select("Load a 3D Model", path, ModelLoadFilter(), PATHSIZE) && PathFits(path))
@@ -225,7 +236,16 @@ void LoadModelCmd(char *path)
    RefreshViews();
    // No polygon is picked now: the panel must not go on showing one.
    DrawPolyProps();
-   DrawButton(31, 0);
+   DrawButton(BTN_LOAD, 0);
+}
+
+/* AskNormals: the normals question of a save, for asknormals. */
+int AskNormals(void)
+{
+   int button = ui.alert("This model contains shaded polygons.", "Do you want to calculate and save polygon",
+                         "normals for this model?", "Yes please", "No thanks", 'o', 'c');
+   fprintf(stderr, "Button no. for normal alert: %d\n", button);
+   return button == 1;
 }
 
 /* SaveModelCmd: "Save", offering the model's own file (an untitled model:
@@ -233,7 +253,7 @@ void LoadModelCmd(char *path)
    selection stays. Only a save that succeeded clears the unsaved mark. */
 void SaveModelCmd(char *path)
 {
-   DrawButton(32, -1);
+   DrawButton(BTN_SAVE, -1);
    ProposeFile(path, modelfile);
    if (!ui.file_select("Save a 3D Model", path, ModelSaveFilter(), PATHSIZE)) {
       Status("Model file not saved.");
@@ -243,6 +263,7 @@ void SaveModelCmd(char *path)
       Status("Model file not saved.");
    } else {
       safeerrno = 0;
+      int linked = LinkedTarget(path);
       int r = SaveModel(path);
       // Coordinates a format cannot hold can be scaled to fit, when the user
       // asks: a step of its own, which undo takes back.
@@ -262,7 +283,8 @@ void SaveModelCmd(char *path)
          SetModelName(path);
          UndoKeep();
          UndoSaved();
-         Status(savenote[0] ? savenote : "Model file saved OK.");
+         snprintf(mystring, sizeof(mystring), "Model file saved OK%s", linked ? linkednote : ".");
+         Status(savenote[0] ? savenote : mystring);
       } else if (r == 9) {
          // A value the format cannot hold: another destination would not help, the note says what to mend.
          Status(savenote[0] ? savenote : "Model file NOT saved!");
@@ -273,7 +295,7 @@ void SaveModelCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(32, 0);
+   DrawButton(BTN_SAVE, 0);
 }
 
 /* LoadListFile: what "Load List" does once a list is chosen (also for a list
@@ -302,31 +324,33 @@ void LoadListFile(char *path)
 /* LoadListCmd: "Load List". */
 void LoadListCmd(char *path)
 {
-   DrawButton(52, -1);
+   DrawButton(BTN_LOADLIST, -1);
    Status("Load list of textures.");
    if (ui.file_select("Load a texture list", path, "LST", PATHSIZE) && PathFits(path))
       LoadListFile(path);
    RefreshViews();
-   DrawButton(52, 0);
+   DrawButton(BTN_LOADLIST, 0);
 }
 
 /* SaveListCmd: "Save List". */
 void SaveListCmd(char *path)
 {
-   DrawButton(54, -1);
+   DrawButton(BTN_SAVELIST, -1);
    Status("Save list of textures.");
    ProposeFile(path, listfile);
    if (ui.file_select("Save a texture list", path, "LST", PATHSIZE) && PathFits(path) && MayReplace(path, listfile)) {
       safeerrno = 0;
+      int linked = LinkedTarget(path);
       if (SaveTextureList(path) != 0) {
          SaveFailed(path, "Error writing texture list file!");
       } else {
          snprintf(listfile, sizeof(listfile), "%s", path);
-         Status("Texture list saved OK.");
+         snprintf(mystring, sizeof(mystring), "Texture list saved OK%s", linked ? linkednote : ".");
+         Status(mystring);
       }
    }
    RefreshViews();
-   DrawButton(54, 0);
+   DrawButton(BTN_SAVELIST, 0);
 }
 
 /* SaveTimCmd: the file chosen with the selector (the dialog stays on the
@@ -342,17 +366,20 @@ void SaveTimCmd(char *path, int page, const TexturePage *place)
    if (ui.file_select("Save the texture page as a TIM", path, "TIM", PATHSIZE) && PathFits(path) &&
        MayReplace(path, own)) {
       safeerrno = 0;
-      if (SaveTIM(path, page, place) != 0)
+      int linked = LinkedTarget(path);
+      if (SaveTIM(path, page, place) != 0) {
          SaveFailed(path, "Error writing TIM file!");
-      else
-         Status("Texture page saved as TIM OK.");
+      } else {
+         snprintf(mystring, sizeof(mystring), "Texture page saved as TIM OK%s", linked ? linkednote : ".");
+         Status(mystring);
+      }
    }
 }
 
 /* LoadTextureCmd: "Load Texture", into the current page. */
 void LoadTextureCmd(char *path)
 {
-   DrawButton(53, -1);
+   DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
       if (LoadTexture(path, currtex) != 0) {
@@ -370,5 +397,5 @@ void LoadTextureCmd(char *path)
       }
    }
    RefreshViews();
-   DrawButton(53, 0);
+   DrawButton(BTN_LOADTEX, 0);
 }

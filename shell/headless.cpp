@@ -2,6 +2,8 @@
 #include <errno.h>
 #include <stdlib.h>
 #include "shell.h"
+#include "../formats/formats.h"
+#include "../textures/textures.h"
 
 void StartHeadlessLibrary(void)
 {
@@ -16,6 +18,8 @@ void StartHeadlessLibrary(void)
 void StartHeadless(void)
 {
    StartHeadlessLibrary();
+   asktimslot = AskTimSlot;
+   asknormals = AskNormals;
    screen = create_bitmap_ex(16, 800, 600);
    CreateBitmaps();
 }

@@ -4,12 +4,8 @@
 
 #include <limits.h>
 #include <allegro.h>
+#include "../render/render.h"
 
-// Bitmaps created once at start-up and never freed.
-extern BITMAP *buffer;       // 800 x 600, off-screen composition
-extern BITMAP *bmpRGB;       // 128 x 200, colour panel
-extern BITMAP *bmp3D;        // 200 x 200, perspective view
-extern BITMAP *bmpStatus;    // 600 x 16, counts line and status line
 extern DATAFILE *datafile;   // "vyk.dat": 0..44 button faces, 45 font, 47 cursor
 
 extern char mystring[80];    // shared buffer for status messages with numbers
@@ -26,6 +22,82 @@ int DatafileLooksWhole(const unsigned char *bytes, long size);   // the file's s
 
 #define MAXBUTTONS 100
 #define MAXZONES   20
+
+/* The buttons by name: their positions in the button table of buttons.cpp,
+   whose rows are in this order (a new button is a row there and a name
+   here, in the same place). Groups run in order: each window's three views
+   and nine zooms, the perspective view's buttons from nearer to turn X -1. */
+enum {
+   BTN_VIEW1 = 0,            // window 1 views X-Z, X-Y, Z-Y: 0, 1, 2
+   BTN_VIEW2 = 3,            // window 2 views X-Z, X-Y, Z-Y: 3, 4, 5
+   BTN_ZOOM1 = 6,            // window 1 zooms 0.2 .. 5.0: 6 .. 14
+   BTN_ZOOM2 = 15,           // window 2 zooms 0.2 .. 5.0: 15 .. 23
+   BTN_NEARER = 24,          // perspective: camera nearer
+   BTN_FARTHER,              // camera farther
+   BTN_TURNYUP,              // turn about Y, +1
+   BTN_TURNYDOWN,            // turn about Y, -1
+   BTN_TURNXUP,              // turn about X, +1 (and the camera up, once a click)
+   BTN_TURNXDOWN,            // turn about X, -1 (and the camera down)
+   BTN_NEW,                  // 30
+   BTN_LOAD,
+   BTN_SAVE,
+   BTN_QUIT,
+   BTN_ADDVX,                // 34
+   BTN_EDITVX,
+   BTN_DELVX,
+   BTN_ADDPY,                // 37
+   BTN_REVPY,
+   BTN_DELPY,
+   BTN_SCALE,                // 40
+   BTN_XLATE,
+   BTN_ROTATE,
+   BTN_GRID,                 // 43
+   BTN_SNAPGRID,
+   BTN_SNAPVERT,
+   BTN_MIRROR,               // 46
+   BTN_ARC,
+   BTN_SHADE,                // 48: the selected polygon's shade, gouraud, filling
+   BTN_GOURAUD,
+   BTN_FILLING,
+   BTN_TEXVIEW,              // 51: window 2 shows the texture page
+   BTN_LOADLIST,             // 52 .. 54 lie inside zone 1, served in the texture view
+   BTN_LOADTEX,
+   BTN_SAVELIST,
+   BTN_TURNSZERO,            // 55: perspective: turns to 0
+   BTN_REVALL,               // 56
+   BTN_FULLSCREEN,           // 57: full-screen perspective view
+   BTN_SHADEALL,             // 58: "To All" of shade, gouraud, filling
+   BTN_GOURAUDALL,
+   BTN_FILLINGALL,
+   BTN_SEMITRANS,            // 61: the selected polygon's console properties
+   BTN_UNLIT,
+   BTN_TWOSIDED,
+   BTN_SEMITRANSALL,         // 64: their "To All"
+   BTN_UNLITALL,
+   BTN_TWOSIDEDALL,
+   NUMBUTTONDEFS             // 67
+};
+#define NUMZOOMS 9           // zoom buttons of a window
+
+// The zones by name, in the order of the zone table of buttons.cpp.
+enum {
+   ZONE_WINDOW1,             // edit window 1 (left)
+   ZONE_WINDOW2,             // edit window 2 (right), or the texture page display
+   ZONE_SLIDERS,             // the colour sliders
+   ZONE_PERSP,               // the perspective view
+   ZONE_SWATCHES,            // the selected polygon's colour swatches
+   NUMZONEDEFS
+};
+
+/* The redraw mask of a pass: what the views redraw at its end, perspective
+   first. A command assigns it rather than adds to it. */
+enum {
+   REDRAW_WINDOW1 = 1,
+   REDRAW_WINDOW2 = 2,
+   REDRAW_PERSP = 4,
+   REDRAW_WINDOWS = REDRAW_WINDOW1 | REDRAW_WINDOW2,
+   REDRAW_ALL = REDRAW_WINDOWS | REDRAW_PERSP,
+};
 
 struct Button {
    int x, y;                 // top-left corner on the screen
@@ -54,6 +126,21 @@ int getZone(int count);      // first zone under the pointer, or -1
 
 void Status(const char *msg);
 void ConfirmQuit(void);
+
+/* The screen as a whole (screen.cpp): the views and the polygon panel with
+   the buttons that stand in them, the zoom of a window by its button, the
+   whole background, and the views again after a command. */
+void DrawView(int window);
+void DrawPolyProps(void);
+int SetZoom(int button, float zoom);   // returns the window number, 1 or 2
+void DrawBackGround(void);
+void RefreshViews(void);
+
+struct Keys;
+/* The full-screen perspective view (fullscreen.cpp): its own loop until the
+   user leaves it, one pass of it at a time, then the whole editor screen again. */
+void FullScreen(void);
+int FullScreenPass(Keys *keys, int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
 
 // Runs the quit question; returns non-zero when the user said yes. ConfirmQuit
 // exits on yes; tests call this to see the answer without ending the process.
@@ -93,6 +180,49 @@ void Redraw(int mask);                      // perspective, then window 2, then 
 void DrawChosenButtons(void);               // view, zoom and toggle buttons as they stand
 void FitZooms(void);                        // both edit windows zoomed to show the whole model
 
+/* The command table (commands.cpp): every button's command as one record of
+   its buttons, its handler, how long the button shows pressed, the redraw
+   mask it leaves and its undo step. RunCommand runs the command that
+   button b starts with a click, as a click does (a key that does what a
+   button does runs it so); returns the new mask. */
+int RunCommand(LoopState *ls, int b, int mask);
+int RunTexViewButtons(LoopState *ls, int mask);   // the buttons inside the texture page display
+extern const float zoomsteps[NUMZOOMS];           // the zoom of each zoom button, 0.2 .. 5.0
+void DrawChoice(int first, int last, int chosen); // buttons first..last normal, chosen pressed
+
+/* The editing commands (edits.cpp): each reads the pointer or runs its
+   dialog, makes its edit through the model library, and says on the status
+   line and draws what it did. Those of the buttons are run through the
+   command table, which draws the button and pauses. */
+void SetCursor(int window);       // the cursor from the pointer in edit window 1 or 2
+void AddVertCmd(void);
+int SelectVertCmd(void);          // the vertex at the cursor selected; its index, or -1
+void MoveVertCmd(int window);     // the first selected vertex to the cursor, in that window's plane
+void EditVertCmd(void);
+void DeleteVertCmd(void);
+void AddPolyCmd(void);            // on the current texture page
+void DeletePolyCmd(void);
+void ReversePolyCmd(void);
+void ReverseAllCmd(void);
+int StepPolyPropCmd(int which);   // 0 when no polygon is selected
+void TogglePolyFlagCmd(int which);
+void ToAllFlagCmd(int which);
+int PickPolyCmd(void);            // the polygon at the pointer in the perspective view; 0 when none
+void DragTexVertCmd(void);        // the texture corner at the pointer on the page image
+int XformFlow(int kind);          // 1 scale, 2 translate, 3 rotate through the dialog; non-zero after "OK"
+void XformFields(int kind);       // that transform by the dialog's fields, as "OK" makes it
+int MirrorFlow(void);             // non-zero when an axis was chosen
+void GenerateArcCmd(void);
+void NewModelCmd(void);
+
+/* ReadDialogFloat, ReadDialogInt: the number a dialog field begins with, as
+   "%f" and "%d" read it, into *v; a field without one leaves *v alone, and
+   so does a float too large for its type ("1e39", which would otherwise put
+   an infinity into the model). Integers beyond int stop at its ends.
+   Return 1 when a number was read. */
+int ReadDialogFloat(const char *text, float *v);
+int ReadDialogInt(const char *text, int *v);
+
 // File commands, started by the buttons; each refreshes the screen itself.
 // path is the main loop's buffer of PATH_MAX bytes.
 void LoadModelCmd(char *path);
@@ -103,10 +233,12 @@ int LoadModelFile(char *path);   // the reader's result
    runs it: its stage on the status line once it has taken half a second
    (permille -1: its seconds instead of a share); 1 when Esc stops it. */
 int WatchImport(const char *stage, int permille, double seconds);
-// Whether a chosen path fits the path buffer; a longer one (which the file
-// selector would have cut into another name) is refused on the status line.
+// Whether a chosen path fits the path buffer and the file selector's own; a
+// longer one (which the selector would have cut into another name) is
+// refused on the status line.
 int PathFits(const char *path);
 void SaveModelCmd(char *path);
+int AskNormals(void);            // the question before a save of shaded polygons, asked through the seam
 void LoadListCmd(char *path);
 // What "Load List" does once a list is chosen (also for a list named on the
 // command line): clears the pages, loads the list, redraws the strip.
@@ -115,8 +247,15 @@ void SaveListCmd(char *path);
 void LoadTextureCmd(char *path);
 // "Save .TIM" in the texture properties dialog: page saved as a TIM with the placement of place.
 void SaveTimCmd(char *path, int page, const struct TexturePage *place);
-// The texture properties dialog for page, until it is closed; "Save .TIM" chooses the file in path.
+/* The texture pages in the editor (texprops.cpp): the texture properties
+   dialog for page, until it is closed ("Save .TIM" chooses the file in
+   path); its values to and from a page; the question where a TIM goes
+   (asktimslot's, through the seam); the edit colour of a page's pixel. */
 void TexPropsFlow(char *path, int page);
+void PutPsxTexDlgVals(int page);   // fills the dialog from the page
+int GetPsxTexDlgVals(int page);    // 0 all accepted, 1 one refused (the reason on the status line)
+int AskTimSlot(int number, int slot, int page);
+void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
 
 /* The model's file and the other files a save writes (filecmds.cpp).
    ProposeFile sets the path buffer to what a save offers: own, the file
@@ -146,15 +285,33 @@ UndoExtra PageChanges(PageSet *before);
 void PutPagesBack(PageSet *before);
 UndoExtra FreeModelPages(void);
 
-// Dialog tables and their text buffers.
+/* Dialog tables and their text buffers (dialogs.cpp), and their elements by
+   name: the positions in each table, whose rows are in this order. */
 extern DIALOG dlg_gp[];
 extern DIALOG dlg_vtx_edit[];
 extern DIALOG dlg_xyz[];
 extern DIALOG dlg_arc_gen[];
 extern DIALOG dlg_psx_tex_props[];
+enum {   // dlg_gp: the general X, Y, Z dialog of the transforms
+   GP_HEADING = 1, GP_X = 5, GP_Y, GP_Z, GP_OK, GP_CANCEL, GP_APPLY, GP_END
+};
+enum {   // dlg_vtx_edit: the vertex dialog
+   VTX_XLABEL = 2, VTX_YLABEL, VTX_ZLABEL, VTX_RLABEL, VTX_GLABEL, VTX_BLABEL,
+   VTX_X, VTX_Y, VTX_Z, VTX_R, VTX_G, VTX_B, VTX_OK, VTX_CANCEL, VTX_APPLY, VTX_END
+};
+enum {   // dlg_xyz: the mirror axis
+   XYZ_X = 2, XYZ_Y, XYZ_Z, XYZ_CANCEL, XYZ_END
+};
+enum {   // dlg_arc_gen: the arc of vertices
+   ARC_RADIUS = 6, ARC_START, ARC_END, ARC_STEPS, ARC_OK, ARC_CANCEL, ARC_ENDMARK
+};
+enum {   // dlg_psx_tex_props: a texture page's placement
+   TEX_VRAMX = 3, TEX_Y0 = 5, TEX_Y256, TEX_4BIT = 8, TEX_8BIT, TEX_15BIT, TEX_CLUTX = 13, TEX_CLUTY,
+   TEX_ABR0 = 16,        // the four rates, 16 .. 19
+   TEX_OK = 20, TEX_SAVETIM, TEX_CANCEL, TEX_END = 26
+};
 /* Each buffer holds what the library's edit field may put there: its 9
-   characters (d1) of up to 4 bytes each in UTF-8, and the end (textures.h
-   sizes the texture dialog's the same). Values are formatted into the
+   characters (d1) of up to 4 bytes each in UTF-8, and the end. Values are formatted into the
    first NUMBERTEXT or ARCTEXT bytes, so a long one goes into exponent form
    as soon as it did in smaller buffers. */
 #define FIELDBYTES 40
@@ -163,6 +320,7 @@ extern DIALOG dlg_psx_tex_props[];
 extern char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
 extern char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
 extern char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];
+extern char str_vramx[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];   // the texture dialog's (texprops.cpp)
 void InitDialogColours(void);   // start-up colours of the vertex dialog labels
 // v by fmt into a dialog buffer, always inside it; too long a value loses
 // decimals first, then goes in exponent form so it reads back about the same.

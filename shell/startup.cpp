@@ -3,15 +3,12 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 #include "shell.h"
+#include "../render/render.h"
 #include "../render/zbpoly3d.h"
 #include "../textures/textures.h"
 
-BITMAP *buffer;
-BITMAP *bmpRGB;
-BITMAP *bmp3D;
-BITMAP *bmpStatus;
 DATAFILE *datafile;
 
 // A big-endian 32-bit number at p.
@@ -121,6 +118,8 @@ DATAFILE *LoadDatafile(void)
       replace_filename(path, exe, "vyk.dat", sizeof(path));
       d = LoadCheckedDatafile(path);
    }
+   // The views draw the cursor's mark from it.
+   cursorsprite = d ? (BITMAP *)d[47].dat : NULL;
    return d;
 }
 

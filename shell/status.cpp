@@ -39,13 +39,13 @@ void Status(const char *msg)
    general reminder. */
 int AskQuit(void)
 {
-   DrawButton(33, -1);
+   DrawButton(BTN_QUIT, -1);
    int modified = ModelModified();
    if (ui.alert("Are you sure you want to quit?", modified ? "(The model has" : "(Make sure that you have saved",
                 modified ? "unsaved changes!)" : "your work!)", "&OK", "&Cancel", 'o', 'c') == 1)
       return -1;
    ui.rest(500);
-   DrawButton(33, 0);
+   DrawButton(BTN_QUIT, 0);
    return 0;
 }
 

@@ -1,6 +1,9 @@
 // The library's interactive calls, behind a seam that tests replace.
+#include <dlfcn.h>
 #include <string.h>
+#include <sys/stat.h>
 #include "ui.h"
+#include "rescue.h"
 #include "shell.h"
 #include "desk.h"
 #include "log.h"
@@ -40,6 +43,37 @@ static int lib_popup_dialog(DIALOG *dialog, int focus)
    int r = DialogResult(dialog, popup_dialog(dialog, focus));
    ModalEnded();
    return r;
+}
+
+/* The library's file selector lists every name its extensions take, a
+   FIFO or a device among them (it cannot tell them from files), and lists
+   them through for_each_file_ex. This definition in the program stands in
+   front of the library's (the dynamic linker looks in the program first):
+   it asks the library's own and passes on only folders and regular files,
+   so nothing the selector offers can hold up a load. */
+struct ListingFilter {
+   int (*callback)(const char *filename, int attrib, void *param);
+   void *param;
+};
+
+static int OnlyFilesAndFolders(const char *filename, int attrib, void *param)
+{
+   const ListingFilter *f = (const ListingFilter *)param;
+   struct stat st;
+   if (stat(filename, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)))
+      return 0;
+   return f->callback(filename, attrib, f->param);
+}
+
+int for_each_file_ex(const char *name, int in_attrib, int out_attrib,
+                     int (*callback)(const char *filename, int attrib, void *param), void *param)
+{
+   typedef int (*Lister)(const char *, int, int, int (*)(const char *, int, void *), void *);
+   static Lister library = (Lister)dlsym(RTLD_NEXT, "for_each_file_ex");
+   if (library == NULL)
+      return 0;
+   ListingFilter f = {callback, param};
+   return library(name, in_attrib, out_attrib, OnlyFilesAndFolders, &f);
 }
 
 /* The selector's own field refuses typed characters beyond ASCII, though
@@ -91,8 +125,10 @@ static int lib_file_select(const char *message, char *path, const char *ext, int
    return r;
 }
 
+// The retrace waits and pauses are where loops of their own (the full-screen view) look for an ending signal.
 static void lib_vsync(void)
 {
+   AnswerEnding();
    vsync();
 }
 
@@ -100,6 +136,7 @@ static void lib_vsync(void)
 // message): the display must show it first.
 static void lib_rest(unsigned int ms)
 {
+   AnswerEnding();
    ShowScreen();
    LogFlush();
    rest(ms);

@@ -4,6 +4,7 @@
 #include <string.h>
 #include "shell.h"
 #include "desk.h"
+#include "rescue.h"
 #include "ui.h"
 #include "log.h"
 #include "../model/model.h"
@@ -44,6 +45,7 @@ int main(int argc, char **argv)
       PrintUsage(stdout);
       return 0;
    }
+   EndingSignalsToThread();
    // File names as the desktop has them: the library's text in UTF-8, so
    // the selector lists and opens names beyond ASCII and the font shows
    // them. Every text buffer the library edits is sized for it.
@@ -62,8 +64,10 @@ int main(int argc, char **argv)
       GraphicsModeFailed();
    printf("set_gfx_mode returned %d\n", r);
    printf("allegro_error is %s\n", allegro_error);
+   WatchDisplay();
 
    CreateBitmaps();
+   RescueStart();
 
    datafile = LoadDatafile();
    if (!datafile) {
@@ -80,6 +84,8 @@ int main(int argc, char **argv)
    InitDialogColours();
    mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
    InitTexturePages();
+   asktimslot = AskTimSlot;
+   asknormals = AskNormals;
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
    cursor[0] = cursor[1] = cursor[2] = 0.0f;
 
@@ -105,10 +111,11 @@ int main(int argc, char **argv)
    perspzoom = 15.0f;
    fullscreen = 0.0f;
 
-   DrawButton(0, -1);
-   DrawButton(4, -1);
-   DrawButton(10, -1);
-   DrawButton(19, -1);
+   // The chosen views and zooms.
+   DrawButton(BTN_VIEW1, -1);
+   DrawButton(BTN_VIEW2 + 1, -1);
+   DrawButton(BTN_ZOOM1 + 4, -1);
+   DrawButton(BTN_ZOOM2 + 4, -1);
    DrawPolyProps();
 
    LoopState ls;
@@ -150,6 +157,11 @@ int main(int argc, char **argv)
       Status(mystring);
    }
    show_mouse(screen);
+   // What an editor that ended without saving left, offered before anything else is done.
+   if (RescueOffer(ls.path)) {
+      RefreshViews();
+      DrawPolyProps();
+   }
 
    for (;;) {
       clear_bitmap(buffer);
@@ -157,9 +169,9 @@ int main(int argc, char **argv)
       ls.leftbefore = ls.leftnow;
       ls.rightbefore = ls.rightnow;
       // Normal again; one still held is drawn pressed again before the pass shows.
-      for (int b = 24; b <= 29; b++)
+      for (int b = BTN_NEARER; b <= BTN_TURNXDOWN; b++)
          DrawButton(b, 0);
-      DrawButton(55, 0);
+      DrawButton(BTN_TURNSZERO, 0);
       clear_keybuf();
       UpdateTitle();
       // Input that comes after a wait is a new press of whichever button.
@@ -182,5 +194,7 @@ int main(int argc, char **argv)
       Redraw(mask);
       // The pass's one wait for the retrace: then all it drew reaches the display together.
       ShowPass();
+      AnswerEnding();
+      RescueTick(mouse_b != 0);
    }
 }

@@ -4,26 +4,12 @@
 #include <string.h>
 #include <strings.h>
 #include "textures.h"
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
+#include "../io/picfile.h"
 
 // Larger pictures than any page needs; the bound keeps a damaged header from
 // asking the library for gigabytes.
 #define MAXIMAGE 4096
-
-/* The library reads and writes through our own open file, so it sees the
-   very bytes we checked, under the exact name the user gave (the library's
-   own opening would take a "#" in a name for a datafile object). */
-static int pf_close(void *f) { return 0; }
-static int pf_getc(void *f) { return getc((FILE *)f); }
-static int pf_ungetc(int c, void *f) { return ungetc(c, (FILE *)f); }
-static long pf_read(void *p, long n, void *f) { return (long)fread(p, 1, n, (FILE *)f); }
-static int pf_putc(int c, void *f) { return putc(c, (FILE *)f); }
-static long pf_write(const void *p, long n, void *f) { return (long)fwrite(p, 1, n, (FILE *)f); }
-static int pf_seek(void *f, int offset) { return fseek((FILE *)f, offset, SEEK_CUR); }
-static int pf_eof(void *f) { return feof((FILE *)f); }
-static int pf_error(void *f) { return ferror((FILE *)f); }
-
-static const PACKFILE_VTABLE onfile = {pf_close, pf_getc, pf_ungetc, pf_read, pf_putc, pf_write, pf_seek, pf_eof, pf_error};
 
 /* CheckBMP: NULL when the library's BMP loader can take the file safely, else
    why not. Its run-length decoders write past the bitmap for a run longer
@@ -111,13 +97,12 @@ struct ImageFormat {
    const char *ext;                                   // upper case, with the dot
    const char *(*check)(ByteIn *in);                  // NULL: our own reader
    BITMAP *(*load)(PACKFILE *f, RGB *pal);
-   int (*save)(PACKFILE *f, BITMAP *b, const RGB *pal);
 };
 
 static const ImageFormat imageformats[] = {
-   {".TIM", NULL, NULL, NULL},
-   {".BMP", CheckBMP, load_bmp_pf, save_bmp_pf},
-   {".PCX", CheckPCX, load_pcx_pf, save_pcx_pf},
+   {".TIM", NULL, NULL},
+   {".BMP", CheckBMP, load_bmp_pf},
+   {".PCX", CheckPCX, load_pcx_pf},
 };
 
 #define NUMIMAGEFORMATS (int)(sizeof(imageformats) / sizeof(imageformats[0]))
@@ -191,7 +176,7 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    BITMAP *img = NULL;
    PALETTE pal;
    memset(pal, 0, sizeof(pal));
-   PACKFILE *pf = fseek(in.f, 0, SEEK_SET) == 0 ? pack_fopen_vtable(&onfile, in.f) : NULL;
+   PACKFILE *pf = fseek(in.f, 0, SEEK_SET) == 0 ? PackOnFile(in.f) : NULL;
    if (pf) {
       int conversion = get_color_conversion();
       set_color_conversion(COLORCONV_NONE);
@@ -239,22 +224,12 @@ int SavePageImage(const char *path, int page)
    const ImageFormat *f = FindImageFormat(FileExtension(path));
    if (f != NULL && f->check == NULL)
       return SaveTIM(path, page, NULL);
-   if (f == NULL || f->save == NULL)
+   if (!BitmapFileKind(path))
       return 1;
    if (page < 0 || page >= NUMTEXPAGES || !tim[page])
       return 5;
-   SafeFile s;
-   if (SafeCreate(&s, path) == NULL)
-      return 5;
-   int failed = 1;
-   PACKFILE *pf = pack_fopen_vtable(&onfile, s.f);
-   if (pf) {
-      // A 16-bit page needs no palette; the writer is given a black one.
-      PALETTE pal;
-      memset(pal, 0, sizeof(pal));
-      failed = f->save(pf, tim[page], pal) != 0;
-      if (pack_fclose(pf) != 0)
-         failed = 1;
-   }
-   return SafeCommit(&s, failed);
+   // A 16-bit page needs no palette; the writer is given a black one.
+   PALETTE pal;
+   memset(pal, 0, sizeof(pal));
+   return SaveBitmapFile(path, tim[page], pal);
 }

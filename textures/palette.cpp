@@ -121,9 +121,10 @@ int PagePalette(const unsigned short *values, int w, int h, int entries, unsigne
          unsigned v = values[i];
          if (v == 0)
             continue;
-         rgba[4 * j] = (unsigned char)((v & 31) << 3);
-         rgba[4 * j + 1] = (unsigned char)(((v >> 5) & 31) << 3);
-         rgba[4 * j + 2] = (unsigned char)(((v >> 10) & 31) << 3);
+         int rgb[3];
+         Unpack555(v, rgb);
+         for (int c = 0; c < 3; c++)
+            rgba[4 * j + c] = (unsigned char)rgb[c];
          rgba[4 * j + 3] = 255;
          j++;
       }

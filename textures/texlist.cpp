@@ -6,13 +6,16 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include "textures.h"
-#include "../formats/fileio.h"
+#include "../io/fileio.h"
 
 int listmissed = 0;   // names the last list load could not load
 
+// The largest list file read: 16 names of a full path each, and room to spare.
+#define MAXLISTFILE (1L << 20)
+
 /* ReadLine: the next line of f in line (size bytes), without its line end
-   (LF, or CR LF as DOS wrote it) and the blanks around it. Returns 0, 1 when
-   the line did not fit (the rest of it is passed over), -1 at the end. */
+   (LF, or CR LF as DOS wrote it). Returns 0, 1 when the line did not fit
+   (the rest of it is passed over), -1 at the end. */
 static int ReadLine(FILE *f, char *line, int size)
 {
    int c = getc(f);
@@ -25,12 +28,19 @@ static int ReadLine(FILE *f, char *line, int size)
       else
          cut = 1;
    }
-   while (n > 0 && (line[n - 1] == '\r' || line[n - 1] == ' ' || line[n - 1] == '\t'))
+   if (n > 0 && line[n - 1] == '\r')
       n--;
    line[n] = '\0';
-   int lead = (int)strspn(line, " \t");
-   memmove(line, line + lead, n - lead + 1);
    return cut;
+}
+
+// Trimmed: line without the blanks around it, into out.
+static void Trimmed(const char *line, char *out, int size)
+{
+   int lead = (int)strspn(line, " \t"), n = (int)strlen(line);
+   while (n > lead && (line[n - 1] == ' ' || line[n - 1] == '\t'))
+      n--;
+   snprintf(out, size, "%.*s", n - lead, line + lead);
 }
 
 /* FindCase: path, changed in case only, names a file that exists: each part
@@ -81,8 +91,8 @@ static int FindCase(char *path)
 /* ListName: the file a list line names, in out (size bytes). Backslashes
    separate folders; a relative name is found from the list's own folder; a
    name with a drive letter has its folders on a drive of another system, so
-   when they are not here the name is looked for beside the list. Returns 0,
-   or -1 when the name does not fit. */
+   when they are not here the name is looked for beside the list. Returns 1
+   when the file is there, 0 when it is not, -1 when the name does not fit. */
 static int ListName(const char *list, const char *word, char *out, int size)
 {
    char name[PATH_MAX];
@@ -96,7 +106,9 @@ static int ListName(const char *list, const char *word, char *out, int size)
    if (rest[0] == '/') {
       if (snprintf(out, size, "%s", rest) >= size)
          return -1;
-      if (FindCase(out) || !drive)
+      if (FindCase(out))
+         return 1;
+      if (!drive)
          return 0;
       rest = strrchr(rest, '/') + 1;
    }
@@ -104,8 +116,21 @@ static int ListName(const char *list, const char *word, char *out, int size)
    int folder = slash ? (int)(slash - list) + 1 : 0;
    if (snprintf(out, size, "%.*s%s", folder, list, rest) >= size)
       return -1;
-   FindCase(out);
-   return 0;
+   return FindCase(out);
+}
+
+/* LineName: the file a line names. A page name may begin or end with
+   blanks (" lead.bmp", as the list was written from it); blanks around a
+   name that is not there as written are a list's layout and are passed
+   over. Returns as ListName does. */
+static int LineName(const char *list, const char *line, char *out, int size)
+{
+   int r = ListName(list, line, out, size);
+   char bare[PATH_MAX];
+   Trimmed(line, bare, sizeof(bare));
+   if (r == 1 || strcmp(bare, line) == 0)
+      return r;
+   return ListName(list, bare, out, size);
 }
 
 /* LoadTextureList: each named image into its page, in page order. A blank
@@ -117,21 +142,29 @@ int LoadTextureList(const char *path)
    fprintf(stderr, "Opening list of texture files: %s\n", path);
    listmissed = 0;
    FILE *f = OpenRead(path);
+   struct stat st;
+   if (f && fstat(fileno(f), &st) == 0 && st.st_size > MAXLISTFILE) {
+      // Not a list: reading it would take long for nothing.
+      fprintf(stderr, "Texture List of %lld bytes is too large.\n", (long long)st.st_size);
+      fclose(f);
+      f = NULL;
+   }
    if (f == NULL) {
       fprintf(stderr, "Texture List open failed.\n");
       return 5;
    }
-   char line[PATH_MAX + 2], name[PATH_MAX];
+   char line[PATH_MAX + 2], bare[PATH_MAX + 2], name[PATH_MAX];
    int page = 0;
    while (page < NUMTEXPAGES) {
       int r = ReadLine(f, line, sizeof(line));
       if (r < 0)
          break;
-      if (r == 0 && line[0] == '\0')
+      Trimmed(line, bare, sizeof(bare));
+      if (r == 0 && bare[0] == '\0')
          continue;
-      if (r == 0 && strcmp(line, "null") == 0) {
+      if (r == 0 && strcmp(bare, "null") == 0) {
          // A page without image.
-      } else if (r != 0 || ListName(path, line, name, sizeof(name)) != 0) {
+      } else if (r != 0 || LineName(path, line, name, sizeof(name)) < 0) {
          fprintf(stderr, "Texture name for page %d too long.\n", page);
          listmissed++;
       } else if (LoadTexture(name, page) != 0) {

@@ -2,7 +2,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 #include "textures.h"
 #include "../model/model.h"
 
@@ -10,7 +9,6 @@ TexturePage psxtex[NUMTEXPAGES];
 BITMAP *tim[NUMTEXPAGES];
 BITMAP *tim_map = NULL;
 int currtex = 0;
-char str_vramx[40], str_clutx[40], str_cluty[40];
 int clut[256][3];
 unsigned char texmask[NUMTEXPAGES][256 * 256];
 PageSource pagesource[NUMTEXPAGES];
@@ -68,7 +66,7 @@ unsigned char TexelBits(unsigned v)
 
 unsigned OpaqueColour(int r, int g, int b)
 {
-   unsigned v = (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+   unsigned v = Pack555(r, g, b);
    return v ? v : 0x8000;
 }
 
@@ -90,7 +88,7 @@ int TexelValue(int page, int x, int y)
       return 0;
    int depth = bitmap_color_depth(tim[page]);
    int c = getpixel(tim[page], x, y);
-   int v = (getr_depth(depth, c) >> 3) | ((getg_depth(depth, c) >> 3) << 5) | ((getb_depth(depth, c) >> 3) << 10);
+   int v = (int)Pack555(getr_depth(depth, c), getg_depth(depth, c), getb_depth(depth, c));
    return v | ((bits & TEXEL_STP) || v == 0 ? 0x8000 : 0);
 }
 
@@ -138,29 +136,6 @@ int PolyTSB(const Poly *p)
 int PolyCBA(const Poly *p)
 {
    return p->texwords ? p->cba : PageCBA(PolyPage(p));
-}
-
-int FullPath(const char *path, char *out, int size)
-{
-   out[0] = '\0';
-   if (path[0] == '/') {
-      if ((int)strlen(path) >= size)
-         return -1;
-      strcpy(out, path);
-      return 0;
-   }
-   char cwd[PATH_MAX];
-   if (getcwd(cwd, sizeof(cwd)) == NULL)
-      return -1;
-   while (path[0] == '.' && path[1] == '/')
-      path += 2;
-   // The root is the one folder whose name already ends in "/".
-   const char *sep = strcmp(cwd, "/") == 0 ? "" : "/";
-   if (snprintf(out, size, "%s%s%s", cwd, sep, path) >= size) {
-      out[0] = '\0';
-      return -1;
-   }
-   return 0;
 }
 
 /* TexturePagesFault: NULL when the pages hold what the views, the writers

@@ -24,7 +24,6 @@ extern TexturePage psxtex[NUMTEXPAGES];
 extern BITMAP *tim[NUMTEXPAGES];   // 256 x 256 page bitmaps
 extern BITMAP *tim_map;            // 384 x 24 thumbnail strip
 extern int currtex;                // the current page, 0..15
-extern char str_vramx[40], str_clutx[40], str_cluty[40];   // as big as the other dialog fields (FIELDBYTES)
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
 void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
@@ -65,6 +64,21 @@ extern PageSource pagesource[NUMTEXPAGES];
 void ForgetPageSource(int page);   // nothing kept: the page saves from its bitmap and mask
 void ClearPage(int page);          // the page black, every texel clear, nothing kept (its placement stays)
 
+/* Pack555, Unpack555: a console colour's three 5-bit channels, red lowest
+   (bit 15, the STP bit, apart): packed from 8-bit channels (their top five
+   bits), and unpacked each widened to 8 bits (times 8), as the console's
+   tools show them. */
+static inline unsigned Pack555(int r, int g, int b)
+{
+   return (unsigned)((r >> 3) | ((g >> 3) << 5) | ((b >> 3) << 10));
+}
+static inline void Unpack555(unsigned v, int rgb[3])
+{
+   rgb[0] = (int)(v & 31) << 3;
+   rgb[1] = (int)((v >> 5) & 31) << 3;
+   rgb[2] = (int)((v >> 10) & 31) << 3;
+}
+
 /* ConsoleColour: a colour of 8-bit channels as the console's 16-bit value:
    black is the transparent 0x0000, any other colour keeps the STP bit 0,
    and one too dark for 15 bits is the opaque black 0x8000. */
@@ -87,15 +101,6 @@ struct Poly;
 int PolyTSB(const Poly *p);
 int PolyCBA(const Poly *p);
 
-/* FullPath: path as a full path of this system in out (size bytes): a
-   relative path gets the working directory in front, without its leading
-   "./". Returns 0, or -1 (out empty) when the full path does not fit. */
-int FullPath(const char *path, char *out, int size);
-
-// The texture properties dialog and the colour pick (texprops.cpp).
-void PutPsxTexDlgVals(int page);   // fills the dialog from the page
-int GetPsxTexDlgVals(int page);    // 0 all accepted, 1 one refused (the reason on the status line)
-void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
 
 /* Loading images into pages (images.cpp). LoadTexture picks the loader by the
    extension of the file name (".TIM", ".BMP", ".PCX" in any case); the path
@@ -111,10 +116,18 @@ int LoadTexture(const char *path, int page);
    failure fills it. */
 extern char texwhy[80];
 
-/* LoadTIM: a PlayStation TIM into page, or, when the user answers the
-   placement question so, into the slot of the image's own VRAM position,
-   which then becomes the current page. Result codes as LoadTexture (tim.cpp). */
+/* LoadTIM: a PlayStation TIM into page, or, when the placement question is
+   answered so, into the slot of the image's own VRAM position, which then
+   becomes the current page. Result codes as LoadTexture (tim.cpp). */
 int LoadTIM(const char *path, int page);
+
+/* asktimslot: the placement question, asked of every TIM once it has been
+   read whole: number is the console page of its VRAM position, slot the
+   editor's slot of that page (-1 when the position lies outside VRAM, which
+   has none: the TIM then loads into page whatever the answer), page the
+   page it was asked to load into. Non-zero loads it into slot. The shell
+   asks the user; NULL (a program without one) loads into page. */
+extern int (*asktimslot)(int number, int slot, int page);
 
 /* SavePageImage: the 256 x 256 page as a BMP or PCX picture, or as a TIM
    (SaveTIM with the page's own placement), by the extension, through the

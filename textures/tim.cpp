@@ -3,8 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include "textures.h"
-#include "../formats/fileio.h"
-#include "../shell/ui.h"
+#include "../io/fileio.h"
 
 #define BLOCKHEAD 12   // a block's length, x, y, width and height, counted in its length
 #define KEEPMAX (1024L * 512 * 2 + BLOCKHEAD)   // the largest block kept to save again: all of VRAM
@@ -55,34 +54,23 @@ static int ReadBlock(ByteIn *in, TimBlock *b, const char *kind)
 // An RGB 5:5:5 value (red lowest, bit 15 the console's mask bit, unused here) widened by 8.
 static int TimColour(unsigned v)
 {
-   return makecol((v & 31) * 8, ((v >> 5) & 31) * 8, ((v >> 10) & 31) * 8);
+   int rgb[3];
+   Unpack555(v, rgb);
+   return makecol(rgb[0], rgb[1], rgb[2]);
 }
 
-/* AskTarget: the placement question. The first answer loads into the slot of
-   the image's own VRAM page and makes it current; the second keeps page. An
-   image placed outside the 1024 x 512 VRAM has no slot, so the user is only
-   told where it goes. Returns the target page. */
-static int AskTarget(const TimBlock *image, int page)
+int (*asktimslot)(int number, int slot, int page) = NULL;
+
+// The page a TIM of the image block goes to, by the placement question.
+static int TargetPage(const TimBlock *image, int page)
 {
    int number = VramPageNumber(image->x, image->y);
-   char l1[64], l2[64], l3[64], b1[16], b2[16];
-   snprintf(l1, sizeof(l1), "TIM file texture page number is %d.", number);
-   snprintf(b2, sizeof(b2), "Page %d", page);
-   if (image->x >= 1024 || image->y >= 512) {
-      snprintf(l2, sizeof(l2), "That is outside the VRAM, so the TIM loads");
-      snprintf(l3, sizeof(l3), "to the currently selected page (page %d).", page);
-      ui.alert(l1, l2, l3, b2, NULL, 'o', 0);
+   int outside = image->x >= 1024 || image->y >= 512;
+   int slot = outside ? -1 : PageSlot(number);
+   if (!asktimslot || !asktimslot(number, slot, page) || outside)
       return page;
-   }
-   int slot = PageSlot(number);
-   snprintf(l2, sizeof(l2), "Do you want to load the TIM to page %d,", slot);
-   snprintf(l3, sizeof(l3), "or to the currently selected page (page %d)?", page);
-   snprintf(b1, sizeof(b1), "Page %d", slot);
-   if (ui.alert(l1, l2, l3, b1, b2, 'o', 'c') == 1) {
-      currtex = slot;
-      return slot;
-   }
-   return page;
+   currtex = slot;
+   return slot;
 }
 
 /* KeptBlock: bytes bytes of the file from at, in a block of their own, or
@@ -164,9 +152,7 @@ int LoadTIM(const char *path, int page)
       for (long i = 0; i < count && i < 256; i++) {
          unsigned v = ReadU16(&in);
          raw[i] = v;
-         entries[i][0] = (v & 31) * 8;
-         entries[i][1] = ((v >> 5) & 31) * 8;
-         entries[i][2] = ((v >> 10) & 31) * 8;
+         Unpack555(v, entries[i]);
          if (i % 2 == 0)
             fprintf(stderr, "%ld   %d %d %d\n", i, (int)(v & 31), (int)((v >> 5) & 31), (int)((v >> 10) & 31));
       }
@@ -187,7 +173,7 @@ int LoadTIM(const char *path, int page)
    unsigned char *clutblock = hasclut ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
    unsigned char *imageblock = KeptBlock(&in, imagestart, BLOCKHEAD + imagedata);
 
-   int target = AskTarget(&ib, page);
+   int target = TargetPage(&ib, page);
    memcpy(clut, entries, sizeof(clut));
    ClearPage(target);
    BITMAP *b = tim[target];

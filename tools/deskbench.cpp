@@ -78,9 +78,9 @@ static int PerspectiveTurn(int pass)
 static void LoopPass(int (*stage)(int), int pass)
 {
    clear_bitmap(buffer);
-   for (int b = 24; b <= 29; b++)
+   for (int b = BTN_NEARER; b <= BTN_TURNXDOWN; b++)
       DrawButton(b, 0);
-   DrawButton(55, 0);
+   DrawButton(BTN_TURNSZERO, 0);
    UpdateTitle();
    Redraw(stage(pass));
    ShowPass();

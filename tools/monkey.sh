@@ -48,9 +48,11 @@ done
 cp "$VYK" "$WORK/vyk"
 cp "$BUILD/vyk.dat" "$WORK/vyk.dat"
 as_user=()
+# The recovery copies of the editors it ends go in the test's own state folder (lib.sh), offered at their restarts.
+mkdir -p "$XDG_STATE_HOME"
 if [ "$(id -u)" = 0 ]; then
    as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-   chown -R 65534:65534 "$WORK/models"
+   chown -R 65534:65534 "$WORK/models" "$XDG_STATE_HOME"
    chmod 777 "$WORK"
 fi
 

@@ -5,10 +5,11 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 #include <allegro.h>
 #include "formats/assimp.h"
-#include "formats/fileio.h"
+#include "io/fileio.h"
 #include "formats/formats.h"
 #include "formats/picture.h"
 #include "formats/simplify.h"
@@ -18,8 +19,18 @@
 #include "render/render.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
-#include "shell/ui.h"
 #include "textures/textures.h"
+
+/* The edits of convert, in the order given: each the editor's edit of its
+   button, made to the whole model. */
+enum { EDIT_SCALE = 1, EDIT_TRANSLATE, EDIT_ROTATE, EDIT_MIRROR, EDIT_REVERSEALL, EDIT_CENTER };
+struct ModelEdit {
+   int kind;        // EDIT_..., the first three XformModel's kinds
+   float f[3];      // the factors, distances or degrees; for a mirror f[0] is the axis, 0 x .. 2 z
+};
+#define MAXEDITS 64
+static ModelEdit edits[MAXEDITS];
+static int numedits = 0;
 
 static int makenormals = 0;     // answer to the normals question: non-zero = compute them
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
@@ -54,6 +65,9 @@ static const char usage[] =
    "         .GLTF, .GLB, .PLY, .FBX and every other format it reads; .3DO,\n"
    "         .ASC, .COB, .TMD, .OBJ and .GLTF can be written, the last two with\n"
    "         their .MTL or .BIN and the texture pages they use as PNG files).\n"
+   "         Between the two the model can be changed as the editor changes\n"
+   "         it, by the edits below, each made to the whole model in the order\n"
+   "         given.\n"
    "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
    "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
    "         A TIM goes to the page of its own VRAM position unless --page\n"
@@ -89,6 +103,21 @@ static const char usage[] =
    "  --editor      render: the editor's perspective view\n"
    "  -q            no diagnostic log on standard error\n"
    "  --help        this text\n"
+   "  --            the end of the options: what follows are names, also one\n"
+   "                that begins with \"-\"\n"
+   "\n"
+   "edits of convert, made to the whole model as the editor's buttons make them\n"
+   "with every vertex selected:\n"
+   "  --scale X,Y,Z      every vertex's coordinates times X, Y and Z, about the\n"
+   "                     origin (\"Scale\"); --scale F times F on all three axes\n"
+   "  --rotate X,Y,Z     turned X, Y and Z degrees about the axes through the\n"
+   "                     origin (\"Rotate\")\n"
+   "  --translate X,Y,Z  moved by X, Y and Z (\"Xlate\")\n"
+   "  --mirror AXIS      every vertex's coordinate on AXIS (x, y or z) negated\n"
+   "                     and every polygon reversed, so that it still faces out\n"
+   "  --reverse-all      every polygon's corners the other way round (\"Rev All\")\n"
+   "  --center           moved so that the middle of its bounding box is the\n"
+   "                     origin"
    "\n"
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
    "(the reason is printed on standard error), 64 for a usage error, 65 when\n"
@@ -109,17 +138,15 @@ static const char *ResultText(int code)
 }
 
 // The normals question is answered from the command line, never by a person.
-static int AnswerAlert(const char *s1, const char *s2, const char *s3,
-                       const char *b1, const char *b2, int c1, int c2)
+static int AnswerNormals(void)
 {
-   return makenormals ? 1 : 2;
+   return makenormals;
 }
 
-// The TIM placement question: the first answer is the TIM's own slot, the second the page given.
-static int AnswerPlacement(const char *s1, const char *s2, const char *s3,
-                           const char *b1, const char *b2, int c1, int c2)
+// The TIM placement question: the TIM's own slot unless --page gave one.
+static int AnswerPlacement(int number, int slot, int page)
 {
-   return texpage < 0 ? 1 : 2;
+   return texpage < 0;
 }
 
 static void MuteLog(void)
@@ -343,6 +370,33 @@ static int Info(const char *path)
    return 0;
 }
 
+/* ApplyEdits: the edits of the command line to the model just loaded, as
+   the editor makes them with every vertex selected (Shift+Space). */
+static void ApplyEdits(void)
+{
+   for (int i = 0; i < numedits; i++) {
+      const ModelEdit *e = &edits[i];
+      switch (e->kind) {
+      case EDIT_SCALE:
+      case EDIT_TRANSLATE:
+      case EDIT_ROTATE:
+         SelectAllVerts();
+         XformModel(e->kind, e->f);
+         break;
+      case EDIT_MIRROR:
+         MirrorModel((int)e->f[0]);
+         break;
+      case EDIT_REVERSEALL:
+         ReverseAllPolys();
+         break;
+      case EDIT_CENTER:
+         CenterModel();
+         break;
+      }
+   }
+   numselected = 0;
+}
+
 /* DroppedAll: the file had geometry, but none of it became a polygon
    (points, lines, sprites): converting it would write an empty model. A
    file of vertices alone, as a .3DO can be, is a model like any other. */
@@ -372,14 +426,18 @@ static int Convert(const char *in, const char *out)
    }
    if (loadwarn[0])
       fprintf(stderr, "vykconv: %s: %s\n", in, loadwarn);
+   ApplyEdits();
    if (importstats.walked && importstats.simplified)
       fprintf(stderr, "vykconv: %s: simplified from %ld to %d polygons and %d vertices (%s), error %.2g%% of its size\n",
               in, importstats.polys, mymodel.numpolys, mymodel.numverts, SimplifiedHow(importstats.simplified),
               100.0 * importstats.error);
+   int linked = LinkedTarget(out);
    safeerrno = 0;
    r = Save(out);
    if (r != 0)
       return FailSave(out, r);
+   if (linked)
+      fprintf(stderr, "vykconv: %s: its other links keep the old file.\n", out);
    // A file holding more polygons than a load takes is saved, and said so.
    if (savenote[0])
       fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
@@ -393,7 +451,7 @@ static int Texture(const char *in, const char *out)
       if (!tim[i])
          return Fail("cannot load", in, 5);
    currtex = texpage < 0 ? 0 : texpage;
-   ui.alert = AnswerPlacement;
+   asktimslot = AnswerPlacement;
    MuteLog();
    int r = LoadTexture(in, currtex);
    RestoreLog();
@@ -409,25 +467,17 @@ static int Texture(const char *in, const char *out)
    return 0;
 }
 
-static void NoVsync(void) {}
 
 /* Render: the model loaded as the editor loads it (the camera fitted),
    turned, and drawn by either view into a picture of the size asked for,
    written as PNG through the safe writer. */
 static int Render(const char *model, const char *out)
 {
-   // What the editor's code says goes to a status line on a screen in
-   // memory that no retrace is waited for.
-   screen = create_bitmap_ex(16, 800, 600);
-   bmpStatus = create_bitmap(600, 16);
-   if (!screen || !bmpStatus)
-      return Fail("cannot draw", out, 5);
-   ui.vsync = NoVsync;
    int r = Load(model);
    if (r != 0)
       return FailLoad(model, r);
    if (listpath) {
-      ui.alert = AnswerPlacement;
+      asktimslot = AnswerPlacement;
       MuteLog();
       r = LoadTextureList(listpath);
       RestoreLog();
@@ -486,6 +536,47 @@ static int ParsePair(const char *text, char sep, double *a, double *b)
    return end != second && *end == '\0';
 }
 
+/* ParseNumbers: "A,B,C" as three finite numbers into f, each read as a
+   dialog field of the editor reads it (as a float), the whole text; with
+   one set, also a single number for all three. Returns 0 when it is not. */
+static int ParseNumbers(const char *text, int one, float f[3])
+{
+   const char *at = text;
+   int n = 0;
+   for (;;) {
+      char *end;
+      f[n] = strtof(at, &end);
+      if (end == at || !isfinite(f[n]))
+         return 0;
+      at = end;
+      if (*at != ',' || n == 2)
+         break;
+      at++;
+      n++;
+   }
+   if (*at != '\0')
+      return 0;
+   if (n == 0 && one) {
+      f[1] = f[2] = f[0];
+      return 1;
+   }
+   return n == 2;
+}
+
+// AddEdit: one more edit of the command line; 0 (said why) when there are too many.
+static int AddEdit(int kind, const float *f)
+{
+   if (numedits == MAXEDITS) {
+      fprintf(stderr, "vykconv: at most %d edits\n", MAXEDITS);
+      return 0;
+   }
+   ModelEdit *e = &edits[numedits++];
+   e->kind = kind;
+   for (int k = 0; k < 3; k++)
+      e->f[k] = f ? f[k] : 0.0f;
+   return 1;
+}
+
 static int Usage(void)
 {
    fputs(usage, stderr);
@@ -495,10 +586,17 @@ static int Usage(void)
 int main(int argc, char **argv)
 {
    const char *args[3];
-   int numargs = 0;
+   int numargs = 0, options = 1;
    for (int i = 1; i < argc; i++) {
       const char *a = argv[i];
-      if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
+      // After "--" every argument is a name, one that begins with "-" too.
+      if (!options || a[0] != '-' || a[1] == '\0') {
+         if (numargs == 3)
+            return Usage();
+         args[numargs++] = a;
+      } else if (strcmp(a, "--") == 0) {
+         options = 0;
+      } else if (strcmp(a, "--help") == 0 || strcmp(a, "-h") == 0) {
          fputs(usage, stdout);
          return 0;
       } else if (strcmp(a, "--normals") == 0)
@@ -562,6 +660,30 @@ int main(int argc, char **argv)
          sizew = (int)w;
          sizeh = (int)h;
          i++;
+      } else if (strcmp(a, "--scale") == 0 || strcmp(a, "--rotate") == 0 || strcmp(a, "--translate") == 0) {
+         int kind = a[2] == 's' ? EDIT_SCALE : a[2] == 'r' ? EDIT_ROTATE : EDIT_TRANSLATE;
+         float f[3];
+         if (i + 1 >= argc || !ParseNumbers(argv[i + 1], kind == EDIT_SCALE, f)) {
+            fprintf(stderr, "vykconv: %s takes three numbers X,Y,Z%s\n", a, kind == EDIT_SCALE ? ", or one for all" : "");
+            return Usage();
+         }
+         if (!AddEdit(kind, f))
+            return Usage();
+         i++;
+      } else if (strcmp(a, "--mirror") == 0) {
+         const char *axis = i + 1 < argc ? argv[i + 1] : "";
+         int k = strcasecmp(axis, "x") == 0 ? 0 : strcasecmp(axis, "y") == 0 ? 1 : strcasecmp(axis, "z") == 0 ? 2 : -1;
+         if (k < 0) {
+            fprintf(stderr, "vykconv: --mirror takes an axis, x, y or z\n");
+            return Usage();
+         }
+         float f[3] = {(float)k, 0.0f, 0.0f};
+         if (!AddEdit(EDIT_MIRROR, f))
+            return Usage();
+         i++;
+      } else if (strcmp(a, "--reverse-all") == 0 || strcmp(a, "--center") == 0) {
+         if (!AddEdit(a[2] == 'r' ? EDIT_REVERSEALL : EDIT_CENTER, NULL))
+            return Usage();
       } else if (strcmp(a, "--console") == 0)
          editorview = 0;
       else if (strcmp(a, "--editor") == 0)
@@ -569,10 +691,7 @@ int main(int argc, char **argv)
       else if (a[0] == '-' && a[1] != '\0') {
          fprintf(stderr, "vykconv: unknown option %s\n", a);
          return Usage();
-      } else if (numargs < 3)
-         args[numargs++] = a;
-      else
-         return Usage();
+      }
    }
    // The readers and writers take paths of up to PATH_MAX - 1 characters, as the editor does.
    for (int i = 1; i < numargs; i++)
@@ -580,7 +699,7 @@ int main(int argc, char **argv)
          fprintf(stderr, "vykconv: %.40s...: File name too long! (%d characters at most)\n", args[i], PATH_MAX - 1);
          return 5;
       }
-   ui.alert = AnswerAlert;
+   asknormals = AnswerNormals;
    if (isatty(2))
       importwatch = TerminalWatch;
    // Pages in memory, without a screen, in the 16-bit colour of the editor's
@@ -596,6 +715,10 @@ int main(int argc, char **argv)
          clear_bitmap(tim[i]);
    }
 
+   if (numedits > 0 && !(numargs == 3 && strcmp(args[0], "convert") == 0)) {
+      fprintf(stderr, "vykconv: the edits are options of convert\n");
+      return Usage();
+   }
    if (numargs == 2 && strcmp(args[0], "info") == 0)
       return Info(args[1]);
    if (numargs == 3 && strcmp(args[0], "convert") == 0)

@@ -9,6 +9,8 @@ SRC=$(cd "$HERE/../.." && pwd)
 WORK=$(mktemp -d /tmp/vyk-e2e.XXXXXX)
 XPID=""
 EPID=""
+# The editor's recovery copies go in a state folder of the test's own, never the user's.
+export XDG_STATE_HOME=$WORK/state
 
 fail() { echo "FAIL: $*"; [ -f "$WORK/editor.log" ] && tail -n 20 "$WORK/editor.log"; exit 1; }
 pass() { echo "PASS: $*"; }
@@ -26,16 +28,18 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own: the first free number from a pseudo-random start, so parallel tests do not collide.
+# A display of our own: the X server takes the first free number itself and says which
+# (-displayfd), so tests started side by side never share one.
 # start_x [WIDTHxHEIGHT]: 800x600 unless asked.
 start_x() {
-   local n=$(( 50 + (RANDOM % 400) ))
-   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-   Xvfb ":$n" -screen 0 "${1:-800x600}x16" -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+   Xvfb -displayfd 3 -screen 0 "${1:-800x600}x16" -nolisten tcp 3>"$WORK/xdisplay" >"$WORK/xvfb.log" 2>&1 &
    XPID=$!
-   export DISPLAY=":$n"
-   for _ in $(seq 100); do
-      xdotool getmouselocation >/dev/null 2>&1 && return 0
+   for _ in $(seq 200); do
+      if grep -q '^[0-9]' "$WORK/xdisplay" 2>/dev/null; then
+         export DISPLAY=":$(head -n 1 "$WORK/xdisplay")"
+         xdotool getmouselocation >/dev/null 2>&1 && return 0
+      fi
+      kill -0 "$XPID" 2>/dev/null || break
       sleep 0.05
    done
    fail "Xvfb did not start"

@@ -770,7 +770,7 @@ TEST_F(Import, NewAndALoadFreeThePagesTheImportFilledInTheSameStep)
 
    // "New": the box's page is free again, page 5 stays; undone, the page is back.
    script.alerts = {1};
-   NewModel();
+   NewModelCmd();
    EXPECT_STREQ(psxtex[0].name, "null");
    EXPECT_EQ(getpixel(tim[0], 0, 0), 0);
    EXPECT_EQ(psxtex[0].imported, 0);
@@ -1044,4 +1044,104 @@ TEST_F(Import, AFileBesideTheModelThatCannotBeWrittenKeepsEveryOldFile)
       EXPECT_EQ(list, std::string(c.model) + "\n");
       unlink(model.c_str());
    }
+}
+
+// The names in a folder, hidden ones too.
+static std::vector<std::string> FolderNames(const std::string &dir)
+{
+   std::vector<std::string> names;
+   FILE *p = popen(("ls -A '" + dir + "'").c_str(), "r");
+   char line[1024];
+   while (p && fgets(line, sizeof(line), p)) {
+      line[strcspn(line, "\n")] = '\0';
+      names.push_back(line);
+   }
+   if (p)
+      pclose(p);
+   return names;
+}
+
+TEST_F(Import, EveryNameThatSavesLoadsAgainWithItsTextures)
+{
+   std::string dir = TestTempPath("names");
+   mkdir(dir.c_str(), 0755);
+   // The library takes a leading "-" of a material's picture for an option,
+   // drops a leading blank, and ends a model's folder at a "\"; a name of
+   // the longest a folder holds leaves no room for "_page0.png" after it.
+   const std::string names[] = {"-dash", " blank", "back\\slash", "line\nbreak", std::string(250, 'n'),
+                                std::string(246, 'm')};
+   for (const std::string &name : names)
+      for (const char *ext : {".obj", ".gltf"}) {
+         SCOPED_TRACE(name.substr(0, 12) + ext);
+         TestBlankTexturePages();
+         ASSERT_EQ(Load(here + "mixed.obj"), 0);
+         Snapshot a = Take();
+         std::string model = dir + "/" + name + ext;
+         ASSERT_EQ(Save(model), 0);
+         TestBlankTexturePages();
+         ASSERT_EQ(Load(model), 0);
+         EXPECT_EQ(importstats.pages, 1) << "the texture was not found";
+         EXPECT_EQ(mymodel.numverts, a.model.numverts);
+         if (strcmp(ext, ".obj") == 0)
+            ExpectSameModel(a, Take());
+         for (const std::string &n : FolderNames(dir))
+            EXPECT_NE(n.compare(0, 5, ".vyk="), 0) << "a passing file was left: " << n;
+      }
+}
+
+TEST_F(Import, ThroughALinkTheFilesGoBesideTheModelItNames)
+{
+   ASSERT_EQ(Load(here + "mixed.obj"), 0);
+   Snapshot a = Take();
+   std::string dir = TestTempPath("linked");
+   mkdir(dir.c_str(), 0755);
+   mkdir((dir + "/real").c_str(), 0755);
+   for (const char *ext : {".obj", ".gltf"}) {
+      SCOPED_TRACE(ext);
+      std::string target = dir + "/real/ship" + ext, link = dir + "/view" + ext;
+      TestWriteFile(target, "old");
+      ASSERT_EQ(symlink(("real/ship" + std::string(ext)).c_str(), link.c_str()), 0);
+      ASSERT_EQ(Save(link), 0);
+      struct stat st;
+      ASSERT_EQ(lstat(link.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(access((dir + "/real/ship_page0.png").c_str(), F_OK), 0);
+      EXPECT_NE(access((dir + "/view_page0.png").c_str(), F_OK), 0);
+      // Both names load the model with its texture.
+      for (const std::string &path : {target, link}) {
+         TestBlankTexturePages();
+         ASSERT_EQ(Load(path), 0) << path;
+         EXPECT_EQ(importstats.pages, 1) << path;
+         EXPECT_EQ(mymodel.numverts, a.model.numverts);
+      }
+   }
+}
+
+TEST_F(Import, ASaveRemovesThePassingFilesOfItsModelsKilledSavesAndNoOthers)
+{
+   ASSERT_EQ(Load(here + "mixed.obj"), 0);
+   std::string dir = TestTempPath("passing");
+   mkdir(dir.c_str(), 0755);
+   // What saves of ship.gltf killed between their two renames left, and
+   // what another model's left; a user's file of a like name.
+   const std::vector<std::string> ours = {".vyk=Ab12Cd-ship.gltf.bin", ".vyk=Ab12Cd-ship.gltf_page0.png",
+                                          ".vyk=Zz99Zz-ship.gltf_page15.png"};
+   const std::vector<std::string> others = {".vyk=Ab12Cd-other.gltf.bin", ".vyk=Ab12Cd-ship.obj.mtl",
+                                            ".vyk=notatag-ship.gltf.bin", ".vyk=Ab12Cd-ship.gltf.txt"};
+   for (const std::string &n : ours)
+      TestWriteFile(dir + "/" + n, "left");
+   for (const std::string &n : others)
+      TestWriteFile(dir + "/" + n, "kept");
+   ASSERT_EQ(Save(dir + "/ship.gltf"), 0);
+   std::vector<std::string> want = others;
+   for (const char *n : {"ship.bin", "ship.gltf", "ship_page0.png"})
+      want.push_back(n);
+   std::sort(want.begin(), want.end());
+   std::vector<std::string> got = FolderNames(dir);
+   std::sort(got.begin(), got.end());
+   EXPECT_EQ(got, want);
+   // The model names its files by their own names.
+   std::string gltf = TestReadFile(dir + "/ship.gltf");
+   EXPECT_NE(gltf.find("\"uri\": \"ship.bin\""), std::string::npos);
+   EXPECT_EQ(gltf.find(".vyk="), std::string::npos);
 }

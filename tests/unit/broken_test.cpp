@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 #include "testenv.h"
-#include "formats/fileio.h"
+#include "io/fileio.h"
 #include "formats/formats.h"
 #include "model/model.h"
 #include "textures/textures.h"

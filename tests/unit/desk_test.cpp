@@ -223,10 +223,10 @@ TEST_F(DeskTitleCmds, LoadSaveAndNew)
    // "New" answered "Cancel" keeps the model and its name; "OK" makes a new one.
    ASSERT_GT(mymodel.numverts, 0);
    script.alerts = {2};
-   NewModel();
+   NewModelCmd();
    EXPECT_STREQ(WindowTitle(), "Vyk - saved.3DO");
    script.alerts = {1};
-   NewModel();
+   NewModelCmd();
    EXPECT_STREQ(WindowTitle(), "Vyk - untitled");
 }
 

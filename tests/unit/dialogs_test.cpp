@@ -20,25 +20,30 @@ struct Expect {
    std::vector<std::pair<int, const char *>> labels;   // what callers act on or show
 };
 
+// What the callers rely on, by the names they use: where each table ends,
+// which elements close it, which fields hold which buffer, the radio groups.
 std::vector<Expect> Tables()
 {
    return {
-      {"dlg_gp", dlg_gp, 11, {8, 9}, {5},
-       {{5, string1}, {6, string2}, {7, string3}}, {},
-       {{8, "OK"}, {9, "Cancel"}, {10, "Apply"}, {2, "X:"}, {4, "Z:"}}},
-      {"dlg_vtx_edit", dlg_vtx_edit, 17, {14, 15}, {8, 11},
-       {{8, string1}, {9, string2}, {10, string3}, {11, string4}, {12, string5}, {13, string6}}, {},
-       {{1, "Edit Vertex Parameters"}, {5, "R:"}, {6, "G:"}, {7, "B:"}, {14, "OK"}, {15, "Cancel"}, {16, "Apply"}}},
-      {"dlg_xyz", dlg_xyz, 6, {2, 3, 4, 5}, {}, {}, {},
-       {{1, "Choose Mirror Axis"}, {2, "X Axis"}, {3, "Y Axis"}, {4, "Z Axis"}, {5, "Cancel"}}},
-      {"dlg_arc_gen", dlg_arc_gen, 12, {10, 11}, {6, 9},
-       {{6, arcstr1}, {7, arcstr2}, {8, arcstr3}, {9, arcstr4}}, {},
-       {{1, "Generate Arc of Vertices"}, {2, "Radius:"}, {5, "Num verts:"}, {10, "OK"}, {11, "Cancel"}}},
-      {"dlg_psx_tex_props", dlg_psx_tex_props, 26, {20, 21, 22}, {3, 13},
-       {{3, str_vramx}, {13, str_clutx}, {14, str_cluty}},
-       {{5, 1}, {6, 1}, {8, 2}, {9, 2}, {10, 2}, {16, 3}, {17, 3}, {18, 3}, {19, 3}},
-       {{1, "PSX Texture Properties"}, {5, "Y = 0"}, {6, "Y = 256"}, {8, "4-bit"}, {9, "8-bit"}, {10, "15-bit"},
-        {16, " 50/50 "}, {19, "100/25 "}, {20, "OK"}, {21, "Save .TIM"}, {22, "Cancel"}}},
+      {"dlg_gp", dlg_gp, GP_END, {GP_OK, GP_CANCEL}, {GP_X},
+       {{GP_X, string1}, {GP_Y, string2}, {GP_Z, string3}}, {},
+       {{GP_OK, "OK"}, {GP_CANCEL, "Cancel"}, {GP_APPLY, "Apply"}}},
+      {"dlg_vtx_edit", dlg_vtx_edit, VTX_END, {VTX_OK, VTX_CANCEL}, {VTX_X, VTX_R},
+       {{VTX_X, string1}, {VTX_Y, string2}, {VTX_Z, string3}, {VTX_R, string4}, {VTX_G, string5}, {VTX_B, string6}}, {},
+       {{VTX_RLABEL, "R:"}, {VTX_GLABEL, "G:"}, {VTX_BLABEL, "B:"}, {VTX_OK, "OK"}, {VTX_CANCEL, "Cancel"},
+        {VTX_APPLY, "Apply"}}},
+      {"dlg_xyz", dlg_xyz, XYZ_END, {XYZ_X, XYZ_Y, XYZ_Z, XYZ_CANCEL}, {}, {}, {},
+       {{XYZ_X, "X Axis"}, {XYZ_Y, "Y Axis"}, {XYZ_Z, "Z Axis"}, {XYZ_CANCEL, "Cancel"}}},
+      {"dlg_arc_gen", dlg_arc_gen, ARC_ENDMARK, {ARC_OK, ARC_CANCEL}, {ARC_RADIUS, ARC_STEPS},
+       {{ARC_RADIUS, arcstr1}, {ARC_START, arcstr2}, {ARC_END, arcstr3}, {ARC_STEPS, arcstr4}}, {},
+       {{ARC_OK, "OK"}, {ARC_CANCEL, "Cancel"}}},
+      {"dlg_psx_tex_props", dlg_psx_tex_props, TEX_END, {TEX_OK, TEX_SAVETIM, TEX_CANCEL}, {TEX_VRAMX, TEX_CLUTX},
+       {{TEX_VRAMX, str_vramx}, {TEX_CLUTX, str_clutx}, {TEX_CLUTY, str_cluty}},
+       {{TEX_Y0, 1}, {TEX_Y256, 1}, {TEX_4BIT, 2}, {TEX_8BIT, 2}, {TEX_15BIT, 2}, {TEX_ABR0, 3}, {TEX_ABR0 + 1, 3},
+        {TEX_ABR0 + 2, 3}, {TEX_ABR0 + 3, 3}},
+       {{TEX_Y0, "Y = 0"}, {TEX_Y256, "Y = 256"}, {TEX_4BIT, "4-bit"}, {TEX_8BIT, "8-bit"}, {TEX_15BIT, "15-bit"},
+        {TEX_ABR0, " 50/50 "}, {TEX_ABR0 + 3, "100/25 "}, {TEX_OK, "OK"}, {TEX_SAVETIM, "Save .TIM"},
+        {TEX_CANCEL, "Cancel"}}},
    };
 }
 
@@ -83,14 +88,15 @@ TEST(Dialogs, TablesEndWhereCallersExpectAndFlagExactlyTheirExits)
    }
 }
 
-TEST(Dialogs, FocusElementsAreWhatTheCallersPass)
+TEST(Dialogs, TheGeneralDialogSharesTheVertexDialogsFields)
 {
-   // The callers open the general and vertex dialogs on element 5 and the texture dialog on 3.
-   EXPECT_EQ(dlg_gp[5].dp, (void *)string1);
-   EXPECT_EQ(dlg_psx_tex_props[3].dp, (void *)str_vramx);
-   // Shared buffers: the general dialog's X, Y, Z are the vertex dialog's X, Y, Z.
+   // Shared buffers: the general dialog's X, Y, Z are the vertex dialog's X, Y, Z,
+   // so the general dialog opened after "Edit Vx" shows that vertex.
    for (int k = 0; k < 3; k++)
-      EXPECT_EQ(dlg_gp[5 + k].dp, dlg_vtx_edit[8 + k].dp);
+      EXPECT_EQ(dlg_gp[GP_X + k].dp, dlg_vtx_edit[VTX_X + k].dp);
+   // The heading the transforms set is the dialog's first line of text.
+   EXPECT_EQ(dlg_gp[GP_HEADING].proc, d_text_proc);
+   EXPECT_EQ(dlg_gp[GP_HEADING].y, dlg_gp[0].y + 4);
 }
 
 TEST(Dialogs, EveryElementStartsInsideItsBoxAndControlsFitInIt)
@@ -115,10 +121,10 @@ TEST(Dialogs, StartUpColoursOfTheVertexLabels)
 {
    TestInitAllegro();
    InitDialogColours();
-   EXPECT_EQ(dlg_vtx_edit[5].fg, makecol(255, 32, 32));
-   EXPECT_EQ(dlg_vtx_edit[6].fg, makecol(32, 255, 32));
-   EXPECT_EQ(dlg_vtx_edit[7].fg, makecol(32, 32, 255));
-   EXPECT_EQ(dlg_vtx_edit[2].fg, 0xFFFF);
+   EXPECT_EQ(dlg_vtx_edit[VTX_RLABEL].fg, makecol(255, 32, 32));
+   EXPECT_EQ(dlg_vtx_edit[VTX_GLABEL].fg, makecol(32, 255, 32));
+   EXPECT_EQ(dlg_vtx_edit[VTX_BLABEL].fg, makecol(32, 32, 255));
+   EXPECT_EQ(dlg_vtx_edit[VTX_XLABEL].fg, 0xFFFF);
 }
 
 // Typing into every edit field of every dialog, as the dialog manager passes the keys on.
@@ -186,8 +192,8 @@ TEST(Dialogs, ReturnInAFieldMeansOk)
       const char *name;
       DIALOG *d;
       int ok;
-   } dialogs[] = {{"dlg_gp", dlg_gp, 8}, {"dlg_vtx_edit", dlg_vtx_edit, 14}, {"dlg_arc_gen", dlg_arc_gen, 10},
-                  {"dlg_psx_tex_props", dlg_psx_tex_props, 20}};
+   } dialogs[] = {{"dlg_gp", dlg_gp, GP_OK}, {"dlg_vtx_edit", dlg_vtx_edit, VTX_OK}, {"dlg_arc_gen", dlg_arc_gen, ARC_OK},
+                  {"dlg_psx_tex_props", dlg_psx_tex_props, TEX_OK}};
    for (auto &g : dialogs) {
       SCOPED_TRACE(g.name);
       int fields = 0;
@@ -205,7 +211,7 @@ TEST(Dialogs, ReturnInAFieldMeansOk)
       EXPECT_GT(fields, 0);
       EXPECT_EQ(DialogResult(g.d, -1), -1);
    }
-   EXPECT_EQ(DialogResult(dlg_xyz, 5), 5);
+   EXPECT_EQ(DialogResult(dlg_xyz, XYZ_CANCEL), XYZ_CANCEL);
 }
 
 TEST(Dialogs, SetFieldStaysInsideItsBufferAndReadsBackAboutTheSame)

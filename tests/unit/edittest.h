@@ -12,8 +12,10 @@
 
 struct EditTest : ::testing::Test {
    ScriptedUi script;
+   LoopState ls;
    void SetUp() override {
       TestUseScript(&script);
+      InitLoopState(&ls);
       numbuttons = InitButtons();
       numzones = InitZones();
       memset(&mymodel, 0, sizeof(mymodel));
@@ -52,6 +54,8 @@ struct EditTest : ::testing::Test {
       mouse_x = x;
       mouse_y = y;
    }
+   // The command of button b as a click on it runs it, its pause and redraw mask included; the new mask.
+   int Press(int b, int mask = 0) { return RunCommand(&ls, b, mask); }
    // The status line shows exactly msg, as Status draws it.
    static bool StatusShows(const char *msg) { return TestStatusShows(msg); }
 };

@@ -1,5 +1,6 @@
 // The file commands with scripted file selectors and alerts: messages, result codes, selection, the shared path buffer.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string>
@@ -173,22 +174,82 @@ TEST_F(FileCmds, SaveWhoseFileHoldsMoreThanALoadTakesSaysSo)
       fclose(f);
 }
 
-// A path as long as the buffer may be the front of a longer one the
-// selector cut: it is refused, never read or written as another name.
+// A path as long as the buffer, or as the selector's own buffer of 1024
+// bytes, may be the front of a longer one the selector cut: it is refused,
+// never read or written as another name. One shorter is taken.
 TEST_F(FileCmds, APathThatFillsTheBufferIsRefused)
 {
-   std::string longpath = dir + "/" + std::string(PATH_MAX, 'a');
-   longpath.resize(PATH_MAX - 1);
-   for (void (*cmd)(char *) : {LoadModelCmd, SaveModelCmd, LoadListCmd, SaveListCmd, LoadTextureCmd}) {
-      script.files = {longpath};
-      Status("before");
-      testing::internal::CaptureStderr();
-      cmd(ls.path);
-      std::string log = testing::internal::GetCapturedStderr();
-      EXPECT_TRUE(StatusShows("File name too long!"));
-      EXPECT_TRUE(alertcalls.empty());
-      EXPECT_EQ(log.find("Opening"), std::string::npos) << log;
+   for (int len : {PATH_MAX - 1, 1023, 1022}) {
+      SCOPED_TRACE(len);
+      std::string longpath = dir + "/" + std::string(PATH_MAX, 'a');
+      longpath.resize(len);
+      for (void (*cmd)(char *) : {LoadModelCmd, SaveModelCmd, LoadListCmd, SaveListCmd, LoadTextureCmd}) {
+         script.files = {longpath};
+         script.alerts = {2};
+         alertcalls.clear();
+         Status("before");
+         testing::internal::CaptureStderr();
+         cmd(ls.path);
+         std::string log = testing::internal::GetCapturedStderr();
+         EXPECT_EQ(StatusShows("File name too long!"), len >= 1023);
+         if (len >= 1023) {
+            EXPECT_TRUE(alertcalls.empty());
+            EXPECT_EQ(log.find("Opening"), std::string::npos) << log;
+         }
+      }
    }
+}
+
+// A read-only file is replaced only when the user says so, and stays
+// read-only, its own file too (the "Replace NAME?" of another file asks
+// once, as this); a file that other names share is replaced under this
+// name, and the status line says the others keep the old file.
+TEST_F(FileCmds, ReadOnlyFilesAreAskedAboutAndLinkedOnesSaid)
+{
+   script.files = {Triangle()};
+   LoadModelCmd(ls.path);
+   std::string ro = Write("ro.3DO", "old"), list = Write("ro.LST", "old");
+   chmod(ro.c_str(), 0444);
+   chmod(list.c_str(), 0444);
+   struct Case {
+      void (*cmd)(char *);
+      std::string path;
+      int answer;
+      const char *status;
+   } cases[] = {
+      {SaveModelCmd, ro, 1, "Model file not saved."},
+      {SaveListCmd, list, 1, "Save list of textures."},
+      {SaveModelCmd, ro, 2, "Model file saved OK."},
+      {SaveListCmd, list, 2, "Texture list saved OK."},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.path + " " + std::to_string(c.answer));
+      alertcalls.clear();
+      script.files = {c.path};
+      script.alerts = {c.answer};
+      c.cmd(ls.path);
+      ASSERT_EQ(alertcalls.size(), 1u);
+      EXPECT_EQ(alertcalls[0].s1, std::string(get_filename(c.path.c_str())) + " is read-only.");
+      EXPECT_EQ(alertcalls[0].s2, "Replace it anyway?");
+      EXPECT_EQ(alertcalls[0].b1, "&Cancel");
+      EXPECT_EQ(alertcalls[0].b2, "&Replace");
+      EXPECT_TRUE(StatusShows(c.status));
+      EXPECT_EQ(TestReadFile(c.path) == "old", c.answer == 1);
+      struct stat st;
+      ASSERT_EQ(stat(c.path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0444u);
+   }
+
+   std::string linked = Write("linked.3DO", "old"), other = dir + "/other.3DO";
+   ASSERT_EQ(link(linked.c_str(), other.c_str()), 0);
+   alertcalls.clear();
+   script.files = {linked};
+   script.alerts = {2};
+   SaveModelCmd(ls.path);
+   ASSERT_EQ(alertcalls.size(), 1u);
+   EXPECT_EQ(alertcalls[0].s1, "Replace linked.3DO?");
+   EXPECT_TRUE(StatusShows("Model file saved OK - its other links keep the old file."));
+   EXPECT_EQ(TestReadFile(other), "old");
 }
 
 /* A model reaching past the edit windows keeps its coordinates: the views
@@ -297,7 +358,7 @@ TEST_F(FileCmds, ATmdLoadSaysWhatItLeftOut)
 {
    auto tmd = [](const std::vector<unsigned long> &packets, int numprim, int norms) {
       std::string s;
-      auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+      auto put32 = [&](unsigned long v) { s += Le32(v); };
       put32(0x41); put32(0); put32(1);
       unsigned long vert = 28 + 4 * packets.size(), norm = vert + 24;
       put32(vert); put32(3); put32(norm); put32(norms); put32(28); put32(numprim); put32(7);
@@ -496,7 +557,7 @@ TEST_F(FileCmds, SaveOffersTheModelsOwnFileAndAsksBeforeAnyOther)
 
    // After "New", only the folder of the last file.
    script.alerts = {1};
-   NewModel();
+   NewModelCmd();
    EXPECT_STREQ(modelfile, "");
    filecalls.clear();
    script.files = {""};
@@ -732,3 +793,28 @@ TEST_F(FileCmds, TextureLoadRedrawsOnlyTheCurrentThumbnail)
 }
 
 }  // namespace
+
+// What the library's file selector lists: folders and regular files, never
+// a FIFO or a device that a load would wait on or fail at.
+static int CollectName(const char *filename, int attrib, void *param)
+{
+   ((std::vector<std::string> *)param)->push_back(get_filename(filename));
+   return 0;
+}
+
+TEST(FileSelector, ListsOnlyFoldersAndRegularFiles)
+{
+   TestInitAllegro();
+   std::string d = TestTempPath("selectorlisting");
+   mkdir(d.c_str(), 0755);
+   TestWriteFile(d + "/model.3DO", "end\n");
+   mkdir((d + "/folder.3DO").c_str(), 0755);
+   ASSERT_EQ(mkfifo((d + "/pipe.3DO").c_str(), 0644), 0);
+   ASSERT_EQ(symlink("model.3DO", (d + "/link.3DO").c_str()), 0);
+   ASSERT_EQ(symlink("pipe.3DO", (d + "/pipelink.3DO").c_str()), 0);
+   ASSERT_EQ(symlink("/dev/null", (d + "/device.3DO").c_str()), 0);
+   std::vector<std::string> names;
+   for_each_file_ex((d + "/*").c_str(), 0, 0, CollectName, &names);
+   std::sort(names.begin(), names.end());
+   EXPECT_EQ(names, (std::vector<std::string>{".", "..", "folder.3DO", "link.3DO", "model.3DO"}));
+}

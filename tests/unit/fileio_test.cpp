@@ -2,11 +2,19 @@
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
+#include <time.h>
+#include <functional>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
-#include "formats/fileio.h"
+#include "io/fileio.h"
+#include "formats/formats.h"
+#include "textures/textures.h"
 #include "testenv.h"
 
 namespace {
@@ -110,8 +118,8 @@ TEST(SafeFile, TheTemporaryFileKeepsTheExtensionAndTheFolder)
    SafeFile s;
    ASSERT_NE(SafeCreate(&s, t.c_str()), nullptr);
    std::string temp = s.temp;
-   EXPECT_EQ(temp.substr(0, d.size() + 1), d + "/");
-   EXPECT_EQ(temp.substr(temp.size() - 4), ".pcx");
+   EXPECT_EQ(temp.substr(0, d.size() + 6), d + "/.vyk-");
+   EXPECT_EQ(temp.substr(temp.size() - 12), "-preview.pcx");
    // Written by name, as the library's picture writer does.
    fclose(s.f);
    s.f = NULL;
@@ -136,6 +144,148 @@ TEST(SafeFile, RefusesWhatIsNoFileAndFollowsLinks)
    struct stat st;
    ASSERT_EQ(lstat((d + "/link.3DO").c_str(), &st), 0);
    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+namespace {
+
+// The exit code of fn run in a child process, or -1 when it did not end within seconds.
+int InChild(const std::function<int()> &fn, int seconds)
+{
+   fflush(stdout);
+   fflush(stderr);
+   pid_t pid = fork();
+   if (pid == 0) {
+      alarm(seconds);
+      _exit(fn());
+   }
+   int status = 0;
+   waitpid(pid, &status, 0);
+   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}
+
+TEST(OpenRead, AFifoIsRefusedAtOnceByEveryReader)
+{
+   TestInitAllegro();
+   std::string d = Dir("fifos");
+   struct Case {
+      const char *name;
+      std::function<int(const char *)> load;
+      int result;
+   } cases[] = {
+      {"pipe.3DO", [](const char *p) { return LoadModel((char *)p); }, 5},
+      {"pipe.ASC", [](const char *p) { return LoadModel((char *)p); }, 5},
+      {"pipe.COB", [](const char *p) { return LoadModel((char *)p); }, 5},
+      {"pipe.TMD", [](const char *p) { return LoadModel((char *)p); }, 5},
+      {"pipe.3DS", [](const char *p) { return LoadModel((char *)p); }, 5},
+      {"pipe.OBJ", [](const char *p) { return LoadModel((char *)p); }, 5},
+      {"pipe.TIM", [](const char *p) { return LoadTexture(p, 0); }, 5},
+      {"pipe.BMP", [](const char *p) { return LoadTexture(p, 0); }, 5},
+      {"pipe.LST", [](const char *p) { return LoadTextureList(p); }, 5},
+      // A list that names a FIFO: the page is missed, the rest of the list loads.
+      {"names.LST", [](const char *p) { return LoadTextureList(p) * 10 + listmissed; }, 1},
+   };
+   TestWriteFile(d + "/names.LST", "pipe.BMP\r\nnull\r\n");
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.name);
+      std::string path = d + "/" + c.name;
+      if (access(path.c_str(), F_OK) != 0) {
+         ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+      }
+      EXPECT_EQ(InChild([&] { return c.load(path.c_str()); }, 5), c.result);
+   }
+}
+
+TEST(SafeFile, TemporaryFilesOfKilledSavesGoAtTheNextSaveIntoTheirFolder)
+{
+   std::string d = Dir("stale");
+   // A save killed while writing: its temporary file stays, unlocked.
+   std::string stale;
+   ASSERT_EQ(InChild([&] {
+                SafeFile s;
+                if (SafeCreate(&s, (d + "/model.3DO").c_str()) == NULL)
+                   return 1;
+                fputs("half", s.f);
+                fflush(s.f);
+                TestWriteFile(d + "/stale.name", s.temp);
+                return 0;
+             }, 5), 0);
+   stale = TestReadFile(d + "/stale.name");
+   unlink((d + "/stale.name").c_str());
+   ASSERT_EQ(access(stale.c_str(), F_OK), 0);
+   // A save still writing, in this process: its file is locked.
+   SafeFile live;
+   ASSERT_NE(SafeCreate(&live, (d + "/other.3DO").c_str()), nullptr);
+   // Names like ours that are not ours, or not a file of ours.
+   const std::vector<std::string> kept = {".vyk-abc-x.3DO", ".vyk-Ab12Cd_x.3DO", "vyk-Ab12Cd-x.3DO", ".vyk-Ab1$Cd-x.3DO",
+                                          ".vyk-Ab12Cd-link.3DO", ".vyk-Ab12Cd-dir"};
+   for (int i = 0; i < 4; i++)
+      TestWriteFile(d + "/" + kept[i], "user");
+   ASSERT_EQ(symlink("vyk-Ab12Cd-x.3DO", (d + "/" + kept[4]).c_str()), 0);
+   mkdir((d + "/" + kept[5]).c_str(), 0755);
+
+   EXPECT_EQ(Save(d + "/model.3DO", "whole"), 0);
+   EXPECT_NE(access(stale.c_str(), F_OK), 0) << "the killed save's file stayed";
+   EXPECT_EQ(access(live.temp, F_OK), 0) << "a save still writing lost its file";
+   for (const std::string &n : kept)
+      EXPECT_EQ(access((d + "/" + n).c_str(), F_OK), 0) << n;
+   EXPECT_EQ(SafeCommit(&live, 0), 0);
+   EXPECT_EQ(TestReadFile(d + "/model.3DO"), "whole");
+}
+
+TEST(SafeFile, NamesAsLongAsTheFolderTakesAreSaved)
+{
+   std::string d = Dir("long");
+   for (int len : {247, 248, 251, 255}) {
+      SCOPED_TRACE(len);
+      std::string name = std::string(len - 4, 'x') + ".3DO";
+      EXPECT_EQ(Save(d + "/" + name, "model"), 0);
+      EXPECT_EQ(TestReadFile(d + "/" + name), "model");
+      EXPECT_EQ(Names(d), std::vector<std::string>{name});
+      unlink((d + "/" + name).c_str());
+   }
+   // Cut where the name has room, never inside a character, the extension kept.
+   char out[64];
+   EXPECT_STREQ(FitName("abcdef.png", 8, out, sizeof(out)), "abcd.png");
+   EXPECT_STREQ(FitName("ab\xc3\xa9\xc3\xa9.png", 8, out, sizeof(out)), "ab\xc3\xa9.png");
+   EXPECT_STREQ(FitName("ab\xc3\xa9\xc3\xa9.png", 7, out, sizeof(out)), "ab.png");
+   EXPECT_STREQ(FitName("a.verylongextension", 6, out, sizeof(out)), "a.very");
+   EXPECT_STREQ(FitName("short.3DO", 255, out, sizeof(out)), "short.3DO");
+}
+
+TEST(SafeFile, KeepsTheOwnerAndTellsReadOnlyAndLinkedFiles)
+{
+   std::string d = Dir("owned");
+   std::string t = d + "/model.3DO", other = d + "/other.3DO";
+   TestWriteFile(t, "old");
+   chmod(t.c_str(), 0644);
+   EXPECT_EQ(ReadOnlyTarget(t.c_str()), 0);
+   EXPECT_EQ(LinkedTarget(t.c_str()), 0);
+   chmod(t.c_str(), 0444);
+   EXPECT_EQ(ReadOnlyTarget(t.c_str()), 1);
+   EXPECT_EQ(ReadOnlyTarget((d + "/none.3DO").c_str()), 0);
+   ASSERT_EQ(link(t.c_str(), other.c_str()), 0);
+   EXPECT_EQ(LinkedTarget(t.c_str()), 1);
+   // Replaced, it stays read-only; the other name keeps the old file.
+   EXPECT_EQ(Save(t, "new"), 0);
+   struct stat st;
+   ASSERT_EQ(stat(t.c_str(), &st), 0);
+   EXPECT_EQ(st.st_mode & 0777, 0444u);
+   EXPECT_EQ(TestReadFile(other), "old");
+   EXPECT_EQ(LinkedTarget(t.c_str()), 0);
+
+   if (geteuid() != 0)
+      GTEST_SKIP() << "giving a file to another user needs root";
+   // Root saving over a user's file leaves it the user's.
+   chmod(t.c_str(), 0640);
+   ASSERT_EQ(chown(t.c_str(), 65534, 65534), 0);
+   EXPECT_EQ(ReadOnlyTarget(t.c_str()), 0);
+   EXPECT_EQ(Save(t, "root's save"), 0);
+   ASSERT_EQ(stat(t.c_str(), &st), 0);
+   EXPECT_EQ(st.st_uid, 65534u);
+   EXPECT_EQ(st.st_gid, 65534u);
+   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 // A failed save says why: the errno of its first failure, in the status

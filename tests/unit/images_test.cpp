@@ -91,17 +91,8 @@ TEST_F(Images, LargerPictureFillsThePageFromItsTopLeftCorner)
    EXPECT_EQ(getpixel(tim[2], 0, 10), 0);
 }
 
-void Patch32(std::string &s, size_t at, long v)
-{
-   for (int k = 0; k < 4; k++)
-      s[at + k] = (char)((v >> (8 * k)) & 255);
-}
-
-void Patch16(std::string &s, size_t at, long v)
-{
-   s[at] = (char)(v & 255);
-   s[at + 1] = (char)((v >> 8) & 255);
-}
+void Patch32(std::string &s, size_t at, long v) { TestPatchLe(s, at, (unsigned long)v, 4); }
+void Patch16(std::string &s, size_t at, long v) { TestPatchLe(s, at, (unsigned long)v, 2); }
 
 TEST_F(Images, HeadersTheLibraryCannotTakeSafelyAreRefusedFirst)
 {

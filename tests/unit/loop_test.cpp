@@ -50,7 +50,7 @@ TEST_F(Loop, SpaceActsOncePerPressAndShiftSelectsAll)
    mymodel.numverts = 4;
    key_shifts = KB_SHIFT_FLAG;
    key[KEY_SPACE] = 1;
-   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(RunKeys(&ls, 0), REDRAW_WINDOWS);
    EXPECT_EQ(numselected, 4);
    for (int i = 0; i < 4; i++)
       EXPECT_EQ(selected[i], i);
@@ -61,7 +61,7 @@ TEST_F(Loop, SpaceActsOncePerPressAndShiftSelectsAll)
    key[KEY_SPACE] = 0;
    EXPECT_EQ(RunKeys(&ls, 0), 0);
    key[KEY_SPACE] = 1;
-   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(RunKeys(&ls, 0), REDRAW_WINDOWS);
    EXPECT_EQ(numselected, 4);
 }
 
@@ -72,7 +72,7 @@ TEST_F(Loop, BackspaceDropsTheLastSelectedOncePerPressAndStaysArmedWhenEmpty)
    EXPECT_EQ(RunKeys(&ls, 0), 0);
    // ... so selecting while the key is held lets it act at once.
    numselected = 2;
-   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(RunKeys(&ls, 0), REDRAW_WINDOWS);
    EXPECT_EQ(numselected, 1);
    EXPECT_EQ(RunKeys(&ls, 0), 0);
    EXPECT_EQ(numselected, 1);
@@ -88,13 +88,13 @@ TEST_F(Loop, KeysInOrderAndTheLastAssignmentWins)
    key[KEY_PGDN] = 1;
    key[KEY_C] = 1;
    numselected = 3;
-   EXPECT_EQ(RunKeys(&ls, 1), 3);   // C comes after Page Down in the table
+   EXPECT_EQ(RunKeys(&ls, REDRAW_WINDOW1), REDRAW_WINDOWS);   // C comes after Page Down in the table
    EXPECT_FLOAT_EQ(perspzoom, 15.0f * 1.05f);
    EXPECT_EQ(numselected, 0);
    key[KEY_C] = 0;
    key[KEY_PGDN] = 0;
    key[KEY_PGUP] = 1;
-   EXPECT_EQ(RunKeys(&ls, 1), 4);
+   EXPECT_EQ(RunKeys(&ls, REDRAW_WINDOW1), REDRAW_PERSP);
 }
 
 TEST_F(Loop, EscAsksAndCancelGoesOn)
@@ -133,7 +133,7 @@ TEST_F(Loop, AKeyThatAnsweredAQuestionDoesNotActAfterIt)
    key[KEY_C] = 0;
    RunKeys(&ls, 0);
    key[KEY_C] = 1;
-   EXPECT_EQ(RunKeys(&ls, 0), 3);
+   EXPECT_EQ(RunKeys(&ls, 0), REDRAW_WINDOWS);
    EXPECT_EQ(numselected, 0);
 }
 
@@ -184,20 +184,20 @@ TEST_F(Loop, EscAnsweredOkExitsWithZero)
 
 TEST_F(Loop, ZoomInButtonAppliesTwiceOnTheFirstPassThenOncePerPass)
 {
-   AtButton(24);
+   AtButton(BTN_NEARER);
    ls.leftbefore = 0;
-   EXPECT_EQ(LeftPass(), 4);
+   EXPECT_EQ(LeftPass(), REDRAW_PERSP);
    EXPECT_FLOAT_EQ(perspzoom, 15.0f * 0.95f * 0.95f);
    ls.leftbefore = 1;
-   EXPECT_EQ(LeftPass(), 4);
+   EXPECT_EQ(LeftPass(), REDRAW_PERSP);
    EXPECT_FLOAT_EQ(perspzoom, 15.0f * 0.95f * 0.95f * 0.95f);
 }
 
 TEST_F(Loop, ClickedButtonsActOncePerPress)
 {
-   AtButton(43);
+   AtButton(BTN_GRID);
    ls.leftbefore = 0;
-   EXPECT_EQ(LeftPass(), 3);
+   EXPECT_EQ(LeftPass(), REDRAW_WINDOWS);
    EXPECT_EQ(grid, -1);
    ls.leftbefore = 1;            // still held
    LeftPass();
@@ -213,18 +213,18 @@ TEST_F(Loop, EditingAVertexRedrawsEveryView)
    mymodel.numverts = 1;
    numselected = 1;
    selected[0] = 0;
-   script.dialogs = {15};
-   AtButton(35);
+   script.dialogs = {VTX_CANCEL};
+   AtButton(BTN_EDITVX);
    ls.leftbefore = 0;
-   EXPECT_EQ(LeftPass(), 7);
+   EXPECT_EQ(LeftPass(), REDRAW_ALL);
 }
 
 TEST_F(Loop, SnapTogglesExcludeEachOther)
 {
-   AtButton(44);
+   AtButton(BTN_SNAPGRID);
    LeftPass();
    EXPECT_EQ(snaptogrid, -1);
-   AtButton(45);
+   AtButton(BTN_SNAPVERT);
    LeftPass();
    EXPECT_EQ(snaptovert, -1);
    EXPECT_EQ(snaptogrid, 0);
@@ -248,7 +248,7 @@ TEST_F(Loop, ViewButtonsSetTheirWindow)
 TEST_F(Loop, TextureButtonsInsideZoneOneActOnlyInTheTextureView)
 {
    script.files = {"", ""};
-   AtButton(52);
+   AtButton(BTN_LOADLIST);
    LeftPass();
    // In the X-Y view the press sets the cursor; no file selector is opened.
    EXPECT_EQ(script.files.size(), 2u);
@@ -259,17 +259,17 @@ TEST_F(Loop, PerspectiveDragTurnsOnlyWhileTheButtonStaysDown)
    At(700, 500);
    myinst.rotx = myinst.roty = 0.0f;
    ls.leftbefore = 0;
-   EXPECT_EQ(RunLeftZone(&ls, 0), 4);
+   EXPECT_EQ(RunLeftZone(&ls, 0), REDRAW_PERSP);
    EXPECT_EQ(myinst.rotx, 0.0f);
 }
 
 TEST_F(Loop, GridColourFromTheEditColourOnTheRightButton)
 {
-   AtButton(43);
+   AtButton(BTN_GRID);
    editcol[0] = 1.0f;
    editcol[1] = 0.5f;
    editcol[2] = 0.0f;
-   EXPECT_EQ(RunRightZone(&ls, 0), 3);
+   EXPECT_EQ(RunRightZone(&ls, 0), REDRAW_WINDOWS);
    EXPECT_EQ(gridcol, makecol(255, 127, 0));
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
    gridcol = 0x630C;
@@ -279,13 +279,13 @@ TEST_F(Loop, SwatchesNeedASelectedPolygon)
 {
    At(300, 530);
    editcol[0] = 0.25f;
-   EXPECT_EQ(RunLeftZone(&ls, 1), 1);
+   EXPECT_EQ(RunLeftZone(&ls, REDRAW_WINDOW1), REDRAW_WINDOW1);
    polyselected = 0;
    At(294 + 16 * 6, 530);   // the sixth corner's swatch
-   EXPECT_EQ(RunLeftZone(&ls, 1), 4);
+   EXPECT_EQ(RunLeftZone(&ls, REDRAW_WINDOW1), REDRAW_PERSP);
    EXPECT_EQ(mymodel.poly[0].vcolour[5][0], 0.25f);
    At(294, 530);
-   EXPECT_EQ(RunLeftZone(&ls, 1), 4);
+   EXPECT_EQ(RunLeftZone(&ls, REDRAW_WINDOW1), REDRAW_PERSP);
    EXPECT_EQ(mymodel.poly[0].colour[0], 0.25f);
    editcol[0] = 0.5f;
 }
@@ -320,13 +320,14 @@ TEST_F(Loop, ChosenButtonsRedrawnAsTheyStand)
    for (int b = 0; b < numbuttons; b++)
       DrawButton(b, 0);
    DrawChosenButtons();
-   for (int b = 0; b <= 23; b++) {
-      bool want = (b == 2 || b == 11 || b == 17);
+   for (int b = BTN_VIEW1; b < BTN_ZOOM2 + NUMZOOMS; b++) {
+      // View Z-Y of window 1, window 1's zoom 2.0, window 2's 0.33.
+      bool want = (b == BTN_VIEW1 + 2 || b == BTN_ZOOM1 + 5 || b == BTN_ZOOM2 + 2);
       EXPECT_EQ(LooksPressed(b), want) << "button " << b;
    }
-   EXPECT_TRUE(LooksPressed(51));
-   EXPECT_TRUE(LooksPressed(43));
-   EXPECT_FALSE(LooksPressed(44));
+   EXPECT_TRUE(LooksPressed(BTN_TEXVIEW));
+   EXPECT_TRUE(LooksPressed(BTN_GRID));
+   EXPECT_FALSE(LooksPressed(BTN_SNAPGRID));
    grid = 0;
 }
 
@@ -345,7 +346,7 @@ TEST_F(Loop, TheStatusLineWaitsForNothingAndIsMendedWhenCovered)
    int vs = script.vsyncs;
    for (int pass = 0; pass < 3; pass++) {
       ls.rightbefore = pass > 0;
-      EXPECT_EQ(RunRightZone(&ls, 0), 7);
+      EXPECT_EQ(RunRightZone(&ls, 0), REDRAW_ALL);
       EXPECT_TRUE(TestStatusShows("Please select a vertex to move first!")) << "pass " << pass;
       rectfill(screen, 0, 588, 599, 599, makecol(0, 0, 255));   // covered between passes
    }

@@ -100,7 +100,9 @@ TEST_F(ModelOps, NewModelAnsweredEachWay)
       polyselected = 1;
       perspzoom = 15.0f;
       mycamera.pos[2] = -15.0f;
-      NewModel();
+      LoopState ls;
+      InitLoopState(&ls);
+      RunCommand(&ls, BTN_NEW, 0);
       ASSERT_EQ((int)script.alertsasked.size(), c.alerts);
       if (c.alerts) {
          EXPECT_EQ(script.alertsasked[0], "Do you want to trash the current model?");

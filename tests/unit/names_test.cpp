@@ -1,7 +1,10 @@
 // Words and names in model files longer than any buffer: read whole and dropped where they do not
 // matter, refused where they are a command, never spilling into the next word.
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <stdio.h>
 #include <string>
+#include <sys/stat.h>
 #include "testenv.h"
 #include "formats/formats.h"
 #include "model/model.h"
@@ -34,4 +37,41 @@ TEST(LongWords, AreReadWholeAndNeverTakenForTheNextWord)
       SCOPED_TRACE(c.name);
       TestExpectLoad(c.load, c.name, c.text, c.result, c.verts, c.polys, c.line);
    }
+}
+
+// Names of files as this system allows them: every one that loads saves, and what it saves loads again.
+TEST(FileNames, ANameWithALineBreakOrOfTheLongestLengthSavesAndLoadsAgain)
+{
+   TestInitAllegro();
+   // A model read from a .TMD is shaded, and the save asks about normals.
+   ScriptedUi script;
+   TestUseScript(&script);
+   std::string dir = TestTempPath("filenames");
+   mkdir(dir.c_str(), 0755);
+   ResetModel();
+   mymodel.numverts = 3;
+   for (int i = 0; i < 3; i++) {
+      mymodel.vert[i].x = (float)(i == 1);
+      mymodel.vert[i].y = (float)(i == 2);
+      mymodel.vert[i].z = 0.0f;
+   }
+   mymodel.numpolys = 1;
+   TestSetCorners(0, {0, 1, 2});
+   const std::string names[] = {"line\nbreak", "cr\rlf", std::string(251, 'x'), std::string(244, 'y')};
+   for (const std::string &name : names)
+      for (const char *ext : {".3DO", ".ASC", ".COB", ".TMD"}) {
+         SCOPED_TRACE(name.substr(0, 10) + ext);
+         std::string path = dir + "/" + name + ext;
+         char buf[PATH_MAX];
+         snprintf(buf, sizeof(buf), "%s", path.c_str());
+         ASSERT_EQ(SaveModel(buf), 0);
+         snprintf(buf, sizeof(buf), "%s", path.c_str());
+         EXPECT_EQ(LoadModel(buf), 0);
+         EXPECT_EQ(mymodel.numverts, 3);
+         EXPECT_EQ(mymodel.numpolys, 1);
+      }
+   // The header still names the file, its line break shown as "?".
+   std::string head = TestReadFile(dir + "/line\nbreak.3DO").substr(0, 200);
+   EXPECT_NE(head.find("filename " + dir + "/line?break.3DO\r\n"), std::string::npos) << head;
+   TestRestoreUi();
 }

@@ -112,7 +112,7 @@ TEST_F(Panels, SlidersMapRowsToValuesAndColumnsToChannels)
    for (auto &c : cases) {
       editcol[0] = editcol[1] = editcol[2] = 0.5f;
       At(c.x, c.y);
-      EXPECT_EQ(RunLeftZone(&ls, 1), 1) << "the mask stays";
+      EXPECT_EQ(RunLeftZone(&ls, REDRAW_WINDOW1), REDRAW_WINDOW1) << "the mask stays";
       EXPECT_FLOAT_EQ(editcol[0], c.r) << c.x << "," << c.y;
       EXPECT_FLOAT_EQ(editcol[1], c.g) << c.x << "," << c.y;
       EXPECT_FLOAT_EQ(editcol[2], c.b) << c.x << "," << c.y;

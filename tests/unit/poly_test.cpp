@@ -6,10 +6,8 @@
 namespace {
 
 struct PolyEdit : EditTest {
-   LoopState ls;
    void SetUp() override {
       EditTest::SetUp();
-      InitLoopState(&ls);
       currtex = 0;
       for (int i = 0; i < MAXPOLYS; i++)
          polycentroid[i][0] = polycentroid[i][1] = NAN;
@@ -65,7 +63,7 @@ TEST_F(PolyEdit, AddPolyMakesTheSelectionTheNewSelectedPolygon)
    const Poly &p = mymodel.poly[1];
    currtex = 9;
    Select({4, 0, 2});
-   AddPoly();
+   Press(BTN_ADDPY);
 
    ASSERT_EQ(mymodel.numpolys, 2);
    EXPECT_EQ(p.numverts, 3);
@@ -116,7 +114,7 @@ TEST_F(PolyEdit, AddPolyRefusalsKeepTheSelectionAndTheModel)
       for (int i : c.sel)
          selected[numselected++] = i;
       polyselected = -1;
-      AddPoly();
+      Press(BTN_ADDPY);
       SCOPED_TRACE(c.status);
       EXPECT_EQ(mymodel.numpolys, c.polys);
       EXPECT_EQ(Selection(), c.sel);
@@ -130,7 +128,7 @@ TEST_F(PolyEdit, AddPolyTakesSixVerticesAndTheLastSlot)
    Verts(6);
    mymodel.numpolys = MAXPOLYS - 1;
    Select({5, 4, 3, 2, 1, 0});
-   AddPoly();
+   Press(BTN_ADDPY);
    ASSERT_EQ(mymodel.numpolys, MAXPOLYS);
    EXPECT_EQ(Corners(MAXPOLYS - 1), (Ints{5, 4, 3, 2, 1, 0}));
    EXPECT_EQ(polyselected, MAXPOLYS - 1);
@@ -147,7 +145,7 @@ TEST_F(PolyEdit, DeleteSelectedPolygonMovesTheLaterOnesDownWithTheirNormals)
    Select({0, 1, 2});
    DrawPolyProps();
    ASSERT_NE(getpixel(screen, 299, 540), 0);
-   DeletePoly();
+   Press(BTN_DELPY);
 
    ASSERT_EQ(mymodel.numpolys, 2);
    EXPECT_EQ(memcmp(&mymodel.poly[0], &second, sizeof(Poly)), 0) << "every field moves, nidx too";
@@ -182,7 +180,7 @@ TEST_F(PolyEdit, DeleteWithoutAMovableSelection)
       Status("");
       polyselected = c.sel;
       Select({2});
-      DeletePoly();
+      Press(BTN_DELPY);
       SCOPED_TRACE(testing::Message() << c.polys << " polygons, selected " << c.sel);
       EXPECT_EQ(mymodel.numpolys, c.after);
       EXPECT_TRUE(StatusShows(c.status));
@@ -201,7 +199,7 @@ TEST_F(PolyEdit, ReverseThePickedPolygon)
    Poly before = mymodel.poly[i];
    polyselected = i;
    Select({0, 1, 2});   // as a pick leaves it
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_EQ(Corners(i), (Ints{2, 1, 0}));
    EXPECT_EQ(Selection(), (Ints{2, 1, 0}));
    EXPECT_TRUE(StatusShows("Poly has been reversed!"));
@@ -209,7 +207,7 @@ TEST_F(PolyEdit, ReverseThePickedPolygon)
    EXPECT_EQ(memcmp(p.vcolour, before.vcolour, sizeof p.vcolour), 0) << "corner colours stay with their slots";
    EXPECT_EQ(memcmp(p.texvert, before.texvert, sizeof p.texvert), 0);
 
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_EQ(Corners(i), (Ints{0, 1, 2})) << "twice is the start again";
 }
 
@@ -220,17 +218,17 @@ TEST_F(PolyEdit, ReverseTakesTheSelectionListAsItStands)
    polyselected = 0;
 
    Select({5, 6, 7, 3});   // changed since the pick: the first three, reversed
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_EQ(Corners(0), (Ints{7, 6, 5}));
    EXPECT_EQ(Selection(), (Ints{7, 6, 5}));
 
    numselected = 0;         // "C" empties the list, the entries stay
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_EQ(Corners(0), (Ints{5, 6, 7}));
 
    // An entry that names no vertex any more: the polygon's own corners are reversed.
    Select({4, 8, 1});
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_EQ(Corners(0), (Ints{7, 6, 5}));
    EXPECT_EQ(Selection(), (Ints{7, 6, 5}));
 }
@@ -240,7 +238,7 @@ TEST_F(PolyEdit, ReverseNeedsASelectedPolygon)
    Verts(3);
    Tagged({0, 1, 2}, 1);
    Select({2, 1, 0});
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_TRUE(StatusShows("Please select a poly to reverse!"));
    EXPECT_EQ(Corners(0), (Ints{0, 1, 2}));
    EXPECT_EQ(Selection(), (Ints{2, 1, 0}));
@@ -257,7 +255,7 @@ TEST_F(PolyEdit, ReverseAllThroughTheSelectionList)
       mymodel.poly[odd].vidx[k] = (short)k;
    Poly oddbefore = mymodel.poly[odd];
    Select({1, 2});
-   ReverseAllPolys();
+   Press(BTN_REVALL);
 
    EXPECT_EQ(Corners(0), (Ints{2, 1, 0}));
    EXPECT_EQ(Corners(1), (Ints{7, 6, 5, 4, 3}));
@@ -271,7 +269,7 @@ TEST_F(PolyEdit, ReverseAllThroughTheSelectionList)
    // "Rev Py" next, with nothing selected: the polygon turns back by its own
    // corners, not by the entries the last polygon left behind.
    polyselected = 1;
-   ReversePoly();
+   Press(BTN_REVPY);
    EXPECT_EQ(Corners(1), (Ints{3, 4, 5, 6, 7}));
 }
 
@@ -294,7 +292,7 @@ TEST_F(PolyEdit, StepPropertiesWithTheRemainderOfTheDividendsSign)
       p.shade = p.gouraud = p.filling = 9;
       p.*field[c.which] = (short)c.from;
       Poly other = mymodel.poly[0];
-      StepPolyProp(c.which);
+      Press(BTN_SHADE + c.which);
       SCOPED_TRACE(testing::Message() << "property " << c.which << " from " << c.from);
       for (int f = 0; f < 3; f++)
          EXPECT_EQ(p.*field[f], f == c.which ? c.to : 9);
@@ -306,13 +304,13 @@ TEST_F(PolyEdit, SteppingRedrawsThePanelAndNeedsASelection)
 {
    Verts(3);
    Tagged({0, 1, 2}, 3);   // filling 0
-   StepPolyProp(2);
+   Press(BTN_FILLING);
    EXPECT_TRUE(StatusShows("Please select a polygon first!"));
    EXPECT_EQ(mymodel.poly[0].filling, 0);
    EXPECT_FALSE(Drawn(172, 516, 100, 46));
 
    polyselected = 0;
-   StepPolyProp(2);
+   Press(BTN_FILLING);
    EXPECT_EQ(mymodel.poly[0].filling, 1);
    // "colour grad" reaches further right than any other filling label.
    EXPECT_TRUE(Drawn(230, 548, 40, 12));
@@ -391,7 +389,7 @@ TEST_F(PolyEdit, PickTheNearestCentreWithinTenPixels)
       Status("");
       At(c.mx, c.my);
       SCOPED_TRACE(testing::Message() << "pointer " << c.mx << "," << c.my);
-      EXPECT_EQ(PickPoly(), c.picked >= 0);
+      EXPECT_EQ(PickPolyCmd(), c.picked >= 0);
       EXPECT_EQ(polyselected, c.picked);
       if (c.picked < 0) {
          EXPECT_TRUE(StatusShows("")) << "a miss says nothing";
@@ -418,7 +416,7 @@ TEST_F(PolyEdit, PickSaysWhatItPickedAndChoosesItsPage)
       mymodel.poly[1].texture = (short)c.texture;
       At(700, 500);
       // Through the main loop's right-button stage: all views are redrawn after a pick.
-      EXPECT_EQ(RunRightZone(&ls, 0), 7);
+      EXPECT_EQ(RunRightZone(&ls, 0), REDRAW_ALL);
       EXPECT_EQ(polyselected, 1);
       EXPECT_EQ(numselected, 4);
       EXPECT_TRUE(StatusShows("Polygon 1 selected (4 vertices)."));
@@ -436,14 +434,14 @@ TEST_F(PolyEdit, APolygonAddedIsPickedAtItsCentreInThePerspectiveView)
    AddV(2, -2, 0);
    AddV(0, 2, 0);
    Select({0, 1, 2});
-   AddPoly();
+   Press(BTN_ADDPY);
    polyselected = -1;
    perspzoom = 15.0f;
    myinst = Instance{0, 0, 0};
    DrawPerspView();
    ASSERT_TRUE(isfinite(polycentroid[0][0]) && isfinite(polycentroid[0][1]));
    At(600 + (int)polycentroid[0][0], 400 + (int)polycentroid[0][1]);
-   EXPECT_EQ(PickPoly(), 1);
+   EXPECT_EQ(PickPolyCmd(), 1);
    EXPECT_EQ(polyselected, 0);
    EXPECT_EQ(Selection(), (Ints{0, 1, 2}));
 }
@@ -453,9 +451,9 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
    Verts(4);
    Tagged({0, 1, 2, 3}, 1);
    Poly &p = mymodel.poly[0];
-   auto uv = [&p](int k, float u, float v) {
-      p.texvert[k][0] = u;
-      p.texvert[k][1] = v;
+   auto uv = [](int k, float u, float v) {
+      mymodel.poly[0].texvert[k][0] = u;
+      mymodel.poly[0].texvert[k][1] = v;
    };
    uv(0, 10.7f, 20.2f);   // drawn and grabbed at (413, 23)
    uv(1, 100, 100);
@@ -466,18 +464,18 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
 
    At(413, 23);
    // Through the main loop: window 2 and the perspective view are redrawn.
-   EXPECT_EQ(RunLeftZone(&ls, 0), 6);
+   EXPECT_EQ(RunLeftZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
    EXPECT_EQ(p.texvert[0][0], 10.0f);
    EXPECT_EQ(p.texvert[0][1], 20.0f);
 
    // Held: it follows the pointer.
    At(420, 30);
-   DragTexVert();
+   DragTexVertCmd();
    EXPECT_EQ(p.texvert[0][0], 17.0f);
    EXPECT_EQ(p.texvert[0][1], 27.0f);
 
    At(513, 111);   // squared 100 + 64 from slots 1 and 2
-   DragTexVert();
+   DragTexVertCmd();
    EXPECT_EQ(p.texvert[1][0], 110.0f);
    EXPECT_EQ(p.texvert[1][1], 108.0f);
    EXPECT_EQ(p.texvert[2][0], 100.0f);
@@ -486,7 +484,7 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
    // Squared 196 + 4 from slot 2 is out of reach; nothing else is near.
    uv(1, 0, 0);
    At(489, 105);
-   DragTexVert();
+   DragTexVertCmd();
    EXPECT_EQ(p.texvert[2][0], 100.0f);
    EXPECT_EQ(p.texvert[1][0], 0.0f);
 }
@@ -511,7 +509,7 @@ TEST_F(PolyEdit, DragWritesTheCornerNumberUnderThePage)
       polyselected = c.sel;
       rectfill(screen, 408, 264, 520, 280, 0);
       At(c.mx, c.my);
-      DragTexVert();
+      DragTexVertCmd();
       BITMAP *b = create_bitmap_ex(16, 112, 16);
       clear_bitmap(b);
       textout_ex(b, font, c.text, 0, 0, 0xFFFF, -1);
@@ -539,12 +537,12 @@ TEST_F(PolyEdit, ThumbnailStripChoosesThePageByEveryTwentyFourPixels)
          mymodel.poly[0].texture = 9;
          currtex = 9;
          At(c.mx, 330);
-         EXPECT_EQ(RunLeftZone(&ls, 0), 6);
+         EXPECT_EQ(RunLeftZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
          EXPECT_EQ(currtex, c.page);
          EXPECT_EQ(mymodel.poly[0].texture, 9) << "the left button only chooses the page";
 
          currtex = 9;
-         EXPECT_EQ(RunRightZone(&ls, 0), 6);
+         EXPECT_EQ(RunRightZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
          EXPECT_EQ(currtex, c.page);
          EXPECT_EQ(mymodel.poly[0].texture, sel == 0 ? c.page : 9) << "the right button gives it to the polygon";
       }
@@ -582,10 +580,8 @@ TEST_F(PolyEdit, RightButtonOnASwatchTakesItsColourIntoTheEditColour)
 namespace {
 
 struct ConsoleProps : EditTest {
-   LoopState ls;
    void SetUp() override {
       EditTest::SetUp();
-      InitLoopState(&ls);
       InitTexturePages();
    }
    void Click(int b) {
@@ -603,34 +599,34 @@ TEST_F(ConsoleProps, TogglesAndToAllWorkOnTheSelectedPolygon)
       AddP({0, 1, 2});
    mymodel.poly[2].unlit = 5;   // from a file: any value but 0 is on
    short Poly::*fields[3] = {&Poly::semitrans, &Poly::unlit, &Poly::twosided};
-   Click(61);
+   Click(BTN_SEMITRANS);
    EXPECT_TRUE(StatusShows("Please select a polygon first!"));
    for (int k = 0; k < 3; k++) {
       SCOPED_TRACE(k);
       polyselected = 1;
-      Click(61 + k);
+      Click(BTN_SEMITRANS + k);
       EXPECT_EQ(mymodel.poly[1].*fields[k], 1);
       EXPECT_EQ(mymodel.poly[0].*fields[k], 0);
-      Click(64 + k);
+      Click(BTN_SEMITRANSALL + k);
       for (int i = 0; i < 3; i++)
          EXPECT_EQ(mymodel.poly[i].*fields[k], 1) << i;
-      Click(61 + k);
+      Click(BTN_SEMITRANS + k);
       EXPECT_EQ(mymodel.poly[1].*fields[k], 0);
       polyselected = 2;
-      Click(61 + k);
+      Click(BTN_SEMITRANS + k);
       EXPECT_EQ(mymodel.poly[2].*fields[k], 0) << "on, so the button turns it off";
    }
    polyselected = -1;
    mymodel.poly[0].semitrans = 0;
    mymodel.poly[1].semitrans = 1;
-   Click(64);
+   Click(BTN_SEMITRANSALL);
    EXPECT_EQ(mymodel.poly[0].semitrans, 0) << "To All without a selection changes nothing";
    // The property buttons show the selected polygon: pressed while it has one.
    mymodel.poly[0].semitrans = 1;
    mymodel.poly[0].unlit = 0;
    polyselected = 0;
    DrawPolyProps();
-   const Button &on = mybutton[61], &off = mybutton[62];
+   const Button &on = mybutton[BTN_SEMITRANS], &off = mybutton[BTN_UNLIT];
    BITMAP *pressed = datafile ? (BITMAP *)datafile[on.imgon].dat : nullptr;
    if (pressed) {
       // Above the label, the face alone.
@@ -652,7 +648,7 @@ TEST_F(ConsoleProps, NewPolygonsAndPageChangesSetTheConsoleFields)
    slot.semitrans = slot.unlit = slot.twosided = slot.texwords = 1;
    slot.object = 7;
    Select({0, 1, 2});
-   AddPoly();
+   Press(BTN_ADDPY);
    EXPECT_EQ(slot.semitrans, 0);
    EXPECT_EQ(slot.unlit, 0);
    EXPECT_EQ(slot.twosided, 0);
@@ -660,7 +656,7 @@ TEST_F(ConsoleProps, NewPolygonsAndPageChangesSetTheConsoleFields)
    EXPECT_EQ(slot.object, 2) << "built on an object's vertices";
    cursor[0] = 4.0f;
    mymodel.vert[3].object = 5;
-   AddVert();
+   Press(BTN_ADDVX);
    EXPECT_EQ(mymodel.vert[3].object, 0);
 
    // Given another page on the strip, the file's words go; the same page keeps them.

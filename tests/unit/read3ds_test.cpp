@@ -8,27 +8,17 @@
 #include "model/model.h"
 #include "testenv.h"
 
-static std::string U16(unsigned v)
-{
-   return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)};
-}
-
-static std::string U32(unsigned long v)
-{
-   return U16((unsigned)(v & 0xFFFF)) + U16((unsigned)((v >> 16) & 0xFFFF));
-}
-
 static std::string F32(float f)
 {
    unsigned bits;
    memcpy(&bits, &f, sizeof(bits));
-   return U32(bits);
+   return Le32(bits);
 }
 
 // A chunk: its ID, a length that counts the 6-byte header, and its body.
 static std::string Chunk(unsigned id, const std::string &body)
 {
-   return U16(id) + U32(body.size() + 6) + body;
+   return Le16(id) + Le32(body.size() + 6) + body;
 }
 
 struct Face3ds {
@@ -40,13 +30,13 @@ struct Face3ds {
    Studio writes it. */
 static std::string Object(const std::string &name, int count, const std::vector<Face3ds> &faces)
 {
-   std::string verts = U16(count);
+   std::string verts = Le16(count);
    for (int k = 0; k < count; k++)
       verts += F32((float)k) + F32(10.0f + k) + F32(-1.0f * k);
-   std::string facelist = U16(faces.size());
+   std::string facelist = Le16(faces.size());
    for (const Face3ds &f : faces)
-      facelist += U16(f.v1) + U16(f.v2) + U16(f.v3) + U16(7);
-   facelist += Chunk(0x4130, std::string("Mat\0", 4) + U16(1) + U16(0));
+      facelist += Le16(f.v1) + Le16(f.v2) + Le16(f.v3) + Le16(7);
+   facelist += Chunk(0x4130, std::string("Mat\0", 4) + Le16(1) + Le16(0));
    std::string mesh = Chunk(0x4110, verts) + Chunk(0x4160, std::string(48, '\0')) + Chunk(0x4120, facelist);
    return Chunk(0x4000, name + std::string(1, '\0') + Chunk(0x4100, mesh));
 }
@@ -54,8 +44,8 @@ static std::string Object(const std::string &name, int count, const std::vector<
 // A whole file: version, then the mesh data chunk holding the objects, then what follows it.
 static std::string File3ds(const std::string &objects, const std::string &after = "")
 {
-   std::string mdata = Chunk(0x3D3E, U32(3)) + Chunk(0x0100, F32(1.0f)) + objects;
-   return Chunk(0x4D4D, Chunk(0x0002, U32(3)) + Chunk(0x3D3D, mdata) + after);
+   std::string mdata = Chunk(0x3D3E, Le32(3)) + Chunk(0x0100, F32(1.0f)) + objects;
+   return Chunk(0x4D4D, Chunk(0x0002, Le32(3)) + Chunk(0x3D3D, mdata) + after);
 }
 
 static int Load3ds(const std::string &bytes, std::string *log = nullptr)
@@ -193,17 +183,17 @@ TEST(Load3dsBin, BrokenFilesAreRefusedWithTheirReason)
 {
    std::string object = Object("a", 3, {{0, 1, 2}});
    std::string good = File3ds(object);
-   std::string longmain = good.substr(0, 2) + U32(good.size() + 1) + good.substr(6);   // a byte more than the file
-   std::string verts = U16(3);
+   std::string longmain = good.substr(0, 2) + Le32(good.size() + 1) + good.substr(6);   // a byte more than the file
+   std::string verts = Le16(3);
    for (int i = 0; i < 9; i++)
       verts += F32((float)i);
    auto mesh = [](const std::string &chunks) {
       return File3ds(Chunk(0x4000, std::string("m\0", 2) + Chunk(0x4100, chunks)));
    };
-   std::string pastparent = Chunk(0x4100, U16(0x4110) + U32(200) + verts);   // its list claims more than its parent
+   std::string pastparent = Chunk(0x4100, Le16(0x4110) + Le32(200) + verts);   // its list claims more than its parent
    // The first object's tri object claims 20 bytes more than the object holds:
    // they are the next object's, and the file would go on.
-   std::string overrun = object.substr(0, 10) + U32(object.size() - 8 + 20) + object.substr(14);
+   std::string overrun = object.substr(0, 10) + Le32(object.size() - 8 + 20) + object.substr(14);
    const char *outside = "Error - chunk length points outside its parent chunk! Aborting load...\n";
    const char *pastfile = "Error - model length points past the end of the file! Aborting load...\n";
    const char *range = "Error - number out of range! Aborting load...\n";
@@ -217,21 +207,21 @@ TEST(Load3dsBin, BrokenFilesAreRefusedWithTheirReason)
       {good.substr(0, good.size() - 3), pastfile, 5, 4},
       {File3ds(Chunk(0x4000, std::string("m\0", 2) + pastparent)), outside, 0, 0},
       {File3ds(overrun + Object("b", 3, {{0, 1, 2}})), outside, 0, 0},
-      {Chunk(0x4D4D, U16(0x3D3D) + U32(5)), outside, 0, 0},
+      {Chunk(0x4D4D, Le16(0x3D3D) + Le32(5)), outside, 0, 0},
       {Chunk(0x4D4D, std::string(4, '\0')), "too few for a chunk header! Aborting load...\n", 0, 0},
-      {mesh(Chunk(0x4110, U16(3) + F32(0) + F32(1))), "Error - vertex array runs past its chunk! Aborting load...\n", 0, 0},
-      {mesh(Chunk(0x4110, verts) + Chunk(0x4120, U16(2) + U16(0) + U16(1) + U16(2) + U16(0))),
+      {mesh(Chunk(0x4110, Le16(3) + F32(0) + F32(1))), "Error - vertex array runs past its chunk! Aborting load...\n", 0, 0},
+      {mesh(Chunk(0x4110, verts) + Chunk(0x4120, Le16(2) + Le16(0) + Le16(1) + Le16(2) + Le16(0))),
        "Error - face array runs past its chunk! Aborting load...\n", 3, 0},
-      {mesh(Chunk(0x4110, verts) + Chunk(0x4120, U16(1) + U16(0) + U16(3) + U16(2) + U16(0))), beyond, 3, 0},
+      {mesh(Chunk(0x4110, verts) + Chunk(0x4120, Le16(1) + Le16(0) + Le16(3) + Le16(2) + Le16(0))), beyond, 3, 0},
       // Faces of an object without vertices may not reach into the object before.
       {File3ds(object + Chunk(0x4000, std::string("b\0", 2) +
-                                           Chunk(0x4100, Chunk(0x4120, U16(1) + U16(0) + U16(1) + U16(2) + U16(0))))),
+                                           Chunk(0x4100, Chunk(0x4120, Le16(1) + Le16(0) + Le16(1) + Le16(2) + Le16(0))))),
        beyond, 3, 1},
-      {mesh(Chunk(0x4110, U16(1) + F32(NAN) + F32(0) + F32(0))), range, 0, 0},
-      {mesh(Chunk(0x4110, U16(1) + F32(0) + F32(0) + F32(-INFINITY))), range, 0, 0},
+      {mesh(Chunk(0x4110, Le16(1) + F32(NAN) + F32(0) + F32(0))), range, 0, 0},
+      {mesh(Chunk(0x4110, Le16(1) + F32(0) + F32(0) + F32(-INFINITY))), range, 0, 0},
       {File3ds(Chunk(0x0100, F32(INFINITY))), range, 0, 0},
       {File3ds(Chunk(0x4000, "no zero byte")), "Error - object name runs past its chunk! Aborting load...\n", 0, 0},
-      {File3ds(Chunk(0x3D3E, U16(3))), "Error - chunk too short for its data! Aborting load...\n", 0, 0},
+      {File3ds(Chunk(0x3D3E, Le16(3))), "Error - chunk too short for its data! Aborting load...\n", 0, 0},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(c.error);

@@ -61,6 +61,22 @@ std::string TestReadFile(const std::string &path)
    return s;
 }
 
+std::string Le16(unsigned v)
+{
+   return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)};
+}
+
+std::string Le32(unsigned long v)
+{
+   return Le16((unsigned)(v & 0xFFFF)) + Le16((unsigned)((v >> 16) & 0xFFFF));
+}
+
+void TestPatchLe(std::string &s, size_t at, unsigned long v, int bytes)
+{
+   for (int k = 0; k < bytes; k++)
+      s[at + k] = (char)((v >> (8 * k)) & 0xFF);
+}
+
 std::string TestWriteFile(const std::string &path, const std::string &bytes)
 {
    FILE *f = fopen(path.c_str(), "wb");

@@ -39,6 +39,12 @@ std::string TestTempPath(const std::string &name);
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 
+/* The little-endian bytes of v, as the binary formats hold their numbers:
+   Le16 two, Le32 four; TestPatchLe writes the low `bytes` of them over s at at. */
+std::string Le16(unsigned v);
+std::string Le32(unsigned long v);
+void TestPatchLe(std::string &s, size_t at, unsigned long v, int bytes);
+
 // Writes bytes as the whole file at path (a failed test when it cannot); returns path.
 std::string TestWriteFile(const std::string &path, const std::string &bytes);
 

@@ -167,6 +167,28 @@ TEST_F(TexList, SavedListReadsBackAsTheSamePages)
    EXPECT_STREQ(psxtex[8].name, "null");
 }
 
+TEST_F(TexList, NamesWithBlanksAroundThemComeBackAsTheyWere)
+{
+   ASSERT_EQ(chdir(dir.c_str()), 0);
+   Picture(" lead.bmp", Colour(1));
+   Picture("  two.bmp", Colour(2));
+   Picture("plain.bmp", Colour(3));
+   ASSERT_EQ(LoadTexture(" lead.bmp", 1), 0);
+   ASSERT_EQ(LoadTexture("  two.bmp", 2), 0);
+   EXPECT_EQ(SaveTextureList("blanks.LST"), 0);
+   TestBlankTexturePages();
+   EXPECT_EQ(LoadTextureList("blanks.LST"), 0);
+   EXPECT_EQ(listmissed, 0);
+   EXPECT_EQ(getpixel(tim[1], 0, 0), Colour(1));
+   EXPECT_EQ(getpixel(tim[2], 0, 0), Colour(2));
+   // Blanks around a name that is not there as written are the list's layout.
+   Write("laidout.LST", "  plain.bmp  \r\n\tnull\t\r\n");
+   TestBlankTexturePages();
+   EXPECT_EQ(LoadTextureList("laidout.LST"), 0);
+   EXPECT_EQ(listmissed, 0);
+   EXPECT_EQ(getpixel(tim[0], 0, 0), Colour(3));
+}
+
 TEST_F(TexList, FailedSaveKeepsTheOldList)
 {
    std::string old = Write("old.LST", "kept\r\n");

@@ -149,7 +149,7 @@ TEST_F(TexProps, PageInformationClickRunsTheDialogUntilItsValuesAreAccepted)
    script.ondialog = TypeVramX;
    // "OK" with 961 is refused and the dialog comes back with the text; then "OK" with 960.
    typed = {"961", "960"};
-   script.dialogs = {20, 20};
+   script.dialogs = {TEX_OK, TEX_OK};
    mouse_x = 700;
    mouse_y = 200;
    testing::internal::CaptureStderr();
@@ -162,7 +162,7 @@ TEST_F(TexProps, PageInformationClickRunsTheDialogUntilItsValuesAreAccepted)
    EXPECT_NE(log.find("t1 = 20\n"), std::string::npos);
    // "Cancel" stores nothing.
    typed = {"0"};
-   script.dialogs = {22};
+   script.dialogs = {TEX_CANCEL};
    RunLeftZone(&ls, 0);
    EXPECT_EQ(script.dialogsshown.size(), 3u);
    EXPECT_EQ(psxtex[6].vramx, 960);
@@ -226,7 +226,7 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
    script.ondialog = TypeVramX;
    // 961 is refused and nothing is saved; 320 is saved; "Cancel" stores nothing.
    typed = {"961", "320", "320"};
-   script.dialogs = {21, 21, 22};
+   script.dialogs = {TEX_SAVETIM, TEX_SAVETIM, TEX_CANCEL};
    script.files = {path};
    mouse_x = 700;
    mouse_y = 200;
@@ -244,7 +244,7 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
 
    // "OK" with another place: the page's polygons take its words.
    typed = {"320"};
-   script.dialogs = {20};
+   script.dialogs = {TEX_OK};
    testing::internal::CaptureStderr();
    RunLeftZone(&ls, 0);
    testing::internal::GetCapturedStderr();
@@ -254,7 +254,7 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
    // "OK" with nothing changed keeps them.
    mymodel.poly[1].texwords = 1;
    typed = {"320"};
-   script.dialogs = {20};
+   script.dialogs = {TEX_OK};
    testing::internal::CaptureStderr();
    RunLeftZone(&ls, 0);
    testing::internal::GetCapturedStderr();

@@ -15,18 +15,6 @@ namespace {
 
 const std::string realtims = std::string(VYK_SOURCE_DIR) + "/tests/data/tim/";
 
-void Put16(std::string &s, unsigned v)
-{
-   s += (char)(v & 255);
-   s += (char)((v >> 8) & 255);
-}
-
-void Put32(std::string &s, unsigned long v)
-{
-   Put16(s, (unsigned)(v & 0xFFFF));
-   Put16(s, (unsigned)((v >> 16) & 0xFFFF));
-}
-
 // A TIM as its bytes: ID, flags, a CLUT block for modes 8 and 9, an image block.
 struct Tim {
    unsigned long id = 0x10;
@@ -39,22 +27,22 @@ struct Tim {
    long imagebnum = -1;          // -1: what the pixels take
    std::string Bytes() const {
       std::string s;
-      Put32(s, id);
-      Put32(s, flags);
+      s += Le32(id);
+      s += Le32(flags);
       if (flags & 8) {
-         Put32(s, clutbnum >= 0 ? (unsigned long)clutbnum : 12 + 2 * clut.size());
-         Put16(s, clutx);
-         Put16(s, cluty);
-         Put16(s, (unsigned)clut.size());
-         Put16(s, 1);
+         s += Le32(clutbnum >= 0 ? (unsigned long)clutbnum : 12 + 2 * clut.size());
+         s += Le16(clutx);
+         s += Le16(cluty);
+         s += Le16((unsigned)clut.size());
+         s += Le16(1);
          for (unsigned e : clut)
-            Put16(s, e);
+            s += Le16(e);
       }
-      Put32(s, imagebnum >= 0 ? (unsigned long)imagebnum : 12 + pixels.size());
-      Put16(s, x);
-      Put16(s, y);
-      Put16(s, w);
-      Put16(s, h);
+      s += Le32(imagebnum >= 0 ? (unsigned long)imagebnum : 12 + pixels.size());
+      s += Le16(x);
+      s += Le16(y);
+      s += Le16(w);
+      s += Le16(h);
       return s + pixels;
    }
 };
@@ -132,7 +120,7 @@ Tim ModeFixture(const ModeCase &c)
    for (int y = 0; y < c.h; y++) {
       for (int x = 0; x < c.rowpixels; x++) {
          if (c.mode == 2)
-            Put16(t.pixels, Direct(x, y));
+            t.pixels += Le16(Direct(x, y));
          else if (c.mode == 9)
             t.pixels += (char)Index(9, x, y);
          else if (x % 2 == 0)
@@ -676,7 +664,7 @@ TEST_F(TimRead, MaskHoldsTheStpBitsAndTheTransparentTexels)
    d.w = 3;
    d.h = 1;
    for (unsigned v : {0x0000u, 0x8421u, 0x0421u})
-      Put16(d.pixels, v);
+      d.pixels += Le16(v);
    ASSERT_EQ(Load(Write("mask16.tim", d.Bytes()), 3), 0);
    EXPECT_EQ(texmask[3][0], TEXEL_CLEAR);
    EXPECT_EQ(texmask[3][1], TEXEL_STP);

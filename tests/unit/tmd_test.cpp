@@ -23,9 +23,6 @@ const std::string samples = std::string(VYK_SOURCE_DIR) + "/tests/data/tmd/";
 
 /* ---- Building files ---- */
 
-void Put8(std::string &s, unsigned v) { s += (char)(v & 0xFF); }
-void Put16(std::string &s, unsigned v) { Put8(s, v); Put8(s, v >> 8); }
-void Put32(std::string &s, unsigned long v) { Put16(s, v & 0xFFFF); Put16(s, (v >> 16) & 0xFFFF); }
 
 // A data word from its four bytes, or from two 16-bit values (the first in bytes 0 and 1).
 unsigned long W(unsigned b0, unsigned b1, unsigned b2, unsigned b3) { return b0 | b1 << 8 | b2 << 16 | (unsigned long)b3 << 24; }
@@ -49,9 +46,9 @@ struct TmdFixture {
 
    void Packet(unsigned long header, const std::vector<unsigned long> &words)
    {
-      Put32(packets, header);
+      packets += Le32(header);
       for (unsigned long w : words)
-         Put32(packets, w);
+         packets += Le32(w);
       numprim++;
    }
 
@@ -59,27 +56,27 @@ struct TmdFixture {
    {
       std::string vs, ns;
       for (const Xyz &v : verts) {
-         Put16(vs, v.x); Put16(vs, v.y); Put16(vs, v.z); Put16(vs, 0);
+         vs += Le16(v.x); vs += Le16(v.y); vs += Le16(v.z); vs += Le16(0);
       }
       for (const Xyz &n : norms) {
-         Put16(ns, n.x); Put16(ns, n.y); Put16(ns, n.z); Put16(ns, 0);
+         ns += Le16(n.x); ns += Le16(n.y); ns += Le16(n.z); ns += Le16(0);
       }
       unsigned long table = 28ul * objects;
       unsigned long prim = recordsfirst ? table + vs.size() + ns.size() : table;
       unsigned long vert = recordsfirst ? table : table + packets.size();
       unsigned long norm = vert + vs.size();
       std::string s;
-      Put32(s, 0x41);
-      Put32(s, flags);
-      Put32(s, objects);
-      Put32(s, vert); Put32(s, verts.size());
-      Put32(s, norm); Put32(s, norms.size());
-      Put32(s, prim); Put32(s, numprim);
-      Put32(s, scale);
+      s += Le32(0x41);
+      s += Le32(flags);
+      s += Le32(objects);
+      s += Le32(vert); s += Le32(verts.size());
+      s += Le32(norm); s += Le32(norms.size());
+      s += Le32(prim); s += Le32(numprim);
+      s += Le32(scale);
       // Further objects: nothing of them is to be read, so they point anywhere.
       for (int i = 1; i < objects; i++)
          for (int f = 0; f < 7; f++)
-            Put32(s, 0xFFFFFF);
+            s += Le32(0xFFFFFF);
       return s + (recordsfirst ? vs + ns + packets : packets + vs + ns);
    }
 };
@@ -88,17 +85,17 @@ struct TmdFixture {
 std::string MultiObject(const std::vector<TmdFixture> &objects)
 {
    std::string s, blocks;
-   Put32(s, 0x41);
-   Put32(s, 0);
-   Put32(s, objects.size());
+   s += Le32(0x41);
+   s += Le32(0);
+   s += Le32(objects.size());
    unsigned long at = 28ul * objects.size();
    for (const TmdFixture &o : objects) {
       std::string one = o.Bytes();
       std::string packets = o.packets, records = one.substr(40 + o.packets.size());
-      Put32(s, at + packets.size()); Put32(s, o.verts.size());
-      Put32(s, at + packets.size() + 8 * o.verts.size()); Put32(s, o.norms.size());
-      Put32(s, at); Put32(s, o.numprim);
-      Put32(s, o.scale);
+      s += Le32(at + packets.size()); s += Le32(o.verts.size());
+      s += Le32(at + packets.size() + 8 * o.verts.size()); s += Le32(o.norms.size());
+      s += Le32(at); s += Le32(o.numprim);
+      s += Le32(o.scale);
       blocks += packets + records;
       at += packets.size() + records.size();
    }
@@ -541,8 +538,7 @@ TEST_F(TmdTest, RefusedFilesLeaveTheModelEmpty)
 
    auto field = [&](int at, unsigned long v) {
       std::string s = good;
-      for (int i = 0; i < 4; i++)
-         s[at + i] = (char)((v >> (8 * i)) & 0xFF);
+      TestPatchLe(s, at, v, 4);
       return s;
    };
    struct Case {
@@ -745,7 +741,7 @@ TEST_F(TmdTest, WriterMakesTheExampleFilesByteForByte)
    mymodel.numnorms = 0;
    std::string empty;
    for (unsigned long v : {0x41ul, 0ul, 1ul, 28ul, 0ul, 28ul, 0ul, 28ul, 0ul, 7ul})
-      Put32(empty, v);
+      empty += Le32(v);
    EXPECT_EQ(SaveBytes(), empty);
 
    // One flat one-colour triangle.
@@ -759,7 +755,7 @@ TEST_F(TmdTest, WriterMakesTheExampleFilesByteForByte)
    std::string file = SaveBytes(&log);
    std::string head;
    for (unsigned long v : {0x41ul, 0ul, 1ul, 44ul, 3ul, 68ul, 1ul, 28ul, 1ul, 7ul})
-      Put32(head, v);
+      head += Le32(v);
    const unsigned char packet[] = {0x04, 0x03, 0x00, 0x20, 0xFF, 0x7F, 0x00, 0x20,
                                    0x00, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00};
    // The vertex (1.0, 1.0, -0.01): x 64, y -64, z 0.
@@ -1316,7 +1312,7 @@ TEST_F(TmdTest, EveryKindOfTheReferenceIsReadAndWrittenBack)
          ASSERT_EQ(d.packets.size(), 1u);
          std::string packet;
          for (unsigned long w : words)
-            Put32(packet, w);
+            packet += Le32(w);
          // The mode-only unlit triangle too: a user's engine may switch on its flag.
          EXPECT_EQ(d.packets[0].word, word);
          EXPECT_EQ(file.substr(40 + 4, packet.size()), packet);
@@ -1588,13 +1584,13 @@ struct Layout {
          blocks[o][0] = ob.t.packets;
          for (size_t i = 0; i < ob.t.verts.size(); i++) {
             const Xyz &v = ob.t.verts[i];
-            Put16(blocks[o][1], v.x); Put16(blocks[o][1], v.y); Put16(blocks[o][1], v.z);
-            Put16(blocks[o][1], i < ob.vertpads.size() ? ob.vertpads[i] : 0);
+            blocks[o][1] += Le16(v.x); blocks[o][1] += Le16(v.y); blocks[o][1] += Le16(v.z);
+            blocks[o][1] += Le16(i < ob.vertpads.size() ? ob.vertpads[i] : 0);
          }
          for (size_t i = 0; i < ob.t.norms.size(); i++) {
             const Xyz &n = ob.t.norms[i];
-            Put16(blocks[o][2], n.x); Put16(blocks[o][2], n.y); Put16(blocks[o][2], n.z);
-            Put16(blocks[o][2], i < ob.normpads.size() ? ob.normpads[i] : 0);
+            blocks[o][2] += Le16(n.x); blocks[o][2] += Le16(n.y); blocks[o][2] += Le16(n.z);
+            blocks[o][2] += Le16(i < ob.normpads.size() ? ob.normpads[i] : 0);
          }
       }
       std::vector<std::array<long, 3>> at(objects.size(), {-1, -1, -1});
@@ -1607,18 +1603,18 @@ struct Layout {
          pos += (long)blocks[b.first][k].size();
       }
       std::string s;
-      Put32(s, 0x41);
-      Put32(s, 0);
-      Put32(s, objects.size());
+      s += Le32(0x41);
+      s += Le32(0);
+      s += Le32(objects.size());
       for (size_t o = 0; o < objects.size(); o++) {
          const Object &ob = objects[o];
          long top[3];
          for (int k = 0; k < 3; k++)
             top[k] = at[o][k] >= 0 ? at[o][k] : ob.emptyat[k] >= 0 ? ob.emptyat[k] : pos;
-         Put32(s, top[1]); Put32(s, ob.t.verts.size());
-         Put32(s, top[2]); Put32(s, ob.t.norms.size());
-         Put32(s, top[0]); Put32(s, ob.t.numprim);
-         Put32(s, ob.scale);
+         s += Le32(top[1]); s += Le32(ob.t.verts.size());
+         s += Le32(top[2]); s += Le32(ob.t.norms.size());
+         s += Le32(top[0]); s += Le32(ob.t.numprim);
+         s += Le32(ob.scale);
       }
       return s + body;
    }
@@ -1736,15 +1732,15 @@ TEST_F(TmdTest, TheWalkIsBoundedByTheFilesSize)
 {
    std::string packets;
    for (int i = 0; i < 262144; i++)
-      Put32(packets, 0x20FF0000);   // a flag no kind has: skipped
+      packets += Le32(0x20FF0000);   // a flag no kind has: skipped
    auto file = [&](int objects) {
       std::string s;
-      Put32(s, 0x41);
-      Put32(s, 0);
-      Put32(s, objects);
+      s += Le32(0x41);
+      s += Le32(0);
+      s += Le32(objects);
       unsigned long prim = 28ul * objects, end = prim + packets.size();
       for (int o = 0; o < objects; o++) {
-         Put32(s, end); Put32(s, 0); Put32(s, end); Put32(s, 0); Put32(s, prim); Put32(s, 262144); Put32(s, 7);
+         s += Le32(end); s += Le32(0); s += Le32(end); s += Le32(0); s += Le32(prim); s += Le32(262144); s += Le32(7);
       }
       return s + packets;
    };

@@ -96,7 +96,7 @@ TEST_F(VertexEdit, AddVertAtTheCursorInTheEditColourUpToTheLimit)
    editcol[2] = 1.0f;
    Select({0});
    mymodel.numverts = MAXVERTS - 1;
-   AddVert();
+   Press(BTN_ADDVX);
    EXPECT_EQ(mymodel.numverts, MAXVERTS);
    const Vertex &v = mymodel.vert[MAXVERTS - 1];
    EXPECT_EQ(v.x, 1.0f);
@@ -108,7 +108,7 @@ TEST_F(VertexEdit, AddVertAtTheCursorInTheEditColourUpToTheLimit)
    EXPECT_TRUE(StatusShows("New vertex added."));
    EXPECT_EQ(numselected, 1);
 
-   AddVert();
+   Press(BTN_ADDVX);
    EXPECT_EQ(mymodel.numverts, MAXVERTS);
    EXPECT_TRUE(StatusShows("No more vertices allowed. Sorry."));
 }
@@ -119,24 +119,24 @@ TEST_F(VertexEdit, SelectVertPicksWithinReachAndTiesGoToTheLowerIndex)
    AddV(0.3f, 0, 0);    // squared 0.09: in reach
    AddV(0, 0.3f, 0);    // as near: the lower index stays
    AddV(0, 0, 0.35f);   // squared 0.1225: out of reach
-   EXPECT_EQ(SelectVert(), 1);
+   EXPECT_EQ(SelectVertCmd(), 1);
    EXPECT_EQ(numselected, 1);
    EXPECT_EQ(selected[0], 1);
    EXPECT_TRUE(StatusShows("Vert 1 selected. Total of 1."));
 
    // Pressing again without moving finds the same vertex.
-   EXPECT_EQ(SelectVert(), 1);
+   EXPECT_EQ(SelectVertCmd(), 1);
    EXPECT_EQ(numselected, 1);
    EXPECT_TRUE(StatusShows("Vertex already selected!"));
 
    AddV(0, 0.2f, 0);    // strictly nearer, later
-   EXPECT_EQ(SelectVert(), 4);
+   EXPECT_EQ(SelectVertCmd(), 4);
    EXPECT_EQ(numselected, 2);
    EXPECT_EQ(selected[1], 4);
    EXPECT_TRUE(StatusShows("Vert 4 selected. Total of 2."));
 
    cursor[0] = 2.5f;
-   EXPECT_EQ(SelectVert(), -1);
+   EXPECT_EQ(SelectVertCmd(), -1);
    EXPECT_EQ(numselected, 2);
    EXPECT_TRUE(StatusShows("No vertex at the cursor to select!"));
 }
@@ -166,13 +166,13 @@ TEST_F(VertexEdit, SelectVertFindsTheVertexClickedInAWindowWhateverTheThirdCoord
          cursor[a] = c.third[a];
       At(c.mx, c.my);
       SetCursor(c.window);
-      EXPECT_EQ(SelectVert(), c.found);
+      EXPECT_EQ(SelectVertCmd(), c.found);
    }
    // In 3D first: a vertex right at the cursor wins over one nearer in the plane only.
    AddV(2, 0, 2.3f);
    numselected = 0;
    cursor[0] = 2.0f; cursor[1] = 0.0f; cursor[2] = 2.3f;
-   EXPECT_EQ(SelectVert(), 2);
+   EXPECT_EQ(SelectVertCmd(), 2);
 }
 
 TEST_F(VertexEdit, MoveVertTakesTheWindowsTwoCoordinatesIntoTheFirstSelected)
@@ -196,14 +196,14 @@ TEST_F(VertexEdit, MoveVertTakesTheWindowsTwoCoordinatesIntoTheFirstSelected)
       cursor[1] = 2.0f;
       cursor[2] = 3.0f;
       edwin[c.window].view = c.view;
-      MoveVert(c.window);
+      MoveVertCmd(c.window);
       SCOPED_TRACE(testing::Message() << "view " << c.view);
       EXPECT_EQ(numselected, 1);
       EXPECT_VERT(1, c.x, c.y, c.z);
       EXPECT_VERT(2, 0, 0, 0);
    }
    numselected = 0;
-   MoveVert(1);
+   MoveVertCmd(1);
    EXPECT_TRUE(StatusShows("Please select a vertex to move first!"));
 }
 
@@ -229,8 +229,8 @@ TEST_F(VertexEdit, EditVertRoundTripThroughTheDialog)
    for (int i = 0; i < 6; i++)
       typed[i] = input[i];
    script.ondialog = TypeIntoVertexDialog;
-   script.dialogs = {14};
-   EditVert();
+   script.dialogs = {VTX_OK};
+   Press(BTN_EDITVX);
    ASSERT_EQ(script.dialogsshown.size(), 1u);
    EXPECT_EQ(script.dialogsshown[0], dlg_vtx_edit);
    EXPECT_EQ(dlg_vtx_edit[script.focuses[0]].dp, (void *)string1) << "the keys go to the X field";
@@ -255,14 +255,14 @@ TEST_F(VertexEdit, EditVertRoundTripThroughTheDialog)
 TEST_F(VertexEdit, EditVertCancelOrEscChangesNothing)
 {
    AddV(1.5f, -2.25f, 100.0f, 0.25f, 1.0f, 0.0f);
-   for (int answer : {15, -1}) {
+   for (int answer : {(int)VTX_CANCEL, -1}) {
       Select({0});
       const char *input[6] = {"9", "9", "9", "9", "9", "9"};
       for (int i = 0; i < 6; i++)
          typed[i] = input[i];
       script.ondialog = TypeIntoVertexDialog;
       script.dialogs = {answer};
-      EditVert();
+      Press(BTN_EDITVX);
       EXPECT_VERT(0, 1.5f, -2.25f, 100.0f);
       EXPECT_EQ(mymodel.vert[0].r, 0.25f) << answer;
    }
@@ -270,7 +270,7 @@ TEST_F(VertexEdit, EditVertCancelOrEscChangesNothing)
 
 TEST_F(VertexEdit, EditVertNeedsASelectionAndKeepsHugeValuesInsideTheFields)
 {
-   EditVert();
+   Press(BTN_EDITVX);
    EXPECT_TRUE(script.dialogsshown.empty());
    EXPECT_TRUE(StatusShows("Please select a vertex to edit first!"));
    EXPECT_EQ(script.rested, 100u);
@@ -281,8 +281,8 @@ TEST_F(VertexEdit, EditVertNeedsASelectionAndKeepsHugeValuesInsideTheFields)
    for (auto &t : typed)
       t = nullptr;
    script.ondialog = TypeIntoVertexDialog;
-   script.dialogs = {14};
-   EditVert();
+   script.dialogs = {VTX_OK};
+   Press(BTN_EDITVX);
    for (int i = 0; i < 6; i++)
       EXPECT_LT(shown[i].size(), 20u) << i;
    // Read back unchanged, each is about what it was.
@@ -298,7 +298,7 @@ TEST_F(VertexEdit, DeleteVertMovesLaterVertsDownAndRenumbersPolygons)
    AddP({5, 6, 7});
    AddP({0, 1, 2});
    Select({3, 4});
-   DeleteVert();
+   Press(BTN_DELVX);
    EXPECT_EQ(mymodel.numverts, 8);
    EXPECT_EQ(numselected, 0) << "only the first selected goes, and the selection empties";
    EXPECT_VERT(2, 2, 20, 0);
@@ -315,7 +315,7 @@ TEST_F(VertexEdit, DeleteVertMovesLaterVertsDownAndRenumbersPolygons)
 
    // The last vertex goes without moving anything.
    Select({7});
-   DeleteVert();
+   Press(BTN_DELVX);
    EXPECT_EQ(mymodel.numverts, 7);
    EXPECT_VERT(6, 7, 70, 0);
    EXPECT_EQ(mymodel.poly[0].vidx[2], 6);
@@ -329,7 +329,7 @@ TEST_F(VertexEdit, DeleteVertRefusesAVertexInUseAndAnEmptySelection)
    AddP({3, 2, 1});
    Model before = mymodel;
    Select({3, 0});
-   DeleteVert();
+   Press(BTN_DELVX);
    EXPECT_TRUE(StatusShows("Cannot delete vertex belonging to a polygon. Delete polygon first!"));
    EXPECT_EQ(numselected, 2) << "the selection stays";
    EXPECT_EQ(memcmp(&before, &mymodel, sizeof(Model)), 0);
@@ -337,12 +337,12 @@ TEST_F(VertexEdit, DeleteVertRefusesAVertexInUseAndAnEmptySelection)
    // A slot beyond a polygon's corner count does not make it in use.
    mymodel.poly[1].numverts = 0;
    mymodel.poly[1].vidx[4] = 3;
-   DeleteVert();
+   Press(BTN_DELVX);
    EXPECT_TRUE(StatusShows("Vertex deleted."));
    EXPECT_EQ(mymodel.numverts, 3);
 
    numselected = 0;
-   DeleteVert();
+   Press(BTN_DELVX);
    EXPECT_TRUE(StatusShows("Please select vertex to delete first!"));
    EXPECT_EQ(mymodel.numverts, 3);
 }
@@ -364,7 +364,7 @@ TEST_F(VertexEdit, DeleteVertOfASelectionLeftOverFromAnEmptiedModel)
       Select({c.selected});
       mymodel.numverts = (short)c.left;
       Model before = mymodel;
-      DeleteVert();
+      Press(BTN_DELVX);
       EXPECT_EQ(mymodel.numverts, c.left) << "nothing deleted, the count never below zero";
       EXPECT_EQ(memcmp(&before, &mymodel, sizeof(Model)), 0);
       EXPECT_EQ(numselected, 0);

@@ -363,10 +363,10 @@ TEST_F(Views, TexturePageRedrawsItsThreeButtons)
       GTEST_SKIP() << "no vyk.dat in this build";
    edwin[2].view = 4;
    DrawView(2);
-   for (int b = 52; b <= 54; b++)
+   for (int b = BTN_LOADLIST; b <= BTN_SAVELIST; b++)
       EXPECT_GT(CountColour(mybutton[b].x, mybutton[b].y, mybutton[b].w, mybutton[b].h, 0), 0)
          << "button " << b;
-   for (int b = 52; b <= 54; b++)
+   for (int b = BTN_LOADLIST; b <= BTN_SAVELIST; b++)
       EXPECT_LT(CountColour(mybutton[b].x, mybutton[b].y, mybutton[b].w, mybutton[b].h, 0),
                 mybutton[b].w * mybutton[b].h / 2)
          << "button " << b << " is mostly black";
@@ -374,14 +374,15 @@ TEST_F(Views, TexturePageRedrawsItsThreeButtons)
    clear_bitmap(screen);
    edwin[2].view = 2;
    DrawView(2);
-   EXPECT_EQ(CountColour(mybutton[53].x, mybutton[53].y, mybutton[53].w, mybutton[53].h, 0),
-             mybutton[53].w * mybutton[53].h);
+   const Button &tex = mybutton[BTN_LOADTEX];
+   EXPECT_EQ(CountColour(tex.x, tex.y, tex.w, tex.h, 0), tex.w * tex.h);
 }
 
 TEST_F(Views, SetZoomReturnsTheWindowAndDrawsItsNineButtons)
 {
    struct { int button; float zoom; int window; } cases[] = {
-      {6, 0.2f, 1}, {12, 3.0f, 1}, {14, 5.0f, 1}, {15, 0.2f, 2}, {19, 1.0f, 2}, {23, 5.0f, 2},
+      {BTN_ZOOM1, 0.2f, 1}, {BTN_ZOOM1 + 6, 3.0f, 1}, {BTN_ZOOM1 + 8, 5.0f, 1},
+      {BTN_ZOOM2, 0.2f, 2}, {BTN_ZOOM2 + 4, 1.0f, 2}, {BTN_ZOOM2 + 8, 5.0f, 2},
    };
    for (auto &c : cases) {
       edwin[1].zoom = edwin[2].zoom = 7.0f;
@@ -393,10 +394,11 @@ TEST_F(Views, SetZoomReturnsTheWindowAndDrawsItsNineButtons)
       GTEST_SKIP() << "no vyk.dat: the faces cannot be compared";
    // The chosen button pressed, its siblings normal, the other window's untouched.
    clear_bitmap(screen);
-   SetZoom(12, 3.0f);
-   for (int b = 6; b <= 23; b++) {
+   const int chosen = BTN_ZOOM1 + 6;
+   SetZoom(chosen, 3.0f);
+   for (int b = BTN_ZOOM1; b < BTN_ZOOM2 + NUMZOOMS; b++) {
       const Button &bt = mybutton[b];
-      BITMAP *face = (BITMAP *)datafile[b == 12 ? bt.imgon : bt.imgoff].dat;
+      BITMAP *face = (BITMAP *)datafile[b == chosen ? bt.imgon : bt.imgoff].dat;
       BITMAP *want = create_bitmap_ex(16, face->w, face->h);
       clear_bitmap(want);
       draw_sprite(want, face, 0, 0);

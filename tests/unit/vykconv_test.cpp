@@ -7,10 +7,12 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 #include <stb_image.h>
 #include <vector>
 #include "testenv.h"
+#include "edittest.h"
 #include "model/model.h"
 #include "formats/formats.h"
 #include "render/console.h"
@@ -135,6 +137,42 @@ TEST(Vykconv, UsageErrorsExit64)
    EXPECT_NE(help.out.find("--no-normals  keep the normals the model has (the default)"), std::string::npos);
 }
 
+TEST(Vykconv, OptionsEndAtTwoDashesSoANameMayBeginWithADash)
+{
+   std::string dir = ConvTmp("dashes");
+   mkdir(dir.c_str(), 0755);
+   std::string cmd = "cd '" + dir + "' && '" + VYKCONV_PATH + "' -q convert -- '" + fixtures +
+                     "gradtex.3DO' -model.3DO && '" + VYKCONV_PATH + "' -q info -- -model.3DO >/dev/null";
+   EXPECT_EQ(system(cmd.c_str()), 0);
+   EXPECT_TRUE(Exists(dir + "/-model.3DO"));
+   // Without them it is an option, and an unknown one.
+   EXPECT_EQ(Vykconv("info -model.3DO").status, 64);
+}
+
+// A text model of 2 GiB and more is refused at once: the count of a word's
+// length once wrapped there and wrote past the reader's buffer after 14 s.
+TEST(Vykconv, TextModelsOfGigabytesAreRefusedAtOnce)
+{
+   for (const char *name : {"huge.ASC", "huge.COB", "huge.3DO"})
+      for (off_t size : {(off_t)1 << 31, ((off_t)1 << 32) + 1}) {
+         SCOPED_TRACE(std::string(name) + " " + std::to_string((long long)size));
+         std::string path = ConvTmp(name);
+         // Sparse: no disk is used for the zeros.
+         FILE *f = fopen(path.c_str(), "wb");
+         ASSERT_NE(f, nullptr);
+         ASSERT_EQ(ftruncate(fileno(f), size), 0);
+         fclose(f);
+         struct timespec t0, t1;
+         clock_gettime(CLOCK_MONOTONIC, &t0);
+         ConvRun r = Vykconv("-q info '" + path + "'");
+         clock_gettime(CLOCK_MONOTONIC, &t1);
+         unlink(path.c_str());
+         EXPECT_EQ(r.status, 5);
+         EXPECT_NE(r.err.find("MB is too large)"), std::string::npos) << r.err;
+         EXPECT_LT(t1.tv_sec - t0.tv_sec, 2);
+      }
+}
+
 // The 3D Studio and trueSpace formats go through the same load and save: read
 // all three, write .ASC and .COB, and every result read back again.
 TEST(Vykconv, ConvertsBetweenTheStudioAndTrueSpaceFormats)
@@ -236,7 +274,7 @@ TEST(Vykconv, TmdInfoTalliesPacketsAndConvertRoundTrips)
 static void WriteTmd(const std::string &path, int verts, int polys)
 {
    std::string s;
-   auto put32 = [&](unsigned long v) { for (int i = 0; i < 4; i++) s += (char)((v >> (8 * i)) & 0xFF); };
+   auto put32 = [&](unsigned long v) { s += Le32(v); };
    put32(0x41); put32(0); put32(1);
    unsigned long prim = 28, vert = prim + 16ul * polys, norm = vert + 8ul * verts;
    put32(vert); put32(verts); put32(norm); put32(1); put32(prim); put32(polys); put32(7);
@@ -345,10 +383,7 @@ TEST(Vykconv, TmdObjectsAreListedAndOneCanBeReadAlone)
 {
    // Two objects: a triangle and an unlit quad that names its own vertices from 0.
    std::string s;
-   auto put32 = [&](unsigned long v) {
-      for (int i = 0; i < 4; i++)
-         s += (char)((v >> (8 * i)) & 0xFF);
-   };
+   auto put32 = [&](unsigned long v) { s += Le32(v); };
    for (unsigned long v : {0x41ul, 0ul, 2ul}) put32(v);
    // Object 0: packet at 56 (16 bytes), vertices at 72, a normal at 96.
    for (unsigned long v : {72ul, 3ul, 96ul, 1ul, 56ul, 1ul, 7ul}) put32(v);
@@ -684,3 +719,144 @@ TEST(Vykconv, RenderRefusesWhatItCannotDraw)
    r = Vykconv("-q render '" + model + "' '" + ConvTmp("no/such/folder.png") + "'");
    EXPECT_EQ(r.status, 5);
 }
+
+/* ---- The converter's edits against the editor's own buttons ---- */
+
+namespace {
+
+const std::string cottage = std::string(VYK_SOURCE_DIR) + "/examples/cottage.3DO";
+
+// A button of the editor and what is typed into the general dialog's X, Y, Z fields (none for "Rev All").
+struct Step {
+   int button;
+   std::string x, y, z;
+};
+
+std::string typed[3];
+void TypeXyz(DIALOG *)
+{
+   snprintf(string1, sizeof string1, "%s", typed[0].c_str());
+   snprintf(string2, sizeof string2, "%s", typed[1].c_str());
+   snprintf(string3, sizeof string3, "%s", typed[2].c_str());
+}
+
+// A file without its first line, which names the file itself.
+std::string Body(const std::string &path)
+{
+   std::string s = Slurp(path);
+   size_t eol = s.find('\n');
+   return eol == std::string::npos ? s : s.substr(eol + 1);
+}
+
+struct ConvEdits : EditTest {
+   // The model of in after the steps, made as a user makes them, saved as a .3DO at out.
+   void InEditor(const std::string &in, const std::vector<Step> &steps, const std::string &out) {
+      ASSERT_EQ(TestRunLogged(LoadModel, in), 0);
+      // Shift+Space: every vertex selected.
+      InitLoopState(&ls);
+      key[KEY_SPACE] = 1;
+      key_shifts = KB_SHIFT_FLAG;
+      RunKeys(&ls, 0);
+      key[KEY_SPACE] = 0;
+      key_shifts = 0;
+      ASSERT_EQ(numselected, mymodel.numverts);
+      for (const Step &s : steps) {
+         typed[0] = s.x;
+         typed[1] = s.y;
+         typed[2] = s.z;
+         script.ondialog = TypeXyz;
+         script.dialogs = {GP_OK};
+         Press(s.button);
+      }
+      ASSERT_EQ(TestRunLogged(Save3DO, out), 0);
+   }
+   // vykconv's convert with the edits given as args, saved as a .3DO at out.
+   static void InConverter(const std::string &in, const std::string &args, const std::string &out) {
+      ConvRun r = Vykconv("-q convert '" + in + "' '" + out + "' " + args);
+      ASSERT_EQ(r.status, 0) << r.err;
+   }
+};
+
+// Each edit gives the very model the editor's dialog or button gives it, to the bit.
+TEST_F(ConvEdits, EachEditIsTheEditorsOwn)
+{
+   struct Case {
+      const char *args;
+      std::vector<Step> steps;
+   } cases[] = {
+      {"--scale 2,3,-0.5", {{BTN_SCALE, "2", "3", "-0.5"}}},
+      {"--scale 1.5", {{BTN_SCALE, "1.5", "1.5", "1.5"}}},
+      {"--rotate 30,-45,100", {{BTN_ROTATE, "30", "-45", "100"}}},
+      {"--translate 1,-2.5,0.1", {{BTN_XLATE, "1", "-2.5", "0.1"}}},
+      // Negated and reversed, the model still faces out: a scale by -1 and "Rev All".
+      {"--mirror y", {{BTN_SCALE, "1", "-1", "1"}, {BTN_REVALL, "", "", ""}}},
+      {"--mirror X", {{BTN_SCALE, "-1", "1", "1"}, {BTN_REVALL, "", "", ""}}},
+      {"--reverse-all", {{BTN_REVALL, "", "", ""}}},
+      // In the order given: the other order is another model.
+      {"--translate 1,0,0 --scale 2", {{BTN_XLATE, "1", "0", "0"}, {BTN_SCALE, "2", "2", "2"}}},
+      {"--scale 2 --translate 1,0,0", {{BTN_SCALE, "2", "2", "2"}, {BTN_XLATE, "1", "0", "0"}}},
+   };
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.args);
+      InEditor(cottage, c.steps, TestTempPath("editor.3DO"));
+      InConverter(cottage, c.args, TestTempPath("converted.3DO"));
+      EXPECT_EQ(Body(TestTempPath("converted.3DO")), Body(TestTempPath("editor.3DO")));
+   }
+   InConverter(cottage, "--scale 2 --translate 1,0,0", TestTempPath("one.3DO"));
+   InConverter(cottage, "--translate 1,0,0 --scale 2", TestTempPath("other.3DO"));
+   EXPECT_NE(Body(TestTempPath("one.3DO")), Body(TestTempPath("other.3DO")));
+}
+
+// --center moves the box's middle to the origin: the editor's "Xlate" by minus that middle.
+TEST_F(ConvEdits, CenterIsATranslationByTheBoxsMiddle)
+{
+   ASSERT_EQ(TestRunLogged(LoadModel, cottage), 0);
+   float lo[3], hi[3];
+   for (int k = 0; k < 3; k++)
+      lo[k] = hi[k] = (&mymodel.vert[0].x)[k];
+   for (int i = 1; i < mymodel.numverts; i++)
+      for (int k = 0; k < 3; k++) {
+         float c = (&mymodel.vert[i].x)[k];
+         lo[k] = c < lo[k] ? c : lo[k];
+         hi[k] = c > hi[k] ? c : hi[k];
+      }
+   std::string minus[3];
+   for (int k = 0; k < 3; k++) {
+      char buf[32];
+      snprintf(buf, sizeof buf, "%.9g", -(lo[k] / 2 + hi[k] / 2));
+      minus[k] = buf;
+   }
+   EXPECT_NE(minus[1], "0") << "the fixture does not stand centred already";
+   InEditor(cottage, {{BTN_XLATE, minus[0], minus[1], minus[2]}}, TestTempPath("editor.3DO"));
+   InConverter(cottage, "--center", TestTempPath("centred.3DO"));
+   EXPECT_EQ(Body(TestTempPath("centred.3DO")), Body(TestTempPath("editor.3DO")));
+   // A centred model centred again stays.
+   InConverter(TestTempPath("centred.3DO"), "--center", TestTempPath("again.3DO"));
+   EXPECT_EQ(Body(TestTempPath("again.3DO")), Body(TestTempPath("centred.3DO")));
+}
+
+TEST(Vykconv, EditsRefuseWhatTheyCannotTake)
+{
+   const std::string in = "'" + cottage + "' '" + TestTempPath("x.3DO") + "'";
+   struct Case {
+      const char *args, *says;
+   } cases[] = {
+      {"--scale 1,2", "--scale takes three numbers X,Y,Z, or one for all"},
+      {"--scale 1,2,3,4", "--scale takes three numbers"},
+      {"--rotate 45", "--rotate takes three numbers X,Y,Z"},
+      {"--translate 1,x,2", "--translate takes three numbers"},
+      {"--scale 1e39", "--scale takes three numbers"},
+      {"--mirror w", "--mirror takes an axis, x, y or z"},
+      {"--mirror", "--mirror takes an axis"},
+   };
+   for (const Case &c : cases) {
+      ConvRun r = Vykconv(std::string("convert ") + in + " " + c.args);
+      EXPECT_EQ(r.status, 64) << c.args;
+      EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << ": " << r.err.substr(0, 200);
+   }
+   ConvRun r = Vykconv("info '" + cottage + "' --center");
+   EXPECT_EQ(r.status, 64);
+   EXPECT_NE(r.err.find("the edits are options of convert"), std::string::npos);
+}
+
+}  // namespace

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include "formats/formats.h"
-#include "formats/textscan.h"
+#include "io/textscan.h"
 #include "model/model.h"
 #include "testenv.h"
 

@@ -37,7 +37,7 @@ static std::string heading, opened[3];
 // Notes the heading and the fields as the dialog opens, then types "2" into X only.
 static void NoteHeading(DIALOG *d)
 {
-   heading = (const char *)d[1].dp;
+   heading = (const char *)d[GP_HEADING].dp;
    opened[0] = string1;
    opened[1] = string2;
    opened[2] = string3;
@@ -52,7 +52,7 @@ TEST_F(Xform, FlowSetsTheHeadingAndActsOnlyOnOk)
    const char *headings[4] = {"", "Scale Model", "Translate Model", "Rotate Model"};
    const char *neutral[4] = {"", "1.000", "0.000", "0.000"};
    for (int kind = 1; kind <= 3; kind++) {
-      for (int answer : {9, -1}) {
+      for (int answer : {(int)GP_CANCEL, -1}) {
          // Whatever the vertex dialog left in the shared fields.
          Fields("7.5", "-3", "12");
          script.dialogs = {answer};
@@ -68,7 +68,7 @@ TEST_F(Xform, FlowSetsTheHeadingAndActsOnlyOnOk)
 
    // Only X typed: Y and Z keep their neutral values.
    Fields("7.5", "-3", "12");
-   script.dialogs = {8};
+   script.dialogs = {GP_OK};
    EXPECT_EQ(XformFlow(1), 1);
    EXPECT_VERT(0, 2, 2, 3);
    EXPECT_TRUE(StatusShows("Model scaled."));
@@ -82,7 +82,7 @@ TEST_F(Xform, TranslateAndScaleAboutTheOriginOncePerSelectionEntry)
    AddV(9, 9, 9);
    Select({0, 1, 0});
    Fields("1", "0", "0");
-   XformModel(2);
+   XformFields(2);
    EXPECT_VERT(0, 3, 1, 1);   // listed twice, moved twice
    EXPECT_VERT(1, -1, 4, 0.5f);
    EXPECT_VERT(2, 9, 9, 9);
@@ -90,7 +90,7 @@ TEST_F(Xform, TranslateAndScaleAboutTheOriginOncePerSelectionEntry)
 
    Select({1});
    Fields("-2", "0.5", "4");
-   XformModel(1);
+   XformFields(1);
    EXPECT_VERT(1, 2, 2, 2);
 }
 
@@ -101,14 +101,15 @@ TEST_F(Xform, RotationInLibraryUnitsAboutTheModelOrigin)
    AddV(5, 5, 5);   // away from the origin and the selection's centre alike
    Select({0, 1});
    Fields("0", "90", "0");
-   XformModel(3);
+   XformFields(3);
+   // Exactly where the library's matrix of 64 units about Y takes it.
    MATRIX_f want;
    get_rotation_matrix_f(&want, 0.0f, 64.0f, 0.0f);
-   for (int r = 0; r < 3; r++) {
-      for (int c = 0; c < 3; c++)
-         EXPECT_FLOAT_EQ(mfxform.v[r][c], want.v[r][c]) << r << "," << c;
-      EXPECT_EQ(mfxform.t[r], 0.0f);
-   }
+   float x, y, z;
+   apply_matrix_f(&want, 2.0f, 0.0f, 0.0f, &x, &y, &z);
+   EXPECT_EQ(mymodel.vert[0].x, x);
+   EXPECT_EQ(mymodel.vert[0].y, y);
+   EXPECT_EQ(mymodel.vert[0].z, z);
    EXPECT_VERT(0, 0, 0, 2);
    EXPECT_VERT(1, 0, 0, 0);
    EXPECT_VERT(2, 5, 5, 5);
@@ -117,9 +118,10 @@ TEST_F(Xform, RotationInLibraryUnitsAboutTheModelOrigin)
    // 45 degrees about X: 32 units.
    Select({2});
    Fields("45", "0", "0");
-   XformModel(3);
+   XformFields(3);
    get_rotation_matrix_f(&want, 32.0f, 0.0f, 0.0f);
-   EXPECT_FLOAT_EQ(mfxform.v[1][2], want.v[1][2]);
+   apply_matrix_f(&want, 5.0f, 5.0f, 5.0f, &x, &y, &z);
+   EXPECT_EQ(mymodel.vert[2].z, z);
    EXPECT_NEAR(hypotf(mymodel.vert[2].y, mymodel.vert[2].z), hypotf(5, 5), 1e-3);
    EXPECT_NEAR(mymodel.vert[2].x, 5.0f, 1e-4);
 }
@@ -130,7 +132,7 @@ TEST_F(Xform, AResultPastTheFloatRangeLeavesTheVertexWhereItWas)
    AddV(1, 2, 3);
    Select({0, 1});
    Fields("1e30", "1", "1");
-   XformModel(1);
+   XformFields(1);
    EXPECT_VERT(0, 1e30f, 2, 3);
    EXPECT_VERT(1, 1e30f, 2, 3);
 }
@@ -141,13 +143,13 @@ TEST_F(Xform, FieldsThatAreNoNumbersAreNeutral)
    AddV(3, 4, 5);
    Select({0});
    Fields("2", "", "1e39");
-   XformModel(1);
+   XformFields(1);
    EXPECT_VERT(0, 6, 4, 5);
    Fields("x", "1", "inf");
-   XformModel(2);
+   XformFields(2);
    EXPECT_VERT(0, 6, 5, 5);
    Fields("", "90", "?");
-   XformModel(3);
+   XformFields(3);
    EXPECT_VERT(0, -5, 5, 6);
 }
 
@@ -157,7 +159,7 @@ TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
    AddV(4, 5, 6);
    AddV(7, 8, 9);
    Select({2, 0, 1});
-   script.dialogs = {3};   // "Y Axis"
+   script.dialogs = {XYZ_Y};
    EXPECT_NE(MirrorFlow(), 0);
    EXPECT_EQ(script.dialogsshown.back(), dlg_xyz);
    ASSERT_EQ(mymodel.numverts, 6);
@@ -171,11 +173,11 @@ TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
    EXPECT_TRUE(StatusShows("3 vertices mirrored."));
 
    Select({0});
-   script.dialogs = {2};
+   script.dialogs = {XYZ_X};
    MirrorFlow();
    EXPECT_VERT(6, -1, 2, 3);
    Select({0});
-   script.dialogs = {4};
+   script.dialogs = {XYZ_Z};
    MirrorFlow();
    EXPECT_VERT(7, 1, 2, -3);
 }
@@ -183,7 +185,7 @@ TEST_F(Xform, MirrorAddsNegatedCopiesAndEmptiesTheSelection)
 TEST_F(Xform, MirrorCancelledOrEscAddsNothing)
 {
    AddV(1, 2, 3);
-   for (int answer : {5, -1}) {
+   for (int answer : {(int)XYZ_CANCEL, -1}) {
       Select({0});
       script.dialogs = {answer};
       EXPECT_EQ(MirrorFlow(), 0);
@@ -196,7 +198,7 @@ TEST_F(Xform, MirrorIntoANearlyFullModelSkipsWhatDoesNotFit)
 {
    mymodel.numverts = MAXVERTS - 1;
    Select({0, 1, 2});
-   script.dialogs = {2};
+   script.dialogs = {XYZ_X};
    EXPECT_NE(MirrorFlow(), 0);
    EXPECT_EQ(mymodel.numverts, MAXVERTS);
    EXPECT_TRUE(StatusShows("1 vertices mirrored."));
@@ -217,14 +219,14 @@ static void TypeIntoArcDialog(DIALOG *d)
 }
 
 struct Arc : Xform {
-   void Run(const char *r, const char *sa, const char *ea, const char *nv, int answer = 10) {
+   void Run(const char *r, const char *sa, const char *ea, const char *nv, int answer = ARC_OK) {
       arctyped[0] = r;
       arctyped[1] = sa;
       arctyped[2] = ea;
       arctyped[3] = nv;
       script.ondialog = TypeIntoArcDialog;
       script.dialogs = {answer};
-      GenerateArc();
+      GenerateArcCmd();
    }
 };
 
@@ -246,7 +248,7 @@ TEST_F(Arc, QuarterCircleInTheXYPlaneOfAView2Window)
    EXPECT_TRUE(StatusShows("2.000000 0.000000 90.000000 2"));
 
    // Reopened, the dialog shows the last arc, the angles in degrees again.
-   Run(nullptr, nullptr, nullptr, nullptr, 11);
+   Run(nullptr, nullptr, nullptr, nullptr, ARC_CANCEL);
    EXPECT_EQ(arcshown[0], "2.000");
    EXPECT_EQ(arcshown[1], "0.000");
    EXPECT_EQ(arcshown[2], "90.000");
@@ -326,7 +328,7 @@ TEST_F(Arc, HugeValuesStayInsideTheirBuffers)
    EXPECT_LT(strlen(mystring), sizeof mystring);
    EXPECT_EQ(strncmp(mystring, "300000", 6), 0) << mystring;
    // The next dialog shows them in fields of 11 characters, and they read back.
-   Run(nullptr, nullptr, nullptr, nullptr, 11);
+   Run(nullptr, nullptr, nullptr, nullptr, ARC_CANCEL);
    for (auto &s : arcshown)
       EXPECT_LT(s.size(), 12u) << s;
    float r;

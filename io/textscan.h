@@ -2,14 +2,24 @@
 #ifndef VYK_TEXTSCAN_H
 #define VYK_TEXTSCAN_H
 
+#include <stddef.h>
 #include <stdio.h>
 
 /* ReadWord: reads the next whitespace-delimited word ('\r' counts as
    whitespace, so CR LF and LF files read alike). At most size - 1 characters
    are kept, always zero-terminated; the rest of a longer word is consumed and
    dropped, so it cannot spill into the next word. Returns the word's full
-   length, or 0 at the end of the file. */
-int ReadWord(FILE *f, char *word, int size);
+   length (counted in a size, so a word of gigabytes neither wraps the count
+   nor reaches past the buffer), or 0 at the end of the file. */
+size_t ReadWord(FILE *f, char *word, size_t size);
+
+/* MAXTEXTMODEL: the largest text model file a reader takes, in bytes. The
+   most a model holds (2049 vertices, normals and polygons) takes under a
+   megabyte in any of the text formats; this leaves room for comments and
+   other tools' extras many times over, and bounds what a reader does with
+   a file it could never keep (a 2 GiB file is refused at once, not read
+   for half a minute). */
+#define MAXTEXTMODEL (64L << 20)
 
 /* SkipLine: consumes characters up to and including the next '\n', or to the
    end of the file. */

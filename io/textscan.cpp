@@ -3,23 +3,24 @@
 #include <math.h>
 #include "textscan.h"
 
-int ReadWord(FILE *f, char *word, int size)
+size_t ReadWord(FILE *f, char *word, size_t size)
 {
    int c;
    do {
       c = getc(f);
    } while (c != EOF && isspace(c));
-   int len = 0;
+   size_t len = 0, kept = 0;
    while (c != EOF && !isspace(c)) {
-      if (len < size - 1)
-         word[len] = (char)c;
+      if (kept + 1 < size)
+         word[kept++] = (char)c;
       len++;
       c = getc(f);
    }
    // Give back the delimiter: a comment that follows must still see its newline.
    if (c != EOF)
       ungetc(c, f);
-   word[len < size - 1 ? len : size - 1] = '\0';
+   if (size > 0)
+      word[kept] = '\0';
    return len;
 }
 
