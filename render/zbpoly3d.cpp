@@ -1,7 +1,9 @@
 // The z-buffered rasteriser's entry points: the type and filler tables, a polygon type's set-up, and the choice of the polygon code (zbpolyunit.h) built for the processor.
 #include <limits.h>
 #include <math.h>
+#include <stddef.h>
 #include <stdlib.h>
+#include <string.h>
 #include <emmintrin.h>
 #include <allegro.h>
 #include <allegro/internal/aintern.h>
@@ -192,89 +194,104 @@ static bool trans_blender(int di)
 }
 
 // What the set-up of a polygon type was worked out from: the call's own
-// arguments, what it read of the target, the depth buffer and the texture
+// arguments, what it reads of the target, the depth buffer and the texture
 // (a bitmap made where a freed one was is not taken for it unless it reads
-// the same), the library's tables and blenders, and the encoding.
+// the same), the library's tables and blenders, and the encoding; as pairs
+// of 64-bit words in vector registers, so that every polygon's key is
+// tested in a few instructions and one branch. (Words stored one by one and
+// read back two at a time would wait for the stores.)
+enum { KEYPAIRS = 10 };
 struct TypeKey {
-   int type, blend, encoding;
-   bool psx;
-   const unsigned char *texmask;
-   BITMAP *bmp, *zbuf, *texture;
-   int depth, seg, cl, ct, cr, cb, w, h, zw, zh, tw, th, tdepth;
-   GFX_VTABLE *vtable;
-   unsigned char *tline;
-   const RGB_MAP *rgb;
-   const COLOR_MAP *light;
-   BLENDER_FUNC b15, b16, b24;
+   __m128i pair[KEYPAIRS];
 };
 
-static bool same_key(const TypeKey &a, const TypeKey &b)
+static_assert(offsetof(BITMAP, h) == offsetof(BITMAP, w) + 4 && offsetof(BITMAP, cr) == offsetof(BITMAP, cl) + 4 &&
+                 offsetof(BITMAP, cb) == offsetof(BITMAP, ct) + 4,
+              "a bitmap's sizes and clip edges are taken two a word");
+
+// Two adjacent ints as one word.
+static inline int64_t ints(const int *p)
 {
-   return a.type == b.type && a.blend == b.blend && a.encoding == b.encoding && a.psx == b.psx && a.texmask == b.texmask &&
-          a.bmp == b.bmp && a.zbuf == b.zbuf && a.texture == b.texture && a.depth == b.depth && a.seg == b.seg && a.cl == b.cl &&
-          a.ct == b.ct && a.cr == b.cr && a.cb == b.cb && a.w == b.w && a.h == b.h && a.zw == b.zw && a.zh == b.zh &&
-          a.tw == b.tw && a.th == b.th && a.tdepth == b.tdepth && a.vtable == b.vtable && a.tline == b.tline && a.rgb == b.rgb &&
-          a.light == b.light && a.b15 == b.b15 && a.b16 == b.b16 && a.b24 == b.b24;
+   int64_t v;
+   memcpy(&v, p, sizeof v);
+   return v;
+}
+
+static inline __m128i words(const void *a, const void *b) { return _mm_set_epi64x((int64_t)(intptr_t)b, (int64_t)(intptr_t)a); }
+static inline __m128i words(int64_t a, int64_t b) { return _mm_set_epi64x(b, a); }
+
+// type 0..10, blend ZB_OPAQUE or a rate, encoding 0..2.
+static ZB_INLINE TypeKey make_key(int type, int blend, int encoding, bool psx, const unsigned char *texmask, BITMAP *bmp,
+                                  BITMAP *zbuf, BITMAP *texture)
+{
+   TypeKey k;
+   int64_t call = (int64_t)type | (int64_t)(blend + 1) << 8 | (int64_t)encoding << 16 | (int64_t)psx << 24 |
+                  (int64_t)(unsigned)bmp->seg << 32;
+   k.pair[0] = words(bmp, zbuf);
+   k.pair[1] = words(texture, psx ? texmask : NULL);
+   k.pair[2] = words(call, (int64_t)bmp->id);
+   k.pair[3] = words(bmp->vtable, texture ? texture->vtable : NULL);
+   k.pair[4] = words(ints(&bmp->w), ints(&zbuf->w));
+   k.pair[5] = words(ints(&bmp->cl), ints(&bmp->ct));
+   k.pair[6] = words(texture ? ints(&texture->w) : 0, (int64_t)(intptr_t)(texture && texture->h > 0 ? texture->line[0] : NULL));
+   k.pair[7] = words(rgb_map, color_map);
+   k.pair[8] = words((void *)_blender_func15, (void *)_blender_func16);
+   k.pair[9] = words((void *)_blender_func24, NULL);
+   return k;
+}
+
+static ZB_INLINE bool same_key(const TypeKey &a, const TypeKey &b)
+{
+   __m128i d = _mm_setzero_si128();
+   for (int i = 0; i < KEYPAIRS; i++)
+      d = _mm_or_si128(d, _mm_xor_si128(a.pair[i], _mm_loadu_si128(&b.pair[i])));
+   return _mm_movemask_epi8(_mm_cmpeq_epi8(d, _mm_setzero_si128())) == 0xFFFF;
 }
 
 // Each type's set-up as last worked out, plain and the console's drawing,
 // kept for the next polygon of that type on the same target: a model's
-// polygons come in long runs of one type, or a few types in turn.
+// polygons come in long runs of one type, or a few types in turn. A key
+// never worked out names no target, so no call matches it.
 static struct {
    TypeKey key;
    TypeState state;
-   bool valid, drawable;
+   ScanlineFiller alternative;   // the type's affine stand-in on the target's depth
+   bool drawable;
 } typestates[2][ZB_NUM_POLYTYPES];
 
-// Works the set-up of a type out for key: false when it cannot be drawn.
-static bool set_up(const TypeKey &key, TypeState *state)
+// Works the set-up of a type out (as for make_key): false when it cannot be drawn.
+static bool set_up(int type, int blend, int encoding, bool psx, const unsigned char *texmask, BITMAP *bmp, BITMAP *zbuf,
+                   BITMAP *texture, TypeState *state)
 {
-   int type = key.type, depth = key.depth, di = depth_index(depth);
+   int depth = bitmap_color_depth(bmp), di = depth_index(depth);
    PolySpan info;   // the texture fields, for the scanline loop
    int flags;
-   if (!type_setup(type, di, depth, key.texture, key.bmp, &flags, &info))
+   if (!type_setup(type, di, depth, texture, bmp, &flags, &info))
       return false;
-   int blend = key.blend;
    bool masked = false;
-   if (key.psx) {
-      masked = key.texmask && type == POLYTYPE_ATEX;
+   if (psx) {
+      masked = texmask && type == POLYTYPE_ATEX;
       if (blend != ZB_OPAQUE && !di && !rgb_map)
          return false;   // an 8-bit blend maps its colours back through the table
-      info.texmask = masked ? key.texmask : NULL;
+      info.texmask = masked ? texmask : NULL;
    }
-   bool trans = !key.psx && trans_blender(di);
+   bool trans = !psx && trans_blender(di);
 #ifndef ZB_ONE_ENCODING
-   if (key.encoding) {
-      if (!polyavx::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info))
+   if (encoding) {
+      if (!polyavx::set_up_type(state, zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info))
          return false;
-      if (key.encoding == 2 && di == 2) {
+      if (encoding == 2 && di == 2) {
          const DepthScanners &d = polyavx2::scanners16;
-         state->wide = key.psx ? d.psx[type][masked][blend + 1] : d.plain[trans][type];
+         state->wide = psx ? d.psx[type][masked][blend + 1] : d.plain[trans][type];
       }
       return true;
    }
 #endif
-   return poly::set_up_type(state, key.zbuf, key.bmp, type, di, depth, flags, key.psx, blend, masked, trans, &info);
+   return poly::set_up_type(state, zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info);
 }
 
 static inline EdgeBuilder<V3D_f> builder(const TypeState &s, int k, V3D_f **) { return s.build_f[k]; }
 static inline EdgeBuilder<V3D> builder(const TypeState &s, int k, V3D **) { return s.build_i[k]; }
-
-static inline float column(const V3D_f *v) { return v->x; }
-static inline float column(const V3D *v) { return v->x / 65536.0f; }
-
-// Whether the polygon spans WIDEPIXELS columns or more.
-template <class V>
-static inline bool wide(int vc, V *vtx[])
-{
-   float lo = column(vtx[0]), hi = lo;
-   for (int i = 1; i < vc; i++) {
-      float x = column(vtx[i]);
-      lo = x < lo ? x : lo;
-      hi = x > hi ? x : hi;
-   }
-   return hi - lo >= WIDEPIXELS;
-}
 
 // psx: the console's drawing with texmask and blend (zb_polygon3d_ex_f).
 template <class V>
@@ -287,42 +304,17 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
       return;
    if (zb_use_avx < 0)
       zb_use_avx = !zb_avx_built() ? 0 : __builtin_cpu_supports("avx2") ? 2 : __builtin_cpu_supports("avx") ? 1 : 0;
-   TypeKey key;
-   key.type = MID(0, type, ZB_NUM_POLYTYPES - 1);
-   key.psx = psx;
-   key.blend = psx && blend >= ZB_BLEND_HALF && blend <= ZB_BLEND_QUARTER ? blend : ZB_OPAQUE;
-   key.texmask = psx ? texmask : NULL;
-   key.encoding = zb_avx_built() ? MID(0, zb_use_avx, 2) : 0;
-   key.bmp = bmp;
-   key.zbuf = zbuf;
-   key.texture = texture;
-   key.depth = bitmap_color_depth(bmp);
-   key.vtable = bmp->vtable;
-   key.seg = bmp->seg;
-   key.cl = bmp->cl;
-   key.ct = bmp->ct;
-   key.cr = bmp->cr;
-   key.cb = bmp->cb;
-   key.w = bmp->w;
-   key.h = bmp->h;
-   key.zw = zbuf->w;
-   key.zh = zbuf->h;
-   key.tw = texture ? texture->w : 0;
-   key.th = texture ? texture->h : 0;
-   key.tdepth = texture ? bitmap_color_depth(texture) : 0;
-   key.tline = texture && texture->h > 0 ? texture->line[0] : NULL;
-   key.rgb = rgb_map;
-   key.light = color_map;
-   key.b15 = _blender_func15;
-   key.b16 = _blender_func16;
-   key.b24 = _blender_func24;
-   _zb_optim_alternative_drawer = filler_tables[depth_index(key.depth)][key.type].alternative;
-   auto &kept = typestates[psx][key.type];
-   if (!kept.valid || !same_key(key, kept.key)) {
+   int ktype = MID(0, type, ZB_NUM_POLYTYPES - 1);
+   int kblend = psx && blend >= ZB_BLEND_HALF && blend <= ZB_BLEND_QUARTER ? blend : ZB_OPAQUE;
+   int kencoding = zb_avx_built() ? MID(0, zb_use_avx, 2) : 0;
+   TypeKey key = make_key(ktype, kblend, kencoding, psx, texmask, bmp, zbuf, texture);
+   auto &kept = typestates[psx][ktype];
+   if (!same_key(key, kept.key)) {
       kept.key = key;
-      kept.valid = true;
-      kept.drawable = set_up(key, &kept.state);
+      kept.alternative = filler_tables[depth_index(bitmap_color_depth(bmp))][ktype].alternative;
+      kept.drawable = set_up(ktype, kblend, kencoding, psx, texmask, bmp, zbuf, texture, &kept.state);
    }
+   _zb_optim_alternative_drawer = kept.alternative;
    if (!kept.drawable)
       return;
    const TypeState &s = kept.state;
@@ -338,7 +330,7 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    if (!s.t.memory) {
       bmp_select(bmp);   // empty where the platform has no segments
    }
-   (s.wide && wide(vc, vtx) ? s.wide : s.scanner)(s.t, el, &s.info, vtx[0]->c);
+   (s.wide && el.wide ? s.wide : s.scanner)(s.t, el, &s.info, vtx[0]->c);
    if (!s.t.memory)
       bmp_unwrite_line(bmp);
 }

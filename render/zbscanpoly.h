@@ -102,19 +102,27 @@ static ZB_INLINE void vertex_data(VertexData *d, const V *v, int flags, int dept
    vertex_values(d, v, flags, depth);
 }
 
-// x of the upper vertex and the step of x per scanline, 14.18. The float
-// forms work in double: differences of screen coordinates are then exact, as
-// they were in the extended precision this algorithm was designed for.
+// A corner's x in pixels, for how wide its polygon is.
+static inline float column(const V3D_f *v) { return v->x; }
+static inline float column(const V3D *v) { return v->x / 65536.0f; }
+
+// x of an edge at its upper vertex p, 14.18, and with it the step of x per
+// scanline. The float forms work in double: differences of screen
+// coordinates are then exact, as they were in the extended precision this
+// algorithm was designed for.
+static inline int top_x(const V3D_f *p) { return dtrunc((double)p->x * 262144.0 + 131072.0 - 1); }
+static inline int top_x(const V3D *p) { return wadd(wmul(p->x, 4), (1 << 17) - 1); }
+
 static inline void edge_x(PolyEdge *e, const V3D_f *p, const V3D_f *q, int h)
 {
    e->dx = dtrunc(((double)q->x - (double)p->x) * 262144.0 / h);
-   e->x = dtrunc((double)p->x * 262144.0 + 131072.0 - 1);
+   e->x = top_x(p);
 }
 
 static inline void edge_x(PolyEdge *e, const V3D *p, const V3D *q, int h)
 {
    e->dx = wmul(wsub(q->x, p->x), 4) / h;
-   e->x = wadd(wmul(p->x, 4), (1 << 17) - 1);
+   e->x = top_x(p);
 }
 
 // The library's float-to-fixed conversion (to nearest, saturating beyond
@@ -479,6 +487,100 @@ static inline bool two_chains(const VertexData *vd, int vc)
    return changes + (first != last) <= 2;
 }
 
+// two_chains for a quad, without a branch on each corner: its corners go
+// down one side and up the other unless their rows, round the quad, step
+// down, up, down and up (or the other way), the only way the rows of four
+// corners can turn more than twice.
+static inline bool quad_two_chains(const VertexData *vd)
+{
+   int s[4];
+   for (int i = 0; i < 4; i++) {
+      int d = vd[i].row - vd[(i + 3) & 3].row;
+      s[i] = (d > 0) - (d < 0);
+   }
+   return !((s[0] * s[1] < 0) & (s[1] * s[2] < 0) & (s[2] * s[3] < 0));
+}
+
+// Whether a polygon whose corners' rows are lo and lo + 1 only (none of its y
+// not a number) may have pixels to draw. It draws row lo alone, as its edges
+// end above row lo + 1, and each edge drawn starts there at the x of its
+// upper corner: so the row's span lies between the columns of the corners
+// on row lo, and has no pixel when one corner is on it or all round to one
+// column (or the row lies above the clip rows). On a small view many of a
+// model's polygons are such.
+template <class V>
+static inline bool span_of_row(const Target &t, int vc, V *vtx[], const VertexData *vd, int lo)
+{
+   if (lo < t.ct)
+      return false;
+   int left = INT_MAX, right = INT_MIN;
+   for (int i = 0; i < vc; i++)
+      if (vd[i].row == lo) {
+         int x = top_x(vtx[i]) >> 18;
+         left = MIN(left, x);
+         right = MAX(right, x);
+      }
+   return right > left && right > t.cl && left < t.cr;
+}
+
+// The edges of polygon vtx[0] .. vtx[vc - 1] into el, clipped to the target's
+// rows (CLIPROWS: some corner lies outside them), from the corners' values in
+// vd, or worked out per edge without it; false when no edge is left.
+template <int FLAGS, bool CLIPROWS, class V>
+static ZB_INLINE bool add_edges(const Target &t, int vc, V *vtx[], int depth, const VertexData *vd, EdgeList *el)
+{
+   PolyEdge *edges = (PolyEdge *)_scratch_mem;
+   VertexData vda, vdb;
+   PolyEdge *inactive = NULL;
+   int ytop = INT_MAX, ybottom = INT_MIN;
+   int n = 0;
+   for (int i = 0; i < vc; i++) {
+      int ia = i ? i - 1 : vc - 1;
+      const V *a = vtx[ia];
+      const V *b = vtx[i];
+      const VertexData *da, *db;
+      if (vd) {
+         da = &vd[ia];
+         db = &vd[i];
+      } else {
+         vertex_data(&vda, a, FLAGS, depth);
+         vertex_data(&vdb, b, FLAGS, depth);
+         da = &vda;
+         db = &vdb;
+      }
+      int y1 = da->row, y2 = db->row;
+      if (y1 == y2)
+         continue;
+      if (CLIPROWS && ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb)))
+         continue;
+      PolyEdge *e = &edges[n++];
+      fill_edge(e, a, b, da, db, FLAGS);
+      if (CLIPROWS && e->top < t.ct) {
+         // Start at the clip top with every value as if stepped from the real top.
+         int gap = t.ct - e->top;
+         e->top = t.ct;
+         e->x = wadd(e->x, wmul(gap, e->dx));
+         clip_segment(&e->dat, gap, FLAGS);
+      }
+      if (CLIPROWS && e->bottom < e->top)
+         continue;
+      ytop = MIN(ytop, e->top);
+      ybottom = MAX(ybottom, e->bottom);
+      // Ordered by top; a new edge goes before those of equal top.
+      PolyEdge **p = &inactive;
+      while (*p && (*p)->top < e->top)
+         p = &(*p)->next;
+      e->next = *p;
+      *p = e;
+   }
+   if (!inactive)
+      return false;
+   el->inactive = inactive;
+   el->ytop = ytop;
+   el->ybottom = MIN(ybottom, t.cb - 1);
+   return true;
+}
+
 // The edges of polygon vtx[0] .. vtx[vc - 1] for one flag set, clipped to the
 // target's rows; false when there is nothing to draw.
 template <int FLAGS, int N, class V>
@@ -499,15 +601,14 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       _scratch_mem = p;
       _scratch_mem_size = (int)size;
    }
-   PolyEdge *edges = (PolyEdge *)_scratch_mem;
    if (t.cl >= t.cr || t.ct >= t.cb)
       return false;
 
    // Per-vertex values in a small local table; a polygon of more vertices
    // than it holds works them out per edge instead.
-   VertexData vd[16], vda, vdb;
+   VertexData vd[16];
    bool pervertex = N || vc <= 16;
-   bool inside = true, number = true;
+   bool inside = true, number = true, rowsin = false;
    if (pervertex) {
       // Rows first: a polygon whose corners all round to one row, or all lie
       // above or all below the clip rows, has no edge to draw (every edge is
@@ -522,63 +623,30 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       }
       if (lo == hi || hi < t.ct || lo >= t.cb)
          return false;
+      for (int i = 0; i < vc; i++)
+         number &= vtx[i]->y == vtx[i]->y;
+      if (hi == lo + 1 && number && !span_of_row(t, vc, vtx, vd, lo))
+         return false;
+      rowsin = lo >= t.ct && hi <= t.cb;
       for (int i = 0; i < vc; i++) {
          vertex_values(&vd[i], vtx[i], FLAGS, depth);
          inside &= in_columns(vtx[i], t.fcl, t.fcr);
-         number &= vtx[i]->y == vtx[i]->y;
       }
    }
-   el->twochains = number && (vc == 3 || (pervertex && two_chains(vd, vc)));
+   float xlo = column(vtx[0]), xhi = xlo;
+   for (int i = 1; i < vc; i++) {
+      float x = column(vtx[i]);
+      xlo = x < xlo ? x : xlo;
+      xhi = x > xhi ? x : xhi;
+   }
+   el->twochains = number && (vc == 3 || (N == 4 ? quad_two_chains(vd) : pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
-
-   PolyEdge *inactive = NULL;
-   int ytop = INT_MAX, ybottom = INT_MIN;
-   int n = 0;
-   for (int i = 0; i < vc; i++) {
-      int ia = i ? i - 1 : vc - 1;
-      const V *a = vtx[ia];
-      const V *b = vtx[i];
-      const VertexData *da, *db;
-      if (pervertex) {
-         da = &vd[ia];
-         db = &vd[i];
-      } else {
-         vertex_data(&vda, a, FLAGS, depth);
-         vertex_data(&vdb, b, FLAGS, depth);
-         da = &vda;
-         db = &vdb;
-      }
-      int y1 = da->row, y2 = db->row;
-      if (y1 == y2)
-         continue;
-      if ((y1 < t.ct && y2 < t.ct) || (y1 >= t.cb && y2 >= t.cb))
-         continue;
-      PolyEdge *e = &edges[n++];
-      fill_edge(e, a, b, da, db, FLAGS);
-      if (e->top < t.ct) {
-         // Start at the clip top with every value as if stepped from the real top.
-         int gap = t.ct - e->top;
-         e->top = t.ct;
-         e->x = wadd(e->x, wmul(gap, e->dx));
-         clip_segment(&e->dat, gap, FLAGS);
-      }
-      if (e->bottom < e->top)
-         continue;
-      ytop = MIN(ytop, e->top);
-      ybottom = MAX(ybottom, e->bottom);
-      // Ordered by top; a new edge goes before those of equal top.
-      PolyEdge **p = &inactive;
-      while (*p && (*p)->top < e->top)
-         p = &(*p)->next;
-      e->next = *p;
-      *p = e;
-   }
-   if (!inactive)
-      return false;
-   el->inactive = inactive;
-   el->ytop = ytop;
-   el->ybottom = MIN(ybottom, t.cb - 1);
-   return true;
+   el->wide = xhi - xlo >= WIDEPIXELS;
+   // Most polygons lie within the clip rows, and their edges need no test
+   // against them.
+   if (pervertex && rowsin)
+      return add_edges<FLAGS, false>(t, vc, vtx, depth, vd, el);
+   return add_edges<FLAGS, true>(t, vc, vtx, depth, pervertex ? vd : NULL, el);
 }
 
 extern const DepthScanners scanners8, scanners15, scanners16, scanners24, scanners32;

@@ -60,6 +60,7 @@ struct EdgeList {
    int ytop, ybottom;    // rows to draw
    bool twochains;       // exactly two edges cover every row from ytop to ybottom
    bool inside;          // every edge stays within the clip columns: no span needs clipping
+   bool wide;            // the polygon spans WIDEPIXELS columns or more
 };
 
 // The scanline loop of a polygon type on a target depth, its filler kinds inlined.

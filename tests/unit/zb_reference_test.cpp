@@ -236,6 +236,15 @@ std::vector<Shape> triangle_table(void)
       { { -0.7f, 66.9f, 30 }, { -0.7f, 10, 44.6f } },  // negative rows round toward zero
       { { 0, 67, 67 }, { 0, 0, 45 } },              // the whole right edge
       { { 63.6f, 66.9f, 64 }, { 2, 20, 40 } },      // narrow at the right edge
+      // Corners on two rows only, which draw the upper row alone:
+      { { 10, 20, 14 }, { 5.2f, 6.1f, 6.3f } },      // one corner on it: nothing
+      { { 10, 30, 20 }, { 5.2f, 5.4f, 6.1f } },      // two: the span between them
+      { { 10.1f, 10.3f, 12 }, { 5.2f, 5.4f, 6.3f } },   // two in one column: nothing
+      { { 12, 10.6f, 10.4f }, { 6.3f, 5.2f, 5.4f } },   // two either side of a column's edge: one pixel
+      { { 60, 80, 70 }, { 20.2f, 20.3f, 21.1f } },   // past the right edge
+      { { -20, 0.4f, -10 }, { 20.2f, 20.3f, 21.1f } },   // ending at the left edge: nothing
+      { { 10, 30, 20 }, { -1.6f, -1.7f, -0.4f } },   // the upper row above the target
+      { { 10, 30, 20 }, { -0.6f, -0.7f, 0.6f } },    // the upper row the target's first
    };
    // Random ones with a fixed seed.
    unsigned s = 4242;
@@ -286,6 +295,9 @@ std::vector<Shape> polygon_table(void)
    t.push_back(Shape{ { 30, 60, 30, 3 }, { 2, 20, 40, 20 } });                // a diamond
    t.push_back(Shape{ { 25, 45, 55, 45, 25, 15 }, { 2, 2, 20, 40, 40, 20 } });   // both sides turn on one row
    t.push_back(Shape{ { 3, 64, 64, 3 }, { 10.5f, 10.5f, 11.5f, 11.5f } });    // one row high
+   t.push_back(Shape{ { 5, 20, 40, 25 }, { 8.2f, 8.1f, 8.3f, 9.2f } });      // one row high, three corners on it
+   t.push_back(Shape{ { 25, 5, 20, 40 }, { 9.2f, 8.2f, 8.7f, 8.3f } });      // the same, the lower corner first
+   t.push_back(Shape{ { 5, 40, 35, 10 }, { 8.7f, 9.1f, 9.6f, 9.8f } });      // one corner on the upper row: nothing
    // Rows down one side and up the other, but the sides cross: edges keep
    // the order they joined in, so past the crossing nothing is drawn.
    t.push_back(Shape{ { 20, 40, 20, 45 }, { 0, 20, 40, 30 } });
