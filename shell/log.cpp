@@ -13,6 +13,7 @@
 #include <stdio_ext.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 #include "log.h"
 
@@ -132,10 +133,26 @@ void LogFlushNow(void)
 {
    if (!filestderr)
       return;
-   // No locks here: the thread that crashed may hold one. The queue the
-   // writer has not taken, then the stream's buffer, which starts at its
-   // first byte as every flush leaves it there. (What the writer took it
-   // writes itself, unless the program ends first.)
+   // What the writer took must be out before what is left follows it, or
+   // the last lines come out of order (or not at all, when the program ends
+   // with the thread half way). So wait, a bounded time, for the writer to
+   // be between writes with the lock free; only try for the lock, as the
+   // thread that crashed may hold it, and go on without it after the wait.
+   int locked = 0;
+   for (int tries = 0; tries < 200 && !locked; tries++) {
+      if (pthread_mutex_trylock(&queuelock) == 0) {
+         if (!writing)
+            locked = 1;
+         else
+            pthread_mutex_unlock(&queuelock);
+      }
+      if (!locked) {
+         struct timespec tick = {0, 10 * 1000 * 1000};
+         nanosleep(&tick, NULL);
+      }
+   }
+   // The queue the writer has not taken, then the stream's buffer, which
+   // starts at its first byte as every flush leaves it there.
    size_t q = __atomic_exchange_n(&queued, 0, __ATOMIC_SEQ_CST);
    if (q > 0 && queue)
       WriteAll(queue, q);
@@ -144,6 +161,8 @@ void LogFlushNow(void)
       n = sizeof(streambuf);
    WriteAll(streambuf, n);
    __fpurge(stderr);
+   if (locked)
+      pthread_mutex_unlock(&queuelock);
 }
 
 // A forked child (the model library's reader) has no writer thread: its log

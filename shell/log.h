@@ -17,8 +17,9 @@ void LogStart(void);
 void LogFlush(void);
 
 /* LogFlushNow: the same for a signal handler that ends the program: only
-   calls that are safe there, and the buffer is emptied so nothing is
-   written twice. Does nothing before LogStart. */
+   calls that are safe there (it waits at most two seconds for the writer
+   to finish what it took, so the lines stay in order), and the buffer is
+   emptied so nothing is written twice. Does nothing before LogStart. */
 void LogFlushNow(void);
 
 #endif
