@@ -292,6 +292,7 @@ extern DIALOG dlg_vtx_edit[];
 extern DIALOG dlg_xyz[];
 extern DIALOG dlg_arc_gen[];
 extern DIALOG dlg_psx_tex_props[];
+extern DIALOG dlg_framebuffers[];
 enum {   // dlg_gp: the general X, Y, Z dialog of the transforms
    GP_HEADING = 1, GP_X = 5, GP_Y, GP_Z, GP_OK, GP_CANCEL, GP_APPLY, GP_END
 };
@@ -306,9 +307,14 @@ enum {   // dlg_arc_gen: the arc of vertices
    ARC_RADIUS = 6, ARC_START, ARC_END, ARC_STEPS, ARC_OK, ARC_CANCEL, ARC_ENDMARK
 };
 enum {   // dlg_psx_tex_props: a texture page's placement
-   TEX_VRAMX = 3, TEX_Y0 = 5, TEX_Y256, TEX_4BIT = 8, TEX_8BIT, TEX_15BIT, TEX_CLUTX = 13, TEX_CLUTY,
+   TEX_VRAMX = 3, TEX_VRAMY = 5, TEX_CLUTNOTE, TEX_4BIT = 8, TEX_8BIT, TEX_15BIT, TEX_CLUTX = 13, TEX_CLUTY,
    TEX_ABR0 = 16,        // the four rates, 16 .. 19
-   TEX_OK = 20, TEX_SAVETIM, TEX_CANCEL, TEX_END = 26
+   TEX_OK = 20, TEX_SAVETIM, TEX_CANCEL, TEX_PAGENOTE, TEX_END = 26
+};
+enum {   // dlg_framebuffers: the frame buffers of the VRAM map
+   FB_FIRST = 7,         // buffer 1's x, y, width and height, 7 .. 10
+   FB_SECOND = 12,       // buffer 2's, 12 .. 15
+   FB_OK = 16, FB_CANCEL, FB_END = 19
 };
 /* Each buffer holds what the library's edit field may put there: its 9
    characters (d1) of up to 4 bytes each in UTF-8, and the end. Values are formatted into the
@@ -320,7 +326,9 @@ enum {   // dlg_psx_tex_props: a texture page's placement
 extern char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
 extern char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
 extern char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];
-extern char str_vramx[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];   // the texture dialog's (texprops.cpp)
+extern char str_vramx[FIELDBYTES], str_vramy[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];   // the texture dialog's (texprops.cpp)
+extern char str_pagenote[64], str_clutnote[32];   // its notes: the placement's console page, the CLUT's rows
+extern char str_frame[8][FIELDBYTES];             // the frame buffer dialog's (vrammap.cpp)
 void InitDialogColours(void);   // start-up colours of the vertex dialog labels
 // v by fmt into a dialog buffer, always inside it; too long a value loses
 // decimals first, then goes in exponent form so it reads back about the same.

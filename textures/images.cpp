@@ -197,6 +197,7 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    KeepPicture(img, pal, page);
    destroy_bitmap(img);
    strcpy(psxtex[page].name, name);
+   PageChanged(page);
    return 0;
 }
 
