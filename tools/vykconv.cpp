@@ -35,7 +35,7 @@ static int numedits = 0;
 static int makenormals = 0;     // answer to the normals question: non-zero = compute them
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
 static int savedstderr = -1;    // the real standard error while the log is muted
-static int texpage = -1;        // --page: the page a texture goes to, -1 = the TIM's own slot
+static int texpage = -1;        // --page: the page a texture goes to, -1 = page 0
 static const char *listpath = NULL;   // --list: the texture list a render loads first
 static float turny = 0.0f, turnx = 0.0f;   // --turn: degrees about Y and X from the reset camera
 static int sizew = 0, sizeh = 0;       // --size: the picture's size, 0 = the view's own
@@ -141,12 +141,6 @@ static const char *ResultText(int code)
 static int AnswerNormals(void)
 {
    return makenormals;
-}
-
-// The TIM placement question: the TIM's own slot unless --page gave one.
-static int AnswerPlacement(int number, int slot, int page)
-{
-   return texpage < 0;
 }
 
 static void MuteLog(void)
@@ -451,13 +445,11 @@ static int Texture(const char *in, const char *out)
       if (!tim[i])
          return Fail("cannot load", in, 5);
    currtex = texpage < 0 ? 0 : texpage;
-   asktimslot = AnswerPlacement;
    MuteLog();
    int r = LoadTexture(in, currtex);
    RestoreLog();
    if (r != 0)
       return FailTexture(in, r);
-   // The placement answer may have made the TIM's own slot current.
    safeerrno = 0;
    MuteLog();
    r = SavePageImage(out, currtex);
@@ -477,7 +469,6 @@ static int Render(const char *model, const char *out)
    if (r != 0)
       return FailLoad(model, r);
    if (listpath) {
-      asktimslot = AnswerPlacement;
       MuteLog();
       r = LoadTextureList(listpath);
       RestoreLog();
