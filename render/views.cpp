@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include "render.h"
 #include "../textures/textures.h"
+#include "vrammap.h"
 
 EditWindow edwin[3];
 BITMAP *buffer;
@@ -264,12 +265,14 @@ void DrawEditWindow(int window)
    int destx = (window == 2) ? 402 : 2;
 
    clear_bitmap(buffer);
-   if (w->view != VIEW_TEXTURE && grid)
+   if (w->view >= 1 && w->view <= 3 && grid)
       DrawGrid(w);
    if (w->view >= 1 && w->view <= 3)
       DrawProjection(w);
    else if (w->view == VIEW_TEXTURE)
       DrawTexturePage();
+   else if (w->view == VIEW_VRAM)
+      DrawVramWindow(buffer, currtex);
 
    clear_bitmap(bmp3D);
    textprintf_ex(bmp3D, font, 0, 0, 0xFFE0, -1, "X %3.3f", cursor[0]);

@@ -272,6 +272,15 @@ extern char listfile[PATH_MAX];   // the texture list last loaded or saved, "" f
 void DrawThumb(int page);
 void DrawThumbs(void);
 
+/* The VRAM map in window 2 (vrammap.cpp): M shows it and goes back to the
+   view before (ToggleVramMap, the redraw it needs); the problems on the
+   status line; a click on it (VramMapLeft: the redraw, 0 for none); the
+   frame buffer dialog. */
+int ToggleVramMap(void);
+void VramStatus(void);
+int VramMapLeft(char *path);
+void FrameBufferFlow(void);
+
 /* Texture pages in undo steps (pagesteps.cpp). A load or "New" copies the
    pages first (CopyPages: all of them, or those an import filled), frees
    those an import filled for the model it replaces, and hands the pages
