@@ -188,6 +188,10 @@ int RunLeftZone(LoopState *ls, int mask)
       mask = REDRAW_PERSP;
       break;
    }
+   case ZONE_TEXWORDS:
+      if (ls->leftbefore != 1 && StepTexWordsCmd(mouse_y))
+         mask = REDRAW_ALL;
+      break;
    case ZONE_SWATCHES:
       if (float *c = SwatchColour()) {
          c[0] = editcol[0];

@@ -86,6 +86,7 @@ enum {
    ZONE_SLIDERS,             // the colour sliders
    ZONE_PERSP,               // the perspective view
    ZONE_SWATCHES,            // the selected polygon's colour swatches
+   ZONE_TEXWORDS,            // its console page, depth and CLUT row, each stepped by a click
    NUMZONEDEFS
 };
 
@@ -209,6 +210,7 @@ void TogglePolyFlagCmd(int which);
 void ToAllFlagCmd(int which);
 int PickPolyCmd(void);            // the polygon at the pointer in the perspective view; 0 when none
 void DragTexVertCmd(void);        // the texture corner at the pointer on the page image
+int StepTexWordsCmd(int y);       // the panel's page (row y 516..529), depth or CLUT row line clicked: 1 when it stepped
 int XformFlow(int kind);          // 1 scale, 2 translate, 3 rotate through the dialog; non-zero after "OK"
 void XformFields(int kind);       // that transform by the dialog's fields, as "OK" makes it
 int MirrorFlow(void);             // non-zero when an axis was chosen
