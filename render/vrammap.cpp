@@ -136,5 +136,5 @@ void DrawVramWindow(BITMAP *bmp, int current)
       textout_ex(bmp, font, line, VRAMMAPX, y, red, -1);
       y += 10;
    }
-   textout_ex(bmp, font, "M: back.  Click an image, CLUT or frame buffer to place it.", VRAMMAPX, 370, grey, -1);
+   textout_ex(bmp, font, "M: back. Click an item to place it.", VRAMMAPX, 370, grey, -1);
 }
