@@ -5,6 +5,7 @@
 #include <vector>
 #include "testenv.h"
 #include "formats/formats.h"
+#include "shell/shell.h"
 #include "model/model.h"
 #include "textures/textures.h"
 
@@ -328,6 +329,54 @@ TEST_F(VramTruth, TheMapFlagsTheClassicMistakes)
       else
          EXPECT_NE(strstr(list, c.problem), nullptr) << list;
    }
+}
+
+}  // namespace
+
+namespace {
+
+/* The panel's three lines of a textured polygon, clicked: the page steps
+   onto the next page that holds an image in the order of their console
+   pages, the CLUT row round its rows; each an undo step. A .3DO keeps the
+   row. */
+TEST_F(VramTruth, ThePanelsLinesStepAPolygonsPageAndClutRowAndA3doKeepsThem)
+{
+   std::string tim4 = data + "tim/TIM4.tim", tim8 = data + "tim/TIM8.tim";
+   // TIM8 lies in console page 24, TIM4 in page 8: slot 5 before slot 2 in page order.
+   ASSERT_EQ(LoadTexture(tim8.c_str(), 2), 0);
+   ASSERT_EQ(LoadTexture(tim4.c_str(), 5), 0);
+   OneTriangle();
+   Poly *p = &mymodel.poly[0];
+   p->filling = 2;
+   p->texture = 5;
+   polyselected = 0;
+   UndoClear();
+   numzones = InitZones();
+   LoopState ls;
+   InitLoopState(&ls);
+   mouse_x = 420;
+   struct { int y, texture, tsb; } steps[] = {{520, 2, 24 | 1 << 7}, {520, 5, 8}};
+   for (auto &s : steps) {
+      mouse_y = s.y;
+      RunLeftZone(&ls, 0);
+      EXPECT_EQ(p->texture, s.texture);
+      EXPECT_EQ(PolyTSB(p), s.tsb);
+      EXPECT_EQ(currtex, s.texture) << "the texture view follows the polygon";
+   }
+   EXPECT_EQ(UndoSteps(), 2);
+   EXPECT_STREQ(Undo(), "Texture page");
+   EXPECT_EQ(p->texture, 2);
+   // One CLUT row only: the row line does nothing.
+   mouse_y = 552;
+   RunLeftZone(&ls, 0);
+   EXPECT_EQ(UndoSteps(), 1);
+
+   p->clutrow = 3;
+   std::string text = TestTempPath("row.3DO");
+   ASSERT_EQ(Load(Save3DO, text), 0);
+   ResetModel();
+   ASSERT_EQ(Load(Load3DO, text), 0);
+   EXPECT_EQ(mymodel.poly[0].clutrow, 3);
 }
 
 }  // namespace
