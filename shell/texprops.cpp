@@ -114,8 +114,10 @@ void PutPsxTexDlgVals(int page)
    int du, dv, rows = PageClutRows(page);
    PageOffset(t, &du, &dv);
    snprintf(str_pagenote, sizeof(str_pagenote), "1. Console page %d; the image at u %d, v %d", PageNumberOf(t), du, dv);
-   snprintf(str_clutnote, sizeof(str_clutnote), PageBits(t->mode) == 15 ? "" : "%d CLUT row%s", rows,
-            rows == 1 ? "" : "s");
+   if (PageBits(t->mode) == 15)
+      str_clutnote[0] = '\0';
+   else
+      snprintf(str_clutnote, sizeof(str_clutnote), "%d CLUT row%s", rows, rows == 1 ? "" : "s");
 }
 
 // The extent of page's image and CLUT at place, for the dialog's checks: 0 when it holds none.
