@@ -49,7 +49,8 @@ int ConsoleViewCmd(void)
    SwitchConsoleView();
    DrawButton(BTN_CONSOLE, consoleview);
    if (consoleview) {
-      snprintf(mystring, sizeof mystring, "Console view, %d x %d: the model as the PlayStation draws it.",
+      // The settings are on the same button: say where, as nothing else shows it.
+      snprintf(mystring, sizeof mystring, "Console view, %d x %d (right click its button for the settings).",
                consolesettings.width, consolesettings.height);
       Status(mystring);
    } else {
@@ -58,31 +59,18 @@ int ConsoleViewCmd(void)
    return 1;
 }
 
-static void Choose(int elem, int on)
-{
-   if (on)
-      dlg_console[elem].flags |= D_SELECTED;
-   else
-      dlg_console[elem].flags &= ~D_SELECTED;
-}
-
-static int Chosen(int elem)
-{
-   return (dlg_console[elem].flags & D_SELECTED) != 0;
-}
-
 void PutConsoleDlgVals(const ConsoleSettings *s)
 {
    for (int k = 0; k < NUMCONWIDTHS; k++)
-      Choose(CON_W256 + k, s->width == conwidths[k]);
-   Choose(CON_H240, s->height == 240);
-   Choose(CON_H480, s->height == 480);
+      DialogChoose(dlg_console, CON_W256 + k, s->width == conwidths[k]);
+   DialogChoose(dlg_console, CON_H240, s->height == 240);
+   DialogChoose(dlg_console, CON_H480, s->height == 480);
    for (int c = 0; c < 3; c++) {
       snprintf(str_conlight[c], FIELDBYTES, "%d", s->lightcolour[c]);
       snprintf(str_conambient[c], FIELDBYTES, "%d", s->ambient[c]);
    }
    snprintf(str_connear, FIELDBYTES, "%d", s->nearlimit);
-   Choose(CON_DITHER, s->dither != 0);
+   DialogChoose(dlg_console, CON_DITHER, s->dither != 0);
 }
 
 /* GetConsoleDlgVals: the dialog's values into s, each checked as it is
@@ -92,18 +80,18 @@ int GetConsoleDlgVals(ConsoleSettings *s)
 {
    static const char *const channel[3] = {"red", "green", "blue"};
    int k;
-   for (k = 0; k < NUMCONWIDTHS && !Chosen(CON_W256 + k); k++)
+   for (k = 0; k < NUMCONWIDTHS && !DialogChosen(dlg_console, CON_W256 + k); k++)
       ;
    if (k == NUMCONWIDTHS) {
       Status("Please set one of the Width radio buttons!");
       return 1;
    }
    s->width = conwidths[k];
-   if (!Chosen(CON_H240) && !Chosen(CON_H480)) {
+   if (!DialogChosen(dlg_console, CON_H240) && !DialogChosen(dlg_console, CON_H480)) {
       Status("Please set one of the Height radio buttons!");
       return 1;
    }
-   s->height = Chosen(CON_H480) ? 480 : 240;
+   s->height = DialogChosen(dlg_console, CON_H480) ? 480 : 240;
    for (int c = 0; c < 6; c++) {
       int *v = c < 3 ? &s->lightcolour[c] : &s->ambient[c - 3];
       ReadDialogInt(c < 3 ? str_conlight[c] : str_conambient[c - 3], v);
@@ -119,7 +107,7 @@ int GetConsoleDlgVals(ConsoleSettings *s)
       Status("Invalid near limit - must be between 0 and 65535 !");
       return 1;
    }
-   s->dither = Chosen(CON_DITHER);
+   s->dither = DialogChosen(dlg_console, CON_DITHER);
    return 0;
 }
 

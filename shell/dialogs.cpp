@@ -42,6 +42,19 @@ static int CheckProc(int msg, DIALOG *d, int c)
    return ReturnCloses(msg, c) ? D_CLOSE : d_check_proc(msg, d, c);
 }
 
+void DialogChoose(DIALOG *dialog, int elem, int on)
+{
+   if (on)
+      dialog[elem].flags |= D_SELECTED;
+   else
+      dialog[elem].flags &= ~D_SELECTED;
+}
+
+int DialogChosen(const DIALOG *dialog, int elem)
+{
+   return (dialog[elem].flags & D_SELECTED) != 0;
+}
+
 int DialogResult(DIALOG *dialog, int closedby)
 {
    if (closedby < 0 || !(dialog[closedby].proc == FieldProc || dialog[closedby].proc == RadioProc ||

@@ -367,5 +367,8 @@ void SetField(char *buf, int size, const char *fmt, float v);
 // What a closed dialog means to its caller: Return in an edit field closes
 // it as its first exit button (its "OK"); anything else as the library says.
 int DialogResult(DIALOG *dialog, int closedby);
+// A radio button or check box of dialog: set or cleared, and whether it is set.
+void DialogChoose(DIALOG *dialog, int elem, int on);
+int DialogChosen(const DIALOG *dialog, int elem);
 
 #endif
