@@ -511,6 +511,10 @@ static void Shrink(BITMAP *target, int ox, int oy, int dw, int dh)
    for (int y = 0; y <= dh; y++)
       y0[y] = y * frameh / dh;
    int depth = bitmap_color_depth(target);
+   // The window's own bitmap: written a row at a time, as Magnify does (putpixel was most of a frame).
+   int fast = is_memory_bitmap(target) && (depth == 15 || depth == 16);
+   if (fast)
+      MakeScreenColours(depth);
    for (int y = 0; y < dh; y++)
       for (int x = 0; x < dw; x++) {
          int r = 0, g = 0, b = 0, n = 0;
@@ -523,7 +527,10 @@ static void Shrink(BITMAP *target, int ox, int oy, int dw, int dh)
                n++;
             }
          unsigned mean = n ? (unsigned)((r + n / 2) / n | (g + n / 2) / n << 5 | (b + n / 2) / n << 10) : 0;
-         putpixel(target, ox + x, oy + y, TargetColour(depth, mean));
+         if (fast)
+            ((unsigned short *)target->line[oy + y])[ox + x] = screencolour[mean];
+         else
+            putpixel(target, ox + x, oy + y, TargetColour(depth, mean));
       }
 }
 

@@ -130,6 +130,29 @@ TEST_F(ConsoleShell, KeyAndButtonSwitchTheViewOncePerPress)
    }
 }
 
+// A right click picks by the polygons as the console view shows them: each
+// centre on its own polygon in the window's picture, none for one left out.
+TEST_F(ConsoleShell, PolygonsArePickedWhereTheConsoleViewShowsThem)
+{
+   const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
+   Square(1.0f, 0.0f, red);
+   Square(1.0f, 0.0f, blue);
+   for (int k = 4; k < 8; k++)
+      mymodel.vert[k].x += 4.0f;   // the blue one to the right
+   Square(1.0f, -9.5f, red);       // nearer than the limit
+   consoleview = -1;
+   DrawPerspView();
+   for (int i = 0; i < 2; i++) {
+      SCOPED_TRACE(i);
+      float x = polycentroid[i][0], y = polycentroid[i][1];
+      ASSERT_TRUE(x == x && y == y) << "no centre";
+      int c = getpixel(bmp3D, (int)x, (int)y);
+      EXPECT_GT(i ? getb16(c) : getr16(c), 200) << "the centre is off its polygon";
+      EXPECT_EQ(PolyNear(x, y), i);
+   }
+   EXPECT_TRUE(polycentroid[2][0] != polycentroid[2][0]) << "a polygon left out has a centre";
+}
+
 // Every resolution, the light, the ambient colour, the near limit and the dither survive the dialog.
 TEST_F(ConsoleShell, SettingsGoThroughTheDialogUnchanged)
 {
