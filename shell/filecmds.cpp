@@ -388,6 +388,8 @@ void LoadTextureCmd(char *path)
    DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
+      // A load that fails half way has changed the page too.
+      PagesChanged();
       if (LoadTexture(path, currtex) != 0) {
          if (texwhy[0]) {
             char line[sizeof(texwhy) + 32];

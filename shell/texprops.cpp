@@ -1,6 +1,5 @@
 // The texture pages in the editor: the PSX Texture Properties dialog and its values, the TIM placement question, and the edit colour picked from a page.
 #include <stdio.h>
-#include <string.h>
 #include "shell.h"
 #include "ui.h"
 #include "../model/model.h"
@@ -39,10 +38,9 @@ void TexPropsFlow(char *path, int page)
       if (r != TEX_OK || GetPsxTexDlgVals(page) == 0)
          break;
    }
-   // Placed anew, its picture lies elsewhere in VRAM.
-   if (memcmp(&before, &psxtex[page], sizeof(before)) != 0)
-      PagesChanged();
    if (PageTSB(&before) != PageTSB(&psxtex[page]) || PageCBA(&before) != PageCBA(&psxtex[page])) {
+      // Placed anew, its picture lies elsewhere in VRAM.
+      PagesChanged();
       ForgetTexWords(page);
       UndoKeep();
    }
