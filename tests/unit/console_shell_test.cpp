@@ -1,11 +1,9 @@
 // The console view in the editor: the switch by key and button, windowed and full screen, its settings dialog, the preview picture it saves, and its VRAM kept up with the pages.
 #include <string.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <time.h>
 #include <string>
 #include <vector>
 #include <gtest/gtest.h>
-#include <stb_image.h>
 #include "testenv.h"
 #include "model/model.h"
 #include "render/console.h"
@@ -262,36 +260,16 @@ TEST_F(ConsoleShell, RightClickOpensTheSettingsAndReturnClosesThemAsOk)
    }
 }
 
-// A PNG's size and pixels as 8-bit red, green, blue.
-std::vector<unsigned char> ReadPng(const std::string &path, int *w, int *h)
-{
-   int comp;
-   *w = *h = 0;
-   unsigned char *p = stbi_load(path.c_str(), w, h, &comp, 3);
-   std::vector<unsigned char> rgb;
-   if (p)
-      rgb.assign(p, p + (size_t)*w * *h * 3);
-   stbi_image_free(p);
-   return rgb;
-}
-
 struct ConsolePreview : ConsoleShell {
-   char olddir[1024];
-   char dir[64];
+   TestWorkDir work;
    void SetUp() override
    {
       ConsoleShell::SetUp();
-      ASSERT_NE(getcwd(olddir, sizeof(olddir)), nullptr);
-      strcpy(dir, "/tmp/vyk-conprev.XXXXXX");
-      ASSERT_NE(mkdtemp(dir), nullptr);
-      ASSERT_EQ(chdir(dir), 0);
+      ASSERT_TRUE(work.Enter());
    }
    void TearDown() override
    {
-      if (chdir(olddir) != 0)
-         ADD_FAILURE() << "cannot go back to " << olddir;
-      if (system((std::string("rm -rf ") + dir).c_str()) != 0)
-         ADD_FAILURE() << "cannot remove " << dir;
+      work.Leave();
       ConsoleShell::TearDown();
    }
 };
@@ -323,7 +301,7 @@ TEST_F(ConsolePreview, SWritesTheConsolePictureAtItsResolutionUnderAFreeName)
       EXPECT_EQ(TestReadFile(n), "old " + n);
    std::string name = "prev" + std::to_string((now + 20) % 1000) + ".png";
    int w, h;
-   std::vector<unsigned char> rgb = ReadPng(name, &w, &h);
+   std::vector<unsigned char> rgb = TestReadPng(name, &w, &h);
    ASSERT_EQ(w, 256) << name;
    ASSERT_EQ(h, 480);
 
