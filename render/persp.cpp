@@ -441,8 +441,17 @@ int PolyNear(float x, float y)
 static void DrawConsoleFrame(BITMAP *target)
 {
    const unsigned short *vram = consolevram ? consolevram() : NULL;
-   if (DrawConsoleView(&consolesettings, vram, target) >= 0)
+   if (DrawConsoleView(&consolesettings, vram, target) >= 0) {
+      // A large model at its fitted camera lies past the ordering table and shows
+      // nothing at all: say why, or the view looks broken.
+      const ConsoleStats *st = &consolestats;
+      if (st->drawn == 0 && st->farther + st->nearer > 0) {
+         int far = st->farther >= st->nearer;
+         textout_ex(target, font, far ? "Too far for the console:" : "Too near for the console:", 2, 2, 0xFFE0, -1);
+         textout_ex(target, font, far ? "come nearer (Page Up)" : "go farther (Page Down)", 2, 12, 0xFFE0, -1);
+      }
       return;
+   }
    clear_bitmap(target);
    for (int i = 0; i < MAXPOLYS; i++)
       polycentroid[i][0] = polycentroid[i][1] = NAN;

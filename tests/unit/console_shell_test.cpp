@@ -151,6 +151,33 @@ TEST_F(ConsoleShell, PolygonsArePickedWhereTheConsoleViewShowsThem)
    EXPECT_TRUE(polycentroid[2][0] != polycentroid[2][0]) << "a polygon left out has a centre";
 }
 
+// A model that lies wholly past the ordering table, or nearer than the
+// limit, shows nothing on the console: the view says which way to move.
+TEST_F(ConsoleShell, AnEmptyConsoleViewSaysWhichWayToMove)
+{
+   const float grey[3] = {0.8f, 0.8f, 0.8f};
+   Square(1.0f, 0.0f, grey);
+   consoleview = -1;
+   auto yellow = [] {
+      int n = 0;
+      for (int y = 0; y < 24; y++)
+         for (int x = 0; x < 200; x++)
+            n += getpixel(bmp3D, x, y) == 0xFFE0;
+      return n;
+   };
+   struct Case {
+      float zoom;
+      int says;
+   } cases[] = {{10.0f, 0}, {400.0f, 1}, {0.7f, 1}};
+   for (const Case &c : cases) {
+      SCOPED_TRACE(c.zoom);
+      perspzoom = c.zoom;
+      DrawPerspView();
+      EXPECT_EQ(yellow() > 0, c.says != 0);
+   }
+   EXPECT_GT(consolestats.nearer, 0);
+}
+
 // Every resolution, the light, the ambient colour, the near limit and the dither survive the dialog.
 TEST_F(ConsoleShell, SettingsGoThroughTheDialogUnchanged)
 {
