@@ -52,6 +52,21 @@ bend() {
            END { d = red + 0.5 - (first + last) / 2; printf "%d\n", (d < 0 ? -d : d) + 0.5 }'
 }
 
+# settle NAME TEST ARGS...: takes screenshot NAME until TEST ARGS passes (a switch or a frame
+# that takes its time on a busy machine); fails when it never does.
+settle() {
+   local name=$1; shift
+   for _ in $(seq 25); do
+      shot "$name"
+      "$@" 2>/dev/null && return 0
+      sleep 0.2
+   done
+   return 1
+}
+no_reds() { [ "$(reds "$@")" = 0 ]; }
+# plain NAME X Y: the 16 x 16 pixels at (X, Y) are one colour, not black.
+plain() { local c; c=$(colours "$1" "$2" "$3" 16 16); [ "$(wc -l <<<"$c")" = 1 ] && [ "$c" != "0 0 0" ]; }
+
 # The editor's view in the window: the small red square stands in front of the blue wall.
 move 560 470
 shot editor
@@ -63,24 +78,19 @@ pass "the editor's view in the window"
 # behind the wall it stands in front of, as its mean depth is the greater.
 click 590 562
 move 560 470
-shot console
-n=$(reds console 730 470 40 40)
-[ "$n" = 0 ] || fail "the console view shows the red square ($n red pixels)"
+settle console no_reds console 730 470 40 40 || fail "the console view shows the red square"
 crop editor 582 556 17 12 b_off; crop console 582 556 17 12 b_on
 same b_off b_on && fail "the button does not show pressed"
 pass "the button shows the console view in the window"
 
-# Full screen stays in the console view: its 320 x 240 at 2 x 2, at (80, 60). (The pointer
-# waits in a corner, off the picture.)
+# Full screen stays in the console view: its 320 x 240 at 2 x 2, at (80, 60); the grey square,
+# gouraud-shaded, is dithered. (The pointer waits in a corner, off the picture.)
 move 799 599
 key f
-sleep 1
-shot full
+settle full dithered full 290 284 || fail "no dither pattern on the grey square: $(colours full 290 284 16 16 | tr '\n' ' ')"
 convert "$WORK/full.png" -crop 400x12+0+588 +repage -fill black +opaque "rgb(255,255,0)" -fill white \
    -opaque "rgb(255,255,0)" -format "%[fx:round(mean*w*h)]" info: >"$WORK/yellow"
 [ "$(cat "$WORK/yellow")" -gt 50 ] || fail "no hint line"
-# The grey square, gouraud-shaded, is dithered; the editor's view of it is one colour.
-dithered full 290 284 || fail "no dither pattern on the grey square: $(colours full 290 284 16 16 | tr '\n' ' ')"
 # The trapezoid's two triangles: the red half meets the blue along a bent line, far from the
 # middle of its row half way down.
 b=$(bend full 302)
@@ -91,10 +101,7 @@ pass "full screen: dither, affine bend, sorting fault"
 
 # P: the editor's view full screen, none of the three.
 key p
-sleep 0.8
-shot fulleditor
-same full fulleditor && fail "P did not switch the full-screen view"
-[ "$(colours fulleditor 270 290 12 12 | wc -l)" = 1 ] || fail "the editor's grey square is not one colour"
+settle fulleditor plain fulleditor 270 290 || fail "the editor's grey square is not one colour"
 n=$(reds fulleditor 500 200 200 200)
 [ "$n" -gt 20 ] || fail "the editor's full-screen view lacks the red square ($n red pixels)"
 b=$(bend fulleditor 302)
@@ -104,16 +111,26 @@ pass "P: the editor's view full screen"
 # P again and S: the console's own picture, 320 x 240, as "prev<n>.png"; the names the next
 # seconds give are taken by older files, which stay as they were.
 key p
-sleep 0.8
+settle fullagain dithered fullagain 290 284 || fail "P did not switch back to the console view"
 now=$(date +%s)
 for t in $(seq "$now" $((now + 30))); do echo "old $((t % 1000))" >"$WORK/prev$((t % 1000)).png"; done
 key s
-sleep 1.5
-png=""
-for f in "$WORK"/prev*.png; do
-   n=$(basename "$f" .png); n=${n#prev}
-   if [ "$(cat "$f")" != "old $n" ]; then [ -z "$png" ] || fail "two new previews"; png=$f; fi
-done
+# new_previews: the pictures that are not the old files.
+new_previews() {
+   for f in "$WORK"/prev*.png; do
+      n=$(basename "$f" .png); n=${n#prev}
+      [ "$(cat "$f")" = "old $n" ] || echo "$f"
+   done
+}
+for _ in $(seq 25); do [ -n "$(new_previews)" ] && break; sleep 0.2; done
+[ "$(new_previews | wc -l)" -le 1 ] || fail "two new previews"
+png=$(new_previews)
+# The view says so for a second and takes no key meanwhile; then its next frame covers the message.
+whites() { count "$1" 280 16 280 12 'r > 200 && g > 200 && b > 200'; }
+has_white() { [ "$(whites "$1")" -gt 0 ]; }
+no_white() { [ "$(whites "$1")" = 0 ]; }
+settle saying has_white saying || fail "no message of the save"
+settle said no_white said || fail "the save's message stays"
 [ -n "$png" ] || fail "no preview picture"
 [ "$(identify -format "%wx%h" "$png")" = 320x240 ] || fail "the preview is $(identify -format "%wx%h" "$png")"
 # Pixel for pixel the frame the full screen magnifies.
@@ -126,9 +143,8 @@ pass "S saves the console picture as $(basename "$png")"
 # Esc: back in the window, the console view still on; a right click on the button opens the
 # settings, where the dither is turned off.
 key Escape
-sleep 1
 move 560 470
-shot back
+settle back pixel_near back 0 0 0 128 255 || fail "Esc did not go back to the editor's screen"
 n=$(reds back 730 470 40 40)
 [ "$n" = 0 ] || fail "the console view is off after the full screen"
 rclick 590 562
@@ -136,12 +152,11 @@ wait_pixel settings 590 350 66 65 66
 click 300 304
 click 462 325
 sleep 0.5
+move 799 599
 key f
-sleep 1
-shot nodither
-[ "$(colours nodither 290 284 16 16 | wc -l)" = 1 ] || fail "the grey square is still dithered with the dither off"
+settle nodither plain nodither 290 284 || fail "the grey square is still dithered with the dither off"
 key Escape
-sleep 1
+settle left pixel_near left 0 0 0 128 255 || fail "Esc did not leave the full-screen view"
 pass "the settings dialog turns the dither off"
 
 quit_editor
