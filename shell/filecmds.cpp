@@ -395,14 +395,14 @@ void LoadTextureCmd(char *path)
       PageSet *before = CopyPagesOf(currtex);
       // A load that fails half way has changed the page too.
       PagesChanged();
+      // Its polygons keep what they address; those whose words the new image gives go onto it, in one step.
+      KeepWordsOn(currtex);
       int r = LoadTexture(path, currtex);
-      if (r == 0) {
-         // Polygons whose words name the new image go onto it, with the page in one step.
-         BindAllWords();
-         UndoCommitWith("Load Texture", PageChanges(before));
-      } else {
+      if (r != 0)
          PutPagesBack(before);
-      }
+      BindAllWords();
+      if (r == 0)
+         UndoCommitWith("Load Texture", PageChanges(before));
       if (r != 0) {         if (texwhy[0]) {
             char line[sizeof(texwhy) + 32];
             snprintf(line, sizeof(line), "Error reading texture: %s", texwhy);

@@ -242,6 +242,11 @@ void PolyUVOffset(const Poly *p, int *du, int *dv);   // its texels to the conso
    polygon: after a load, and whenever pages change. */
 int BindPolyWords(Poly *p);
 int BindAllWords(void);
+/* KeepWordsOn: the textured polygons on page (-1: on any) whose image is
+   about to go keep the words and console texels it gave them, so that
+   what they address does not change with the pages; BindAllWords puts
+   them onto an image that gives those words again. Returns how many. */
+int KeepWordsOn(int page);
 /* The panel's steps of the selected polygon, each returning 1 when it
    changed: StepPolyPage onto the next slot that holds an image, in the
    order of their console pages (a polygon keeping words, the next console

@@ -148,6 +148,11 @@ TEST_F(VramTruth, RealModelsWithTheirTimsKeepEveryPolygonsTexelsThroughASaveAndR
       ASSERT_EQ(LoadList(lst), 0);
       EXPECT_EQ(PolygonWords(), words);
       EXPECT_EQ(PolygonTexels(), texels);
+      // A list without their image: the polygons keep what they address, and the next save writes it.
+      ASSERT_EQ(LoadList(List("none.LST", "null", "")), 0);
+      EXPECT_EQ(PolygonWords(), words);
+      ASSERT_EQ(Load(SaveTMD2, tmd), 0);
+      EXPECT_EQ(TestReadFile(tmd), TestReadFile(data + c.model)) << "the file as it came";
    }
 }
 
