@@ -385,3 +385,50 @@ TEST_F(VramTruth, ThePanelsLinesStepAPolygonsPageAndClutRowAndA3doKeepsThem)
 }
 
 }  // namespace
+
+namespace {
+
+/* A TMD's words on a page that holds no image, then an image loaded into
+   that page where the words point: the polygons go onto it in the load's
+   own undo step; undo gives the words back with the empty page, redo the
+   image with the polygons on it, and a later step's undo touches neither. */
+TEST_F(VramTruth, WordsAndTheImageTheyNameGoTogetherThroughUndo)
+{
+   ASSERT_EQ(Load(LoadModel, data + "tmd/wall1.tmd"), 0);
+   ASSERT_EQ(mymodel.poly[0].texwords, 1);
+   std::vector<std::pair<int, int>> words = PolygonWords();
+   UndoClear();
+   // TIM4 placed where wall1's words point: page 10, its CLUT at (0, 480).
+   std::string tim = TestTempPath("at640.TIM"), tim4 = data + "tim/TIM4.tim";
+   ASSERT_EQ(LoadTexture(tim4.c_str(), 3), 0);
+   TexturePage place = psxtex[3];
+   place.vramx = 640;
+   place.vramy = 0;
+   place.clutx = 0;
+   place.cluty = 480;
+   ASSERT_EQ(SaveTIM(tim.c_str(), 3, &place), 0);
+   TestBlankTexturePages();
+   UndoClear();
+   currtex = 3;
+   script.files = {tim};
+   char path[PATH_MAX] = "";
+   LoadTextureCmd(path);
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_EQ(mymodel.poly[0].texture, 3);
+   EXPECT_EQ(PolygonWords(), words);
+   // Another step after it: its undo leaves the page and the polygon as they are.
+   mymodel.vert[0].x += 1.0f;
+   UndoCommit("Move Vx");
+   EXPECT_STREQ(Undo(), "Move Vx");
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_STREQ(Undo(), "Load Texture");
+   EXPECT_EQ(mymodel.poly[0].texwords, 1);
+   EXPECT_STREQ(psxtex[3].name, "null");
+   EXPECT_EQ(PolygonWords(), words);
+   EXPECT_STREQ(Redo(), "Load Texture");
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_STREQ(psxtex[3].name, tim.c_str());
+   EXPECT_EQ(PolygonWords(), words);
+}
+
+}  // namespace
