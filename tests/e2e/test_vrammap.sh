@@ -84,27 +84,23 @@ quit_editor
 cp "$SRC/examples/crate.TIM" "$WORK/"
 { echo "halves.TIM"; echo "crate.TIM"; for _ in $(seq 14); do echo null; done; } >"$WORK/mixed.LST"
 EDITOR_CWD=$WORK start_editor crate.3DO mixed.LST
+# shot_until NAME TEST: screenshot NAME again until TEST NAME holds, 5 seconds at most.
+shot_until() { for _ in $(seq 25); do shot "$1"; "$2" "$1" && return 0; sleep 0.2; done; }
+lines_up() { [ "$(count "$1" 404 516 72 46 'r > 200 && g > 200 && b > 200')" -gt 0 ]; }
+wood() { count "$1" 402 2 256 256 'r > 90 && g > 40 && g < r && b < g'; }
+woody() { [ "$(wood "$1")" -gt 2000 ]; }
 click 530 390
 rclick 700 500
 move 560 470
 # Picked: its page, depth and CLUT lines come up right of the swatches.
-for _ in $(seq 25); do
-   shot halves
-   [ "$(count halves 404 516 72 46 'r > 200 && g > 200 && b > 200')" -gt 0 ] && break
-   sleep 0.2
-done
+shot_until halves lines_up
 crop halves 404 516 72 46 lines1
 # The texture view shows its page, the halves: red, no wood.
-wood() { count "$1" 402 2 256 256 'r > 90 && g > 40 && g < r && b < g'; }
 expect_pixel halves 412 22 248 0 0
 [ "$(wood halves)" -lt 20 ] || fail "the texture view does not show the halves' page"
 click 420 520
 move 560 470
-for _ in $(seq 25); do
-   shot stepped
-   [ "$(wood stepped)" -gt 2000 ] && break
-   sleep 0.2
-done
+shot_until stepped woody
 crop stepped 404 516 72 46 lines2
 same lines1 lines2 && fail "the panel's lines did not change"
 [ "$(wood stepped)" -gt 2000 ] || fail "the texture view does not show the crate's page after the step"
