@@ -10,6 +10,12 @@ char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
 char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
 char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];   // behind the arc dialog
 
+// A key of the dialog manager's (scancode high, character low) that is Return, on either keypad.
+static int IsReturn(int c)
+{
+   return (c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD;
+}
+
 /* FieldProc: the library's edit field, refusing characters outside ASCII:
    numbers need nothing beyond it, and a field then holds as many bytes as
    characters (its buffer has room for UTF-8 all the same). */
@@ -19,14 +25,26 @@ static int FieldProc(int msg, DIALOG *d, int c)
       return D_USED_CHAR;
    // Return closes the dialog from a field as its "OK" would (DialogResult
    // turns the field into that button); the library's field ignores it.
-   if (msg == MSG_CHAR && ((c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD))
+   if (msg == MSG_CHAR && IsReturn(c))
       return D_CLOSE;
    return d_edit_proc(msg, d, c);
 }
 
+/* RadioProc: the library's radio button, its label inside the element's
+   width (RADIOW), so a click on the label chooses it as one on its circle
+   does. Return closes the dialog as its "OK" would (as in a field), for the
+   library's radio takes Return as one more click on itself; Space still
+   chooses it. */
+static int RadioProc(int msg, DIALOG *d, int c)
+{
+   if (msg == MSG_CHAR && IsReturn(c))
+      return D_CLOSE;
+   return d_radio_proc(msg, d, c);
+}
+
 int DialogResult(DIALOG *dialog, int closedby)
 {
-   if (closedby < 0 || dialog[closedby].proc != FieldProc)
+   if (closedby < 0 || (dialog[closedby].proc != FieldProc && dialog[closedby].proc != RadioProc))
       return closedby;
    for (int i = 0; dialog[i].proc; i++)
       if (dialog[i].proc == d_button_proc && (dialog[i].flags & D_EXIT))
@@ -38,7 +56,9 @@ int DialogResult(DIALOG *dialog, int closedby)
 #define EDIT(x, y, w, fg, bg, flags, buf) {FieldProc, x, y, w, 16, fg, bg, 0, flags, 9, 1, (void *)(buf), NULL, NULL}
 #define TEXT(x, y, w, fg, bg, s) {d_text_proc, x, y, w, 16, fg, bg, 0, 0, 0, 0, (void *)(s), NULL, NULL}
 #define BUTTON(x, y, w, fg, bg, flags, s) {d_button_proc, x, y, w, 16, fg, bg, 0, flags, 0, 0, (void *)(s), NULL, NULL}
-#define RADIO(x, y, group, s) {d_radio_proc, x, y, 8, 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
+// A radio button's width: its circle, the gap the library leaves, and its label of 8-pixel glyphs.
+#define RADIOW(s) (11 + 8 * ((int)sizeof(s) - 1))
+#define RADIO(x, y, group, s) {RadioProc, x, y, RADIOW(s), 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
 #define BOX(x, y, w, h, fg, bg) {d_box_proc, x, y, w, h, fg, bg, 0, 0, 0, 0, NULL, NULL, NULL}
 #define ENDMARK {NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}
 

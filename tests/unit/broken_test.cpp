@@ -23,6 +23,7 @@ const std::map<std::string, int> results = {
    {"3do/broken/bangcmd.3DO", 2},
    {"3do/broken/hugenormal.3DO", 0},
    {"3do/broken/noend.3DO", 3},
+   {"3do/broken/props.3DO", 0},
    {"cob/broken/hugecolour.COB", 0},
 };
 
@@ -163,6 +164,10 @@ TEST(ModelInvariant, NamesEachWayAModelCanBreak)
       {"polygon 1 corner 3 names normal -2", [] { mymodel.poly[1].nidx[3] = -2; }},
       {nullptr, [] { mymodel.poly[1].nidx[3] = -1; }},
       {"polygon 1 has texture page 16", [] { mymodel.poly[1].texture = 16; }},
+      {"polygon 0 has shade 2, gouraud 0, filling 0", [] { mymodel.poly[0].shade = 2; }},
+      {"polygon 1 has shade 0, gouraud -1, filling 0", [] { mymodel.poly[1].gouraud = -1; }},
+      {"polygon 1 has shade 0, gouraud 0, filling 3", [] { mymodel.poly[1].filling = 3; }},
+      {nullptr, [] { mymodel.poly[0].shade = mymodel.poly[0].gouraud = 1; mymodel.poly[0].filling = 2; }},
       {"vertex 2 is not finite", [] { mymodel.vert[2].y = NAN; }},
       {"normal 0 is not finite", [] { mymodel.norm[0].z = INFINITY; }},
       {"polygon 1 has a colour", [] { mymodel.poly[1].vcolour[3][1] = NAN; }},
