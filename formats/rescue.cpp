@@ -162,8 +162,6 @@ int LoadRescue(const char *file, char *modelpath, int size)
       GetShorts(&in, &p->texwords, 1);
       p->cba = (unsigned short)ReadU16(&in);
       p->tsb = (unsigned short)ReadU16(&in);
-      // A copy kept before the readers held these keeps a file's values out of range: as a load reads them.
-      HoldPolyProps(p);
    }
    m->numverts = (short)numverts;
    m->numnorms = (short)numnorms;

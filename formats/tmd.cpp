@@ -809,8 +809,10 @@ static int VertexUnfit(int numverts, float f)
 }
 
 /* Kindless: the refusal of polygon i, whose properties choose no packet
-   kind. The readers hold what a file gives them, so only a model changed
-   by other means gets here; it is refused rather than saved without it. */
+   kind. Such values come only from a .3DO, which keeps them as they are;
+   the views make different things of them (the perspective view draws any
+   other filling solid, the panel names none), so there is nothing sure to
+   write, and a file without the polygon would look saved whole. */
 static int Kindless(int i)
 {
    const Poly *p = &mymodel.poly[i];

@@ -422,44 +422,22 @@ static int Cmd3doTexvert(const char *)
    return 0;
 }
 
-/* filling, shade and gouraud: one integer each, held to what the editor
-   makes of it (HeldPolyProp): a value out of range is drawn and saved as the
-   panel shows it, and the load says so. */
-static int held3do;                // values held so far in this file
-static char heldnote3do[80];       // what the first of them was
-
-static const struct {
-   const char *command, *log;
-   short Poly::*field;
-   const char *readas;             // what a value out of range is read as
-} flags3do[3] = {
-   {"shade", "poly %d shade %d\n", &Poly::shade, "no shade"},
-   {"gouraud", "poly %d gouraud %d\n", &Poly::gouraud, "gouraud"},
-   {"filling", "poly %d filling %d\n", &Poly::filling, "solid"},
-};
-
-static int Cmd3doFlag(int which)
+// filling, shade and gouraud: one integer each, stored as it comes.
+static int Cmd3doFlag(const char *command, const char *format, short Poly::*field)
 {
-   Poly *p = CurrentPoly(flags3do[which].command);
+   Poly *p = CurrentPoly(command);
    if (p == NULL)
       return 2;
    int value;
    ReadInt(in3do, &value);
-   fprintf(stderr, flags3do[which].log, nump3do - 1, value);
-   int held = HeldPolyProp(which, value);
-   if (held != value) {
-      fprintf(stderr, "Out of range: read as %s.\n", flags3do[which].readas);
-      if (held3do++ == 0)
-         snprintf(heldnote3do, sizeof(heldnote3do), "Polygon %d has %s %d, out of range: read as %s", nump3do - 1,
-                  flags3do[which].command, value, flags3do[which].readas);
-   }
-   p->*flags3do[which].field = (short)held;
+   fprintf(stderr, format, nump3do - 1, value);
+   p->*field = (short)value;
    return 0;
 }
 
-static int Cmd3doShade(const char *) { return Cmd3doFlag(0); }
-static int Cmd3doGouraud(const char *) { return Cmd3doFlag(1); }
-static int Cmd3doFilling(const char *) { return Cmd3doFlag(2); }
+static int Cmd3doFilling(const char *) { return Cmd3doFlag("filling", "poly %d filling %d\n", &Poly::filling); }
+static int Cmd3doShade(const char *) { return Cmd3doFlag("shade", "poly %d shade %d\n", &Poly::shade); }
+static int Cmd3doGouraud(const char *) { return Cmd3doFlag("gouraud", "poly %d gouraud %d\n", &Poly::gouraud); }
 
 // The object a normal without a "!psx object" line belongs to: its polygon's.
 static short NormalObject3do(int i)
@@ -628,7 +606,6 @@ int Load3DO(char *path)
    last3do = 0;
    memset(normobject3do, 0, sizeof(normobject3do));
    numobjects3do = layout3do = 0;
-   held3do = 0;
 
    int result = 0;
    char word[80];
@@ -658,12 +635,6 @@ int Load3DO(char *path)
    }
    fclose(in3do);
    in3do = NULL;
-   if (result == 0 && held3do > 0) {
-      if (held3do == 1)
-         snprintf(loadwarn, sizeof(loadwarn), "%s.", heldnote3do);
-      else
-         snprintf(loadwarn, sizeof(loadwarn), "%s (and %d more).", heldnote3do, held3do - 1);
-   }
    return result;
 }
 

@@ -27,8 +27,7 @@ static int Finite(const float *v, int count)
    each polygon in use has 1 to MAXPOLYVERTS corners naming vertices below
    numverts (with fewer than three, its slots up to the third still name a
    vertex slot: a normal is made from the first three); its normal indices
-   name a slot or are -1; its shade and gouraud are 0 or 1 and its filling
-   0..2 (HeldPolyProp); its texture page is 0..15; and every number in use
+   name a slot or are -1; its texture page is 0..15; and every number in use
    is finite. Otherwise a line saying what is wrong (kept until the next
    call). */
 const char *ModelFault(void)
@@ -61,9 +60,6 @@ const char *ModelFault(void)
       for (int k = 0; k < n; k++)
          if (p->nidx[k] < -1 || p->nidx[k] >= MAXNORMS)
             return Fault("polygon %d corner %d names normal %d", i, k, p->nidx[k]);
-      if (HeldPolyProp(0, p->shade) != p->shade || HeldPolyProp(1, p->gouraud) != p->gouraud ||
-          HeldPolyProp(2, p->filling) != p->filling)
-         return Fault("polygon %d has shade %d, gouraud %d, filling %d", i, p->shade, p->gouraud, p->filling);
       if (p->texture < 0 || p->texture > 15)
          return Fault("polygon %d has texture page %d", i, p->texture);
       if (!Finite(p->colour, 3) || !Finite(&p->vcolour[0][0], 3 * n) || !Finite(&p->texvert[0][0], 2 * n))

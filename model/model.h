@@ -156,8 +156,6 @@ int DeletePoly(void);             // the selected polygon (EDIT_DONE) or the las
 int ReversePoly(void);            // the selected polygon's corners the other way round, with what each carries
 void ReverseAllPolys(void);       // every polygon's so
 int StepPolyProp(int which);      // 0 shade, 1 gouraud, 2 filling of the selected polygon one step on
-int HeldPolyProp(int which, long value);   // what a value of that property stands for: 0 or 1, filling 0..2
-int HoldPolyProps(Poly *p);       // p's three properties held so; non-zero when one changed
 void ToAllShade(void);
 void ToAllGouraud(void);
 void ToAllFilling(void);

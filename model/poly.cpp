@@ -150,34 +150,6 @@ static const struct {
    {&Poly::filling, 3},
 };
 
-/* HeldPolyProp: what a value of shade (0), gouraud (1) or filling (2) stands
-   for, as the panel shows it and the views and writers take it: shade 1 is
-   shaded and any other value not; gouraud 0 is flat and any other gouraud;
-   filling 1 and 2 are a gradient and a texture and any other is solid, as
-   the perspective view has always drawn it. The readers hold what a file
-   gives to this, so no polygon is drawn one way and saved another (or left
-   out of a .TMD, which has packets for these values only). */
-int HeldPolyProp(int which, long value)
-{
-   switch (which) {
-   case 0: return value == 1;
-   case 1: return value != 0;
-   default: return value == 1 || value == 2 ? (int)value : 0;
-   }
-}
-
-int HoldPolyProps(Poly *p)
-{
-   int changed = 0;
-   for (int which = 0; which < 3; which++) {
-      short &v = p->*polyprops[which].field;
-      short held = (short)HeldPolyProp(which, v);
-      changed = changed || held != v;
-      v = held;
-   }
-   return changed;
-}
-
 /* StepPolyProp: the selected polygon's shade (0), gouraud (1) or filling (2)
    one step on. The remainder keeps the sign of the dividend, so a value from a
    file below -1 stays negative. */

@@ -6,6 +6,7 @@
 #include <string.h>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 #include <map>
 #include <algorithm>
@@ -914,8 +915,7 @@ TEST_F(TmdTest, SaveRefusesValuesItsFieldsCannotHold)
       {"v -1", [] { mymodel.poly[2].texvert[0][1] = -1.0f; },
        "Not saved - polygon 2 texture v is -1: a .TMD holds 0 to 255!", false},
       {"normal 8", [] { mymodel.norm[0].z = 8.0f; }, "Not saved - normal 0 z is 8: a .TMD holds -8 to 7.9998!", false},
-      // Properties no packet kind has, lit or unlit: the readers never give
-      // them, and a save never leaves the polygon out for them.
+      // Properties no packet kind has, lit or unlit: refused, never left out.
       {"gouraud 2", [] { mymodel.poly[1].gouraud = 2; }, "Not saved - polygon 1 gouraud is 2: a .TMD holds 0 and 1!",
        false},
       {"filling 3", [] { mymodel.poly[0].filling = 3; }, "Not saved - polygon 0 filling is 3: a .TMD holds 0 to 2!",
@@ -986,6 +986,35 @@ TEST_F(TmdTest, SaveRefusesValuesItsFieldsCannotHold)
    EXPECT_TRUE(script.alertsasked.empty());
    EXPECT_EQ(TestReadFile(path), "old contents");
    EXPECT_NEAR(savefit, 511.98f / 700, 1e-6);
+}
+
+// A .3DO keeps a filling or gouraud no packet has as it reads it; saved as
+// a .TMD it is refused by name, so no file comes out a polygon short.
+TEST_F(TmdTest, AModelWhoseFileGaveAPropertyNoPacketHasIsRefused)
+{
+   std::string path = TestTempPath("props.TMD");
+   remove(path.c_str());
+   ASSERT_EQ(RunOn(LoadModel, std::string(VYK_SOURCE_DIR) + "/tests/data/3do/broken/props.3DO"), 0);
+   EXPECT_EQ(mymodel.poly[0].filling, 7);
+   ScriptedUi script;
+   TestUseScript(&script);
+   int r = RunOn(SaveModel, path);
+   TestRestoreUi();
+   EXPECT_EQ(r, 9);
+   EXPECT_STREQ(savenote, "Not saved - polygon 0 filling is 7: a .TMD holds 0 to 2!");
+   EXPECT_TRUE(script.alertsasked.empty());
+   EXPECT_EQ(access(path.c_str(), F_OK), -1) << "no file made";
+
+   // Each mended in turn, the next is named, until the model saves.
+   mymodel.poly[0].filling = 0;
+   EXPECT_EQ(TmdUnfit(), 9);
+   EXPECT_STREQ(savenote, "Not saved - polygon 1 gouraud is 3: a .TMD holds 0 and 1!");
+   mymodel.poly[1].gouraud = 1;
+   EXPECT_EQ(TmdUnfit(), 9);
+   EXPECT_STREQ(savenote, "Not saved - polygon 1 filling is -1: a .TMD holds 0 to 2!");
+   mymodel.poly[1].filling = 1;
+   mymodel.poly[2].gouraud = 0;
+   EXPECT_EQ(TmdUnfit(), 0) << savenote;
 }
 
 TEST_F(TmdTest, APolygonOnAVertexTheModelDoesNotHoldIsNotWritten)
