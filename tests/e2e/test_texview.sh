@@ -32,12 +32,7 @@ corner_yellow() { [ "$(count "$1" $((296 + 16 * $2)) 502 8 8 'r > 200 && g > 200
 
 # The TIM into page 10, its own slot; the quad picked in the perspective view.
 click 530 390
-click 730 70
-choose "$WORK/halves.TIM"
-logged "image_w = 16   image_h = 64"
-sleep 0.8
-key o
-sleep 0.8
+load_halves
 rclick 700 500
 move 560 470
 wait_pixel picked 420 40 248 0 0
