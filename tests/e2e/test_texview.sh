@@ -56,6 +56,14 @@ drag() {
    xdotool mouseup 1
    sleep 0.3
 }
+# Slot 1, drawn at (412, 62), held a while over the perspective view's turn button and brought
+# back: the corner where it was, and the button has not turned the model.
+crop picked 600 400 200 200 view1
+drag 412 62 590 447 590 447 590 447 590 447 590 447 412 62
+move 560 470
+shot heldover
+crop heldover 600 400 200 200 view2
+same view1 view2 || fail "a corner dragged over the turn button turned the model"
 # Slot 0, drawn at (462, 62): over slot 1, through window 1 and past the page's right edge.
 drag 462 62 412 62 300 150 750 100
 # Slot 3 to the page's last pixel, in three jumps.
