@@ -622,8 +622,6 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       _scratch_mem = p;
       _scratch_mem_size = (int)size;
    }
-   if (t.cl >= t.cr || t.ct >= t.cb)
-      return false;
 
    // Per-vertex values in a small local table; a polygon of more vertices
    // than it holds works them out per edge instead.
@@ -796,7 +794,7 @@ const DepthScanners ZB_UNIT_NAME = ZB_UNIT_TABLES_OF(ZB_UNIT_KINDS);
 // info, already worked out) on target depth di (by depth_index): psx, the
 // console's drawing at blend (or ZB_OPAQUE), masked with info's texel mask;
 // trans, the library's translucency blender is set. False for a flag set
-// that no table has.
+// that no table has, or an empty clip rectangle.
 bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked,
                  bool trans, const PolySpan *info)
 {
@@ -819,6 +817,8 @@ bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int 
    t.fcr = (float)t.cr;
    t.memory = is_memory_bitmap(bmp);
    t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
+   if (t.cl >= t.cr || t.ct >= t.cb)
+      return false;   // nothing to draw into: no polygon of the type need look further
 
    // One instantiation per flag set of the two flag tables, for triangles,
    // quads and any other number of corners.
