@@ -24,9 +24,12 @@
 
 char listfile[PATH_MAX] = "";
 
-// Page page scaled into its 24 x 24 place in the thumbnail strip.
+/* DrawThumb: page scaled into its 24 x 24 place in the thumbnail strip.
+   Whatever changes a page's picture shows it here, so the console view's
+   VRAM is made again from the pages too. */
 void DrawThumb(int page)
 {
+   PagesChanged();
    if (page >= 0 && page < NUMTEXPAGES && tim[page] && tim_map)
       stretch_blit(tim[page], tim_map, 0, 0, tim[page]->w, tim[page]->h, 24 * page, 0, 24, 24);
 }
@@ -156,6 +159,8 @@ int LoadModelFile(char *path)
    int hadmodel = mymodel.numverts > 0 || mymodel.numpolys > 0;
    PageSet *pages = CopyPages(0);
    FreeImportedPages();
+   // An import fills pages, a failed one too.
+   PagesChanged();
    importshown[0] = '\0';
    importstats.walked = 0;
    importwatch = WatchImport;
@@ -303,6 +308,7 @@ void SaveModelCmd(char *path)
    so a list that fails half way leaves the rest blank. */
 void LoadListFile(char *path)
 {
+   PagesChanged();
    for (int i = 0; i < NUMTEXPAGES; i++)
       ClearPage(i);
    if (LoadTextureList(path) != 0) {
@@ -382,6 +388,8 @@ void LoadTextureCmd(char *path)
    DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
+      // A load that fails half way has changed the page too.
+      PagesChanged();
       if (LoadTexture(path, currtex) != 0) {
          if (texwhy[0]) {
             char line[sizeof(texwhy) + 32];

@@ -11,19 +11,6 @@ char str_vramx[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];
 // The page mode each colour button stands for, in button order.
 static const int buttonmode[3] = {0, 9, 2};
 
-static void Choose(int elem, int on)
-{
-   if (on)
-      dlg_psx_tex_props[elem].flags |= D_SELECTED;
-   else
-      dlg_psx_tex_props[elem].flags &= ~D_SELECTED;
-}
-
-static int Chosen(int elem)
-{
-   return (dlg_psx_tex_props[elem].flags & D_SELECTED) != 0;
-}
-
 /* TexPropsFlow: the PSX Texture Properties dialog for page, shown again
    while a value is refused. "Save .TIM" saves the page with the placement
    the fields give once they pass the dialog's checks (a refused one is on
@@ -52,6 +39,8 @@ void TexPropsFlow(char *path, int page)
          break;
    }
    if (PageTSB(&before) != PageTSB(&psxtex[page]) || PageCBA(&before) != PageCBA(&psxtex[page])) {
+      // Placed anew, its picture lies elsewhere in VRAM.
+      PagesChanged();
       ForgetTexWords(page);
       UndoKeep();
    }
@@ -63,16 +52,16 @@ void PutPsxTexDlgVals(int page)
       return;
    const TexturePage *t = &psxtex[page];
    snprintf(str_vramx, sizeof(str_vramx), "%d", t->vramx);
-   Choose(TEX_Y256, t->vramy == 256);
-   Choose(TEX_Y0, t->vramy != 256);
+   DialogChoose(dlg_psx_tex_props, TEX_Y256, t->vramy == 256);
+   DialogChoose(dlg_psx_tex_props, TEX_Y0, t->vramy != 256);
    // Mode 8 is how a 4-bit TIM names itself, 0 how the dialog does.
-   Choose(TEX_4BIT, t->mode == 0 || t->mode == 8);
-   Choose(TEX_8BIT, t->mode == 9);
-   Choose(TEX_15BIT, t->mode == 2);
+   DialogChoose(dlg_psx_tex_props, TEX_4BIT, t->mode == 0 || t->mode == 8);
+   DialogChoose(dlg_psx_tex_props, TEX_8BIT, t->mode == 9);
+   DialogChoose(dlg_psx_tex_props, TEX_15BIT, t->mode == 2);
    snprintf(str_clutx, sizeof(str_clutx), "%d", t->clutx);
    snprintf(str_cluty, sizeof(str_cluty), "%d", t->cluty);
    for (int k = 0; k < 4; k++)
-      Choose(TEX_ABR0 + k, t->abr == k);
+      DialogChoose(dlg_psx_tex_props, TEX_ABR0 + k, t->abr == k);
 }
 
 /* GetPsxTexDlgVals: each value goes into the page as it is read, so a refused
@@ -89,16 +78,16 @@ int GetPsxTexDlgVals(int page)
       Status("Invalid VRAM X value - must be between 0 and 960 !");
       return 1;
    }
-   if (Chosen(TEX_Y256)) {
+   if (DialogChosen(dlg_psx_tex_props, TEX_Y256)) {
       t->vramy = 256;
-   } else if (Chosen(TEX_Y0)) {
+   } else if (DialogChosen(dlg_psx_tex_props, TEX_Y0)) {
       t->vramy = 0;
    } else {
       Status("Please set one of the VRAM Y value radio buttons!");
       return 1;
    }
    int k;
-   for (k = 0; k < 3 && !Chosen(TEX_4BIT + k); k++)
+   for (k = 0; k < 3 && !DialogChosen(dlg_psx_tex_props, TEX_4BIT + k); k++)
       ;
    if (k == 3) {
       Status("Please set one of the Colour mode radio buttons!");
@@ -115,7 +104,7 @@ int GetPsxTexDlgVals(int page)
       Status("Invalid CLUT Y value - must be between 0 and 511 !");
       return 1;
    }
-   for (k = 0; k < 4 && !Chosen(TEX_ABR0 + k); k++)
+   for (k = 0; k < 4 && !DialogChosen(dlg_psx_tex_props, TEX_ABR0 + k); k++)
       ;
    if (k == 4) {
       Status("Please set one of the ABR radio buttons!");

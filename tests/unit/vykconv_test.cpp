@@ -9,7 +9,6 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
-#include <stb_image.h>
 #include <vector>
 #include "testenv.h"
 #include "edittest.h"
@@ -599,18 +598,6 @@ TEST(Vykconv, ConvertRefusesAFileThatGaveNoPolygonAndSaysWhatItClamped)
    EXPECT_NE(r.out.find("texture corners clamped 2\n"), std::string::npos) << r.out;
 }
 
-// A PNG's pixels as 8-bit red, green, blue; empty when it cannot be read.
-static std::vector<unsigned char> ReadPng(const std::string &path, int *w, int *h)
-{
-   int comp;
-   unsigned char *p = stbi_load(path.c_str(), w, h, &comp, 3);
-   std::vector<unsigned char> rgb;
-   if (p)
-      rgb.assign(p, p + (size_t)*w * *h * 3);
-   stbi_image_free(p);
-   return rgb;
-}
-
 // How many pixels of the picture differ from the bitmap's.
 static int Differing(const std::vector<unsigned char> &rgb, BITMAP *b)
 {
@@ -660,7 +647,7 @@ TEST(Vykconv, RenderDrawsThePixelsOfEitherView)
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
       int w = 0, h = 0;
-      std::vector<unsigned char> rgb = ReadPng(out, &w, &h);
+      std::vector<unsigned char> rgb = TestReadPng(out, &w, &h);
       ASSERT_EQ(w, c.w);
       ASSERT_EQ(h, c.h);
       BITMAP *b = create_bitmap_ex(16, c.w, c.h);
