@@ -80,8 +80,7 @@ static inline float vertex_v(const V3D *v) { return (float)fixtof(wadd(v->v, 0x8
 static inline float vertex_z(const V3D_f *v) { return v->z; }
 static inline float vertex_z(const V3D *v) { return (float)fixtof(v->z); }
 
-// Everything but the row.
-// z: 1/z worked out already, or NULL.
+// Everything but the row; z: 1/z worked out already, or NULL.
 template <class V>
 static ZB_INLINE void vertex_values(VertexData *d, const V *v, int flags, int depth, const float *z = NULL)
 {
