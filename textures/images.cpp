@@ -11,6 +11,8 @@
 // asking the library for gigabytes.
 #define MAXIMAGE 4096
 
+static int checkedbits;   // bits per pixel of the file the last check passed, for the page to show
+
 /* CheckBMP: NULL when the library's BMP loader can take the file safely, else
    why not. Its run-length decoders write past the bitmap for a run longer
    than a line, so compressed files are refused; top-down files it does not
@@ -60,6 +62,7 @@ static const char *CheckBMP(ByteIn *in)
    long long rowbytes = ((long long)w * bits + 31) / 32 * 4;
    if ((long long)in->size < (long long)offbits + rowbytes * h)
       return "BMP file ends before its pixels!";
+   checkedbits = (int)bits;
    return NULL;
 }
 
@@ -90,6 +93,7 @@ static const char *CheckPCX(ByteIn *in)
    long long line = (long long)bpl * planes;
    if ((long long)in->size < 128 + h * ((2 * line + 62) / 63))
       return "PCX file ends before its pixels!";
+   checkedbits = 8 * (int)planes;
    return NULL;
 }
 
@@ -151,7 +155,8 @@ static void KeepPicture(BITMAP *img, const RGB *pal, int page)
 
 /* LoadPicture: a BMP or PCX into the top-left corner of page, the rest black.
    Pictures with a palette are loaded as they are (no colour conversion) and
-   widened through their own palette. The placement numbers stay. */
+   widened through their own palette. The placement numbers stay; what the
+   picture is (its size, its file's depth) is kept with the page's source. */
 static int LoadPicture(const char *path, int page, const ImageFormat *f)
 {
    char name[PATH_MAX];
@@ -195,6 +200,8 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    blit(img, tim[page], 0, 0, 0, 0, 256, 256);
    unselect_palette();
    KeepPicture(img, pal, page);
+   pagesource[page].bits = checkedbits;
+   pagesource[page].kind = f->ext + 1;
    destroy_bitmap(img);
    strcpy(psxtex[page].name, name);
    return 0;

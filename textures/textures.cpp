@@ -44,6 +44,8 @@ void ForgetPageSource(int page)
    s->timflags = 0;
    s->palette = 0;
    s->colours = 0;
+   s->bits = 0;
+   s->kind = NULL;
    s->w = s->h = 256;
 }
 
@@ -120,6 +122,15 @@ int PageTSB(const TexturePage *t)
 int PageCBA(const TexturePage *t)
 {
    return ((t->cluty << 6) + (t->clutx >> 4)) & 0x7FFF;
+}
+
+/* PictureUnits: four pixels a unit in 4-bit (mode 0 or 8, and any mode the
+   others are not), two in 8-bit, one in 15-bit; a part unit is padded, as a
+   TIM's rows are. */
+int PictureUnits(int w, int mode)
+{
+   int perunit = mode == 9 ? 2 : mode == 2 ? 1 : 4;
+   return (w + perunit - 1) / perunit;
 }
 
 // The page of a polygon, held to the slots whatever number a file gave it.

@@ -56,6 +56,8 @@ struct PageSource {
    unsigned char *imageblock;   // the image block, its header included, as long as the image needs (or its length)
    long imagebytes;
    int palette;                 // non-zero: an 8-bit BMP or PCX, whose palette and indices follow
+   int bits;                    // a BMP's or PCX's bits per pixel as its file has them; 0 for any other page
+   const char *kind;            // and its kind, "BMP" or "PCX"; NULL for any other page
    int colours;                 // entries in its palette
    unsigned short colour[256];  // the palette as console values, in the picture's order
    unsigned char index[256 * 256];   // its palette index per pixel, row-major, w x h of them
@@ -91,6 +93,7 @@ int VramPageNumber(int x, int y);           // the texture page (0..31 inside VR
 int PageSlot(int number);                   // the editor's slot 0..15 of a page number
 int PageTSB(const TexturePage *t);          // the texture page word of a page, 16 bits
 int PageCBA(const TexturePage *t);          // the CLUT word of a page, 16 bits
+int PictureUnits(int w, int mode);          // the 16-bit VRAM units a row of w pixels takes in a colour mode
 
 /* PolyTSB, PolyCBA: the words a textured polygon is drawn and saved with:
    those a file gave it while it keeps them (its texwords), else its page's.

@@ -162,6 +162,17 @@ halves_tim() {
    [ "$(stat -c %s "$1")" = 2112 ] || fail "the TIM fixture has the wrong size"
 }
 
+# load_halves: "Load Texture" (the texture view showing) with the file selector on halves.TIM in
+# $WORK, its placement question answered with its own slot (O): page 10, which becomes current.
+load_halves() {
+   click 730 70
+   choose "$WORK/halves.TIM"
+   logged "image_w = 16   image_h = 64"
+   sleep 0.8
+   key o
+   sleep 0.8
+}
+
 # count NAME X Y W H TEST: how many pixels of the region pass TEST, an awk condition on r, g, b.
 count() {
    convert "$WORK/$1.png" -crop "$4x$5+$2+$3" -depth 8 txt:- | tail -n +2 |
