@@ -1024,6 +1024,7 @@ static void FillPage(int page, const ImportPicture *pic)
          putpixel(b, x, y, makecol_depth(depth, t[0], t[1], t[2]));
          texmask[page][PAGESIDE * y + x] = TexelBits(ConsoleColour(t[0], t[1], t[2]));
       }
+   PageChanged(page);
 }
 
 int TakeReply(const unsigned char *bytes, size_t size, const char *path)

@@ -201,6 +201,9 @@ static void DecodePacket(const TmdKind *k, unsigned long word, const unsigned ch
    if (k->filling == 2) {
       p->cba = (unsigned short)Get16(d + 2);
       p->tsb = (unsigned short)Get16(d + 6);
+      // The words as read; the load puts the polygon onto the slot whose
+      // image they name (BindAllWords). Naming none, it keeps them, on the
+      // slot of its page's column as a file without its pages always came.
       p->texwords = 1;
       p->texture = (short)(p->tsb & 0x0F);
    }
@@ -829,6 +832,7 @@ static int Kindless(int i)
 static int PacketsUnfit(const TmdSave *w, int numnorms)
 {
    static const char *uv[2] = {"texture u", "texture v"};
+   static const char *paged[2] = {"texture u on its page", "texture v on its page"};
    for (int i = 0; i < numnorms; i++)
       for (int k = 0; k < 3; k++)
          if (!CoordinateHolds((&mymodel.norm[i].x)[k], k, 1.0f, PSXONE, 1))
@@ -846,10 +850,16 @@ static int PacketsUnfit(const TmdSave *w, int numnorms)
             if (!Holds(rgb[i] * 255.0, fieldrange[2].lo, fieldrange[2].hi))
                return Refuse("polygon", t->poly, corners ? "corner colour" : "colour", rgb[i], 2, 0);
       }
+      // Its texels on the console page: the image's offset in the page added
+      // (an image whose texels cross the page's 256 cannot be reached).
+      int off[2];
+      PolyUVOffset(p, &off[0], &off[1]);
       for (int j = 0; j < TexWords(k); j++)
-         for (int i = 0; i < 2; i++)
-            if (!Holds(p->texvert[t->slot[j]][i], fieldrange[3].lo, fieldrange[3].hi))
-               return Refuse("polygon", t->poly, uv[i], p->texvert[t->slot[j]][i], 3, 0);
+         for (int i = 0; i < 2; i++) {
+            double onpage = (double)p->texvert[t->slot[j]][i] + off[i];
+            if (!Holds(onpage, fieldrange[3].lo, fieldrange[3].hi))
+               return Refuse("polygon", t->poly, off[i] ? paged[i] : uv[i], onpage, 3, 0);
+         }
    }
    return 0;
 }
@@ -904,10 +914,13 @@ static void WritePacket(FILE *f, const TmdSave *w, const TmdPrim *t)
       word &= ~TMD_LGT;
    WriteU32(f, word);
    if (k->filling == 2) {
+      // The page's texels count from its image's corner; the console's from its page's.
+      int du, dv;
+      PolyUVOffset(p, &du, &dv);
       for (int j = 0; j < k->numverts; j++) {
          const float *uv = p->texvert[t->slot[j]];
-         WriteU8(f, PsxTexel(uv[0]));
-         WriteU8(f, PsxTexel(uv[1]));
+         WriteU8(f, PsxTexel(uv[0] + du));
+         WriteU8(f, PsxTexel(uv[1] + dv));
          WriteU16(f, j == 0 ? PolyCBA(p) : j == 1 ? PolyTSB(p) : 0);
       }
    }

@@ -8,6 +8,7 @@
 #include "textmodel.h"
 #include "assimp.h"
 #include "../model/model.h"
+#include "../textures/textures.h"
 
 /* One entry per extension the editor knows. A reader or writer that is not
    there (yet, or ever: there is no binary .3DS writer) makes the extension
@@ -133,8 +134,9 @@ const char *ModelSaveFilter(void)
    return Filter(list, sizeof(list), 1);
 }
 
-/* LoadModel: reads the file by its extension. Returns the reader's result,
-   or 1 when no reader takes the extension. */
+/* LoadModel: reads the file by its extension. Polygons whose page and CLUT
+   words name an image the pages hold go onto its slot (BindAllWords).
+   Returns the reader's result, or 1 when no reader takes the extension. */
 int LoadModel(char *path)
 {
    loadnote[0] = '\0';
@@ -143,7 +145,10 @@ int LoadModel(char *path)
    const ModelFormat *fmt = FindFormat(path);
    if (fmt == NULL || fmt->load == NULL)
       return 1;
-   return fmt->load(path);
+   int r = fmt->load(path);
+   if (r == 0)
+      BindAllWords();
+   return r;
 }
 
 const char *LoadResultText(int code)
@@ -547,6 +552,10 @@ static void Psx3doLine(void)
          n->pad = (unsigned short)a;
       return;
    }
+   if (strcmp(key, "clutrow") == 0 && p && sscanf(line, "%15s %ld %c", key, &a, &more) == 2 && a >= 0 && a <= 511) {
+      p->clutrow = (short)a;
+      return;
+   }
    if (strcmp(key, "cba") == 0 && p && sscanf(line, " cba %ld tsb %ld %c", &a, &b, &more) == 2 && a >= 0 &&
        a <= 0xFFFF && b >= 0 && b <= 0xFFFF) {
       p->cba = (unsigned short)a;
@@ -760,6 +769,8 @@ int Save3DO(char *path)
          fprintf(f, "!psx object %d\r\n", p->object);
       if (p->texwords)
          fprintf(f, "!psx cba %u tsb %u\r\n", p->cba, p->tsb);
+      if (p->clutrow != 0)
+         fprintf(f, "!psx clutrow %d\r\n", p->clutrow);
       if (normals) {
          fprintf(f, "!psx normals");
          for (int k = 0; k < n; k++)

@@ -27,7 +27,8 @@ static int Finite(const float *v, int count)
    each polygon in use has 1 to MAXPOLYVERTS corners naming vertices below
    numverts (with fewer than three, its slots up to the third still name a
    vertex slot: a normal is made from the first three); its normal indices
-   name a slot or are -1; its texture page is 0..15; and every number in use
+   name a slot or are -1; its texture page is 0..15 and its CLUT row 0..511;
+   and every number in use
    is finite. Otherwise a line saying what is wrong (kept until the next
    call). */
 const char *ModelFault(void)
@@ -62,6 +63,8 @@ const char *ModelFault(void)
             return Fault("polygon %d corner %d names normal %d", i, k, p->nidx[k]);
       if (p->texture < 0 || p->texture > 15)
          return Fault("polygon %d has texture page %d", i, p->texture);
+      if (p->clutrow < 0 || p->clutrow > 511)
+         return Fault("polygon %d has CLUT row %d", i, p->clutrow);
       if (!Finite(p->colour, 3) || !Finite(&p->vcolour[0][0], 3 * n) || !Finite(&p->texvert[0][0], 2 * n))
          return Fault("polygon %d has a colour or texture vertex that is not finite", i);
    }

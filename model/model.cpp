@@ -53,6 +53,7 @@ void PlainPoly(Poly *p)
    p->object = 0;
    p->texwords = 0;
    p->cba = p->tsb = 0;
+   p->clutrow = 0;
    p->modeunlit = 0;
 }
 

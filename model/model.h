@@ -33,7 +33,8 @@ struct Poly {
    short gouraud;                      // 0 = flat, else gouraud
    short filling;                      // 0 solid, 1 colour grad, 2 texture
    short texture;                      // texture page 0 .. 15
-   float texvert[MAXPOLYVERTS][2];     // u, v in texels of the 256 x 256 page
+   float texvert[MAXPOLYVERTS][2];     // u, v in texels of the page's image from its corner; of the
+                                       // console page while texwords is 1
    // What a PlayStation file says about the polygon beyond the editor's own
    // properties; 0 in each is how a polygon made here starts.
    short semitrans;                    // 1 = semi-transparent (blended on the console), 0 opaque
@@ -43,6 +44,7 @@ struct Poly {
    short texwords;                     // 1 = cba and tsb are the words a file gave it, written back as they
                                        // are; 0 = the words come from its texture page
    unsigned short cba, tsb;            // CLUT and texture page words of a textured polygon, when texwords is 1
+   short clutrow;                      // the row of its page's CLUT it is drawn with, 0 the first; 0 .. 511
    short modeunlit;                    // 1 = a file marked it unlit by its packet's mode alone (flag 0x00), as
                                        // some sample files do; written back so while it is unlit and untextured
 };
@@ -121,7 +123,7 @@ enum {
 
 // Model-wide operations (model.cpp).
 void ResetModel(void);
-void PlainPoly(Poly *p);          // none of the console's own properties: opaque, lit, one-sided, object 0, page words
+void PlainPoly(Poly *p);          // none of the console's own properties: opaque, lit, one-sided, object 0, page words, CLUT row 0
 /* DefaultCorners: what a polygon's corners hold before anything is said of
    them: the grey ramp of corner colours, texture vertices (0, 0), page 0 and
    no normals (-1). A new polygon starts so, and the .3DO writer writes only
@@ -162,11 +164,10 @@ void ToAllFilling(void);
 int TogglePolyFlag(int which);    // 0 semi-transparent, 1 unlit, 2 two-sided
 void ToAllFlag(int which);        // that flag of the selected polygon copied to every polygon
 short *PolyFlag(Poly *p, int which);   // the field of that flag, NULL for another which
-void ForgetTexWords(int page);    // polygons on page take their words from the page from now on
 void SelectPoly(int i);           // polygon i selected, its corners the vertex selection
 int GrabTexCorner(int u, int v);  // the selected polygon's corner nearest to texel (u, v); its slot, or -1
 int MoveTexCorner(int slot, int u, int v);   // that corner to texel (u, v), held to the page
-int SetPolyPage(int page);        // the selected polygon onto page; 0 when none is selected or it is there already
+int SetPolyPage(int page);        // the selected polygon onto page, CLUT row 0; 0 when none is selected or it is there already
 
 // Transforms and generators (xform.cpp).
 void XformModel(int kind, const float f[3]);   // 1 scale, 2 translate, 3 rotate (degrees) the selected vertices

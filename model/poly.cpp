@@ -213,17 +213,6 @@ void ToAllFlag(int which)
       *PolyFlag(&mymodel.poly[i], which) = on;
 }
 
-/* ForgetTexWords: the textured polygons on page drop the words a file gave
-   them, since the page now stands elsewhere in VRAM (or in another mode): a
-   save writes the page's own words for them. */
-void ForgetTexWords(int page)
-{
-   int np = PolysInUse();
-   for (int i = 0; i < np; i++)
-      if (mymodel.poly[i].texture == page)
-         mymodel.poly[i].texwords = 0;
-}
-
 /* SelectPoly: polygon i becomes the selected one and its corners the vertex selection. */
 void SelectPoly(int i)
 {
@@ -281,14 +270,18 @@ int MoveTexCorner(int slot, int u, int v)
    return EDIT_DONE;
 }
 
-/* SetPolyPage: the selected polygon onto page. On another page the words a
-   file gave it are not its own any more. Returns 1 when it moved. */
+/* SetPolyPage: the selected polygon onto another page, with its first CLUT
+   row: the words a file gave it are not its own any more (its texture
+   vertices now count from the page's image's corner). Returns 1 when it
+   changed. */
 int SetPolyPage(int page)
 {
    Poly *p = SelectedPoly();
-   if (p == NULL || p->texture == page)
+   // Its own slot again keeps the words a file gave it.
+   if (p == NULL || (p->texture == page && (p->texwords || p->clutrow == 0)))
       return 0;
    p->texture = (short)page;
    p->texwords = 0;
+   p->clutrow = 0;
    return 1;
 }

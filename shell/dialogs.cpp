@@ -1,4 +1,4 @@
-// The five modal dialog tables, the text buffers behind their fields, and the field formatting helper.
+// The modal dialog tables, the text buffers behind their fields, and the field formatting helper.
 #include <stdio.h>
 #include <string.h>
 #include "shell.h"
@@ -156,16 +156,17 @@ DIALOG dlg_arc_gen[] = {
    ENDMARK                                                      // ARC_ENDMARK
 };
 
-/* Radio groups: 1 VRAM Y, 2 colour mode, 3 semi-transparency. "Save .TIM"
-   closes the dialog too: its caller saves the page and shows the dialog again. */
+/* Radio groups: 2 colour mode, 3 semi-transparency. "Save .TIM" closes the
+   dialog too: its caller saves the page and shows the dialog again. The
+   notes of the console page and the CLUT rows are filled as it opens. */
 DIALOG dlg_psx_tex_props[] = {
    BOX(200, 200, 400, 144, WHITE, DARKGREY),
    TEXT(204, 202, 196, CYAN, DARKGREY, "PSX Texture Properties"),
    TEXT(204, 218, 32, GREEN, DARKGREY, "VRAM X:"),
    EDIT(264, 218, 64, YELLOW, DARKBLUE, D_SELECTED, str_vramx),   // TEX_VRAMX
    TEXT(404, 218, 32, GREEN, DARKGREY, "VRAM Y:"),
-   RADIO(464, 218, 1, "Y = 0"),                                   // TEX_Y0
-   RADIO(464, 226, 1, "Y = 256"),                                 // TEX_Y256
+   EDIT(464, 218, 64, YELLOW, DARKBLUE, 0, str_vramy),            // TEX_VRAMY
+   TEXT(404, 258, 128, GREY, DARKGREY, str_clutnote),             // TEX_CLUTNOTE
    TEXT(204, 242, 32, GREEN, DARKGREY, "Colour:"),
    RADIO(264, 242, 2, "4-bit"),                                   // TEX_4BIT
    RADIO(264, 250, 2, "8-bit"),                                   // TEX_8BIT
@@ -182,10 +183,34 @@ DIALOG dlg_psx_tex_props[] = {
    {d_button_proc, 436, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"OK", NULL, NULL},          // TEX_OK
    {d_button_proc, 436, 270, 112, 16, WHITE, BLUE, 0, D_EXIT, 0, 0, (void *)"Save .TIM", NULL, NULL},  // TEX_SAVETIM
    {d_button_proc, 494, 294, 54, 16, WHITE, GREY, 0, D_EXIT, 0, 0, (void *)"Cancel", NULL, NULL},      // TEX_CANCEL
-   TEXT(204, 314, 128, GREY, DARKGREY, "1. Tex page X must be a multiple of 64"),
+   TEXT(204, 314, 128, GREY, DARKGREY, str_pagenote),             // TEX_PAGENOTE
    TEXT(204, 322, 128, GREY, DARKGREY, "2. CLUT X must be a multiple of 16"),
    TEXT(204, 330, 128, GREY, DARKGREY, "3. ABR = semi-transparency mode"),
    ENDMARK                                                        // TEX_END
+};
+
+// The display's two frame buffers, a row each: x, y, width and height.
+DIALOG dlg_framebuffers[] = {
+   BOX(200, 200, 320, 112, WHITE, DARKGREY),
+   TEXT(204, 202, 196, CYAN, DARKGREY, "Frame Buffers"),
+   TEXT(244, 218, 48, GREEN, DARKGREY, "X"),
+   TEXT(308, 218, 48, GREEN, DARKGREY, "Y"),
+   TEXT(372, 218, 48, GREEN, DARKGREY, "Width"),
+   TEXT(436, 218, 48, GREEN, DARKGREY, "Height"),
+   TEXT(204, 234, 32, GREEN, DARKGREY, "1:"),
+   EDIT(244, 234, 48, YELLOW, DARKBLUE, D_SELECTED, str_frame[0]),   // FB_FIRST: buffer 1's x, y, width, height
+   EDIT(308, 234, 48, YELLOW, DARKBLUE, 0, str_frame[1]),
+   EDIT(372, 234, 48, YELLOW, DARKBLUE, 0, str_frame[2]),
+   EDIT(436, 234, 48, YELLOW, DARKBLUE, 0, str_frame[3]),
+   TEXT(204, 250, 32, GREEN, DARKGREY, "2:"),
+   EDIT(244, 250, 48, YELLOW, DARKBLUE, 0, str_frame[4]),            // FB_SECOND
+   EDIT(308, 250, 48, YELLOW, DARKBLUE, 0, str_frame[5]),
+   EDIT(372, 250, 48, YELLOW, DARKBLUE, 0, str_frame[6]),
+   EDIT(436, 250, 48, YELLOW, DARKBLUE, 0, str_frame[7]),
+   BUTTON(244, 274, 54, WHITE, GREY, D_EXIT, "OK"),                 // FB_OK
+   BUTTON(308, 274, 54, WHITE, GREY, D_EXIT, "Cancel"),             // FB_CANCEL
+   TEXT(204, 294, 128, GREY, DARKGREY, "A width or height of 0: no buffer"),
+   ENDMARK                                                          // FB_END
 };
 
 /* Radio groups: 1 width, 2 height. The colour fields are red, green and

@@ -51,6 +51,8 @@ int RunKeys(LoopState *ls, int mask)
       Status("Want help? No online help yet. RTFM (vyk.html).");
    if (KeyOnce(&ls->keys, KEY_F))
       FullScreen();
+   if (KeyOnce(&ls->keys, KEY_M))
+      mask = ToggleVramMap();
    // As the console view's button does it.
    if (KeyOnce(&ls->keys, KEY_P))
       mask = RunCommand(ls, BTN_CONSOLE, mask);
@@ -92,7 +94,7 @@ int RunKeys(LoopState *ls, int mask)
       mask = UndoRedo(1, mask);
    if (KeyOnce(&ls->keys, KEY_F4)) {
       int r = ui.popup_dialog(dlg_psx_tex_props, TEX_VRAMX);
-      fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[TEX_Y0].flags);
+      fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[TEX_VRAMY].flags);
    }
    return mask;
 }
@@ -186,7 +188,11 @@ int RunLeftZone(LoopState *ls, int mask)
       mask = REDRAW_WINDOWS;
       break;
    case ZONE_WINDOW2:
-      if (edwin[2].view != VIEW_TEXTURE) {
+      if (edwin[2].view == VIEW_VRAM) {
+         // One click, one dialog: the press acts, the held button does not.
+         if (ls->leftbefore != 1)
+            mask = VramMapLeft(ls->path);
+      } else if (edwin[2].view != VIEW_TEXTURE) {
          SetCursor(2);
          mask = REDRAW_WINDOWS;
       } else {
@@ -208,6 +214,10 @@ int RunLeftZone(LoopState *ls, int mask)
       mask = REDRAW_PERSP;
       break;
    }
+   case ZONE_TEXWORDS:
+      if (ls->leftbefore != 1 && StepTexWordsCmd(mouse_y))
+         mask = REDRAW_ALL;
+      break;
    case ZONE_SWATCHES:
       if (float *c = SwatchColour()) {
          c[0] = editcol[0];
@@ -282,6 +292,8 @@ int RunRightZone(LoopState *ls, int mask)
       mask = REDRAW_ALL;
       break;
    case ZONE_WINDOW2:
+      if (edwin[2].view == VIEW_VRAM)
+         break;
       if (edwin[2].view != VIEW_TEXTURE) {
          MoveVertCmd(2);
          UndoCommitDrag("Move Vx");

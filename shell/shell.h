@@ -87,6 +87,7 @@ enum {
    ZONE_SLIDERS,             // the colour sliders
    ZONE_PERSP,               // the perspective view
    ZONE_SWATCHES,            // the selected polygon's colour swatches
+   ZONE_TEXWORDS,            // its console page, depth and CLUT row, each stepped by a click
    NUMZONEDEFS
 };
 
@@ -238,6 +239,7 @@ void ToAllFlagCmd(int which);
 int PickPolyCmd(void);            // the polygon at the pointer in the perspective view; 0 when none
 int GrabTexVertCmd(void);         // the texture corner at the pointer on the page image grabbed; its slot, or -1
 void DragTexVertCmd(int k);       // corner k to the texel under the pointer, held to the page
+int StepTexWordsCmd(int y);       // the panel's page (row y 516..529), depth or CLUT row line clicked: 1 when it stepped
 int XformFlow(int kind);          // 1 scale, 2 translate, 3 rotate through the dialog; non-zero after "OK"
 void XformFields(int kind);       // that transform by the dialog's fields, as "OK" makes it
 int MirrorFlow(void);             // non-zero when an axis was chosen
@@ -279,11 +281,12 @@ void SaveTimCmd(char *path, int page, const struct TexturePage *place);
 /* The texture pages in the editor (texprops.cpp): the texture properties
    dialog for page, until it is closed ("Save .TIM" chooses the file in
    path); its values to and from a page; the question where a TIM goes
-   (asktimslot's, through the seam); the edit colour of a page's pixel. */
+   (asktimplace's, through the seam); the edit colour of a page's pixel. */
 void TexPropsFlow(char *path, int page);
 void PutPsxTexDlgVals(int page);   // fills the dialog from the page
-int GetPsxTexDlgVals(int page);    // 0 all accepted, 1 one refused (the reason on the status line)
-int AskTimSlot(int number, int slot, int page);
+// The dialog's values as a placement of page into place: 0 all accepted, 1 one refused (the reason on the status line)
+int GetPsxTexDlgVals(int page, struct TexturePage *place);
+int AskTimPlace(int page, const char *covered, const struct TexturePage *own, const struct TexturePage *free);
 void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
 
 /* The model's file and the other files a save writes (filecmds.cpp).
@@ -300,6 +303,15 @@ extern char listfile[PATH_MAX];   // the texture list last loaded or saved, "" f
 void DrawThumb(int page);
 void DrawThumbs(void);
 
+/* The VRAM map in window 2 (vrammap.cpp): M shows it and goes back to the
+   view before (ToggleVramMap, the redraw it needs); the problems on the
+   status line; a click on it (VramMapLeft: the redraw, 0 for none); the
+   frame buffer dialog. */
+int ToggleVramMap(void);
+void VramStatus(void);
+int VramMapLeft(char *path);
+void FrameBufferFlow(void);
+
 /* Texture pages in undo steps (pagesteps.cpp). A load or "New" copies the
    pages first (CopyPages: all of them, or those an import filled), frees
    those an import filled for the model it replaces, and hands the pages
@@ -309,6 +321,7 @@ void DrawThumbs(void);
 struct PageSet;
 struct UndoExtra;
 PageSet *CopyPages(int importedonly);
+PageSet *CopyPagesOf(int page);   // that one page alone
 void FreeImportedPages(void);
 UndoExtra PageChanges(PageSet *before);
 void PutPagesBack(PageSet *before);
@@ -321,6 +334,7 @@ extern DIALOG dlg_vtx_edit[];
 extern DIALOG dlg_xyz[];
 extern DIALOG dlg_arc_gen[];
 extern DIALOG dlg_psx_tex_props[];
+extern DIALOG dlg_framebuffers[];
 extern DIALOG dlg_console[];
 enum {   // dlg_gp: the general X, Y, Z dialog of the transforms
    GP_HEADING = 1, GP_X = 5, GP_Y, GP_Z, GP_OK, GP_CANCEL, GP_APPLY, GP_END
@@ -336,9 +350,14 @@ enum {   // dlg_arc_gen: the arc of vertices
    ARC_RADIUS = 6, ARC_START, ARC_END, ARC_STEPS, ARC_OK, ARC_CANCEL, ARC_ENDMARK
 };
 enum {   // dlg_psx_tex_props: a texture page's placement
-   TEX_VRAMX = 3, TEX_Y0 = 5, TEX_Y256, TEX_4BIT = 8, TEX_8BIT, TEX_15BIT, TEX_CLUTX = 13, TEX_CLUTY,
+   TEX_VRAMX = 3, TEX_VRAMY = 5, TEX_CLUTNOTE, TEX_4BIT = 8, TEX_8BIT, TEX_15BIT, TEX_CLUTX = 13, TEX_CLUTY,
    TEX_ABR0 = 16,        // the four rates, 16 .. 19
-   TEX_OK = 20, TEX_SAVETIM, TEX_CANCEL, TEX_END = 26
+   TEX_OK = 20, TEX_SAVETIM, TEX_CANCEL, TEX_PAGENOTE, TEX_END = 26
+};
+enum {   // dlg_framebuffers: the frame buffers of the VRAM map
+   FB_FIRST = 7,         // buffer 1's x, y, width and height, 7 .. 10
+   FB_SECOND = 12,       // buffer 2's, 12 .. 15
+   FB_OK = 16, FB_CANCEL, FB_END = 19
 };
 enum {   // dlg_console: the console view's settings
    CON_W256 = 3,         // the five widths 256, 320, 368, 512, 640: 3 .. 7
@@ -361,7 +380,9 @@ enum {   // dlg_console: the console view's settings
 extern char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
 extern char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
 extern char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];
-extern char str_vramx[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];   // the texture dialog's (texprops.cpp)
+extern char str_vramx[FIELDBYTES], str_vramy[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];   // the texture dialog's (texprops.cpp)
+extern char str_pagenote[64], str_clutnote[32];   // its notes: the placement's console page, the CLUT's rows
+extern char str_frame[8][FIELDBYTES];             // the frame buffer dialog's (vrammap.cpp)
 extern char str_conlight[3][FIELDBYTES], str_conambient[3][FIELDBYTES];   // the console dialog's (console.cpp)
 extern char str_connear[FIELDBYTES];
 void InitDialogColours(void);   // start-up colours of the vertex dialog labels

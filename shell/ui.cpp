@@ -162,11 +162,28 @@ static void lib_title(const char *text)
 #endif
 }
 
-UiSeam ui = {lib_alert, lib_popup_dialog, lib_file_select, lib_vsync, lib_rest, lib_title};
-
-static int escanswer = 0;   // the key Esc stands for while AskSafe's question is up, 0 none
+static int escanswer = 0;   // the key Esc stands for while AskSafe's or alert3's question is up, 0 none
 
 // Called by the library's keyboard handler for each key press: Esc becomes the first button's key.
+static int EscAsFirst(int key, int *scancode);
+
+// The library's alert3 takes Esc as its second button; a third "Cancel" is what Esc means here.
+static int lib_alert3(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, const char *b3,
+                      int c1, int c2, int c3)
+{
+   ModalStarting();
+   int (*before)(int, int *) = keyboard_ucallback;
+   escanswer = c3;
+   keyboard_ucallback = EscAsFirst;
+   int r = alert3(s1, s2, s3, b1, b2, b3, c1, c2, c3);
+   keyboard_ucallback = before;
+   escanswer = 0;
+   ModalEnded();
+   return r;
+}
+
+UiSeam ui = {lib_alert, lib_popup_dialog, lib_file_select, lib_vsync, lib_rest, lib_title, lib_alert3};
+
 static int EscAsFirst(int key, int *scancode)
 {
    if (escanswer && *scancode == KEY_ESC) {

@@ -16,6 +16,9 @@ struct UiSeam {
    void (*rest)(unsigned int ms);
    // The window's title, UTF-8 text; nothing without a window.
    void (*title)(const char *text);
+   // alert3: a question of three buttons; returns 1, 2 or 3. Esc answers the third.
+   int (*alert3)(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, const char *b3,
+                 int c1, int c2, int c3);
 };
 
 extern UiSeam ui;   // the library's own calls unless a test swaps them

@@ -204,6 +204,7 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    pagesource[page].kind = f->ext + 1;
    destroy_bitmap(img);
    strcpy(psxtex[page].name, name);
+   PageChanged(page);
    return 0;
 }
 

@@ -1,4 +1,4 @@
-// Texture lists: the image names of the 16 pages, one a line, loaded into the pages and written from them.
+// Texture lists: the image names of the 16 pages, one a line, and the placement the user gave them, loaded into the pages and written from them.
 #include <ctype.h>
 #include <dirent.h>
 #include <stdio.h>
@@ -133,10 +133,61 @@ static int LineName(const char *list, const char *line, char *out, int size)
    return ListName(list, bare, out, size);
 }
 
-/* LoadTextureList: each named image into its page, in page order. A blank
-   line names no page; "null" is a page without image, left alone; lines past
-   the sixteenth are not read. A name that cannot be loaded leaves its page
-   alone and counts in listmissed. */
+/* ResetPage: the page as the editor starts with it: no image, the start-up
+   placement of its slot. */
+static void ResetPage(int page)
+{
+   ClearPage(page);
+   StartPlacement(page, &psxtex[page]);
+}
+
+/* PlacementLine: a line of the placement that follows the names: a page's
+   placement beyond what its name gives, or the frame buffers. Returns 1 when
+   it was one and in range (and is applied), else 0. */
+static int PlacementLine(const char *line)
+{
+   int n, x, y, cx, cy, bits, rate, f[4 * NUMFRAMEBUFFERS];
+   char more;
+   if (sscanf(line, " page %d image %d %d clut %d %d bits %d rate %d %c", &n, &x, &y, &cx, &cy, &bits, &rate,
+              &more) == 7) {
+      if (n < 0 || n >= NUMTEXPAGES || x < 0 || x >= VRAMW || y < 0 || y >= VRAMH || cx < 0 || cx >= VRAMW ||
+          cy < 0 || cy >= VRAMH || (bits != 4 && bits != 8 && bits != 15) || rate < 0 || rate > 3)
+         return 0;
+      TexturePage *t = &psxtex[n];
+      t->vramx = x;
+      t->vramy = y;
+      t->clutx = cx;
+      t->cluty = cy;
+      // A 4-bit page keeps the name its mode has (8 from a TIM, 0 from the dialog).
+      if (PageBits(t->mode) != bits)
+         t->mode = bits == 4 ? 0 : bits == 8 ? 9 : 2;
+      t->abr = rate;
+      return 1;
+   }
+   if (sscanf(line, " framebuffers %d %d %d %d %d %d %d %d %c", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5], &f[6],
+              &f[7], &more) == 8) {
+      for (int i = 0; i < NUMFRAMEBUFFERS; i++) {
+         const int *b = f + 4 * i;
+         if (b[0] < 0 || b[1] < 0 || b[2] < 0 || b[3] < 0 || b[0] + b[2] > VRAMW || b[1] + b[3] > VRAMH)
+            return 0;
+      }
+      for (int i = 0; i < NUMFRAMEBUFFERS; i++)
+         framebuffers[i] = VramRect{f[4 * i], f[4 * i + 1], f[4 * i + 2], f[4 * i + 3]};
+      return 1;
+   }
+   return 0;
+}
+
+/* LoadTextureList: the list is opened before anything changes, so one that
+   cannot be read leaves every page as it was. Then every page starts as
+   the editor does (no image, the start-up placement, the start-up frame
+   buffers) and each named image loads into its page, in page order, where
+   its file puts it and without a question; a page named "null", or whose
+   image cannot be loaded (counted in listmissed), keeps no image. A blank
+   line names no page; lines past the sixteenth name give the placement the
+   user chose where the names alone would not (a reader of 16 names passes
+   over them). Last, the polygons whose words name an image now held go
+   onto its slot (BindAllWords). */
 int LoadTextureList(const char *path)
 {
    fprintf(stderr, "Opening list of texture files: %s\n", path);
@@ -153,32 +204,48 @@ int LoadTextureList(const char *path)
       fprintf(stderr, "Texture List open failed.\n");
       return 5;
    }
+   // The polygons keep what they address while their pages go.
+   KeepWordsOn(-1);
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      ResetPage(i);
+   DefaultFrameBuffers();
+   // The placement that follows loads no TIM where it would be asked about.
+   int (*ask)(int, const char *, const TexturePage *, const TexturePage *) = asktimplace;
+   asktimplace = NULL;
    char line[PATH_MAX + 2], bare[PATH_MAX + 2], name[PATH_MAX];
-   int page = 0;
-   while (page < NUMTEXPAGES) {
-      int r = ReadLine(f, line, sizeof(line));
-      if (r < 0)
-         break;
+   int page = 0, r;
+   while ((r = ReadLine(f, line, sizeof(line))) >= 0) {
       Trimmed(line, bare, sizeof(bare));
       if (r == 0 && bare[0] == '\0')
          continue;
+      if (page == NUMTEXPAGES) {
+         if (r != 0 || !PlacementLine(bare))
+            fprintf(stderr, "Texture List line passed over: %.60s\n", bare);
+         continue;
+      }
       if (r == 0 && strcmp(bare, "null") == 0) {
          // A page without image.
       } else if (r != 0 || LineName(path, line, name, sizeof(name)) < 0) {
          fprintf(stderr, "Texture name for page %d too long.\n", page);
          listmissed++;
       } else if (LoadTexture(name, page) != 0) {
+         ResetPage(page);
          listmissed++;
       }
       page++;
    }
+   asktimplace = ask;
    fclose(f);
+   BindAllWords();
    return 0;
 }
 
 /* SaveTextureList: the 16 page names, CR LF after each, through the safe
-   writer. A name holding a line end would read back as two, so such a list
-   is not written. */
+   writer; then, for each page placed otherwise than its name alone would
+   place it, a line of its placement, and the frame buffers when they are
+   not the start-up ones. A list of pages where their files put them is 16
+   lines, as it always was. A name holding a line end would read back as
+   two, so such a list is not written. */
 int SaveTextureList(const char *path)
 {
    fprintf(stderr, "Saving list of texture files %s\n", path);
@@ -193,6 +260,20 @@ int SaveTextureList(const char *path)
       if (strpbrk(psxtex[i].name, "\r\n"))
          failed = 1;
       fprintf(f, "%s\r\n", psxtex[i].name);
+   }
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      TexturePage own;
+      PageOwnPlacement(i, &own);
+      const TexturePage *t = &psxtex[i];
+      if (!SamePlacement(t, &own))
+         fprintf(f, "page %d image %d %d clut %d %d bits %d rate %d\r\n", i, t->vramx, t->vramy, t->clutx, t->cluty,
+                 PageBits(t->mode), t->abr);
+   }
+   if (!DefaultFrameBuffersSet()) {
+      fprintf(f, "framebuffers");
+      for (int i = 0; i < NUMFRAMEBUFFERS; i++)
+         fprintf(f, " %d %d %d %d", framebuffers[i].x, framebuffers[i].y, framebuffers[i].w, framebuffers[i].h);
+      fprintf(f, "\r\n");
    }
    int r = SafeCommit(&s, failed);
    if (r != 0)

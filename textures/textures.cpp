@@ -1,4 +1,4 @@
-// Texture pages, their VRAM and CLUT placement, and the full path a page is named by.
+// Texture pages, their VRAM and CLUT placement words, and what the console makes of a texel.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -13,29 +13,44 @@ int clut[256][3];
 unsigned char texmask[NUMTEXPAGES][256 * 256];
 PageSource pagesource[NUMTEXPAGES];
 
-/* InitTexturePages: the start-up placement, one 64-unit column of VRAM per page. */
+/* StartPlacement: one 64-unit column of VRAM per page, its CLUT at (0, 480), 4-bit. */
+void StartPlacement(int page, TexturePage *t)
+{
+   strcpy(t->name, "null");
+   t->vramx = 64 * page;
+   t->vramy = 0;
+   t->imagew = 0;
+   t->imageh = 0;
+   t->clutx = 0;
+   t->cluty = 480;
+   t->mode = 0;
+   t->abr = 0;
+   t->imported = 0;
+}
+
 void InitTexturePages(void)
 {
    for (int i = 0; i < NUMTEXPAGES; i++) {
-      TexturePage *t = &psxtex[i];
-      strcpy(t->name, "null");
-      t->vramx = 64 * i;
-      t->vramy = 0;
-      t->imagew = 0;
-      t->imageh = 0;
-      t->clutx = 0;
-      t->cluty = 480;
-      t->mode = 0;
-      t->abr = 0;
-      t->imported = 0;
+      StartPlacement(i, &psxtex[i]);
       ForgetPageSource(i);
       memset(texmask[i], TEXEL_CLEAR, sizeof(texmask[i]));
    }
+   DefaultFrameBuffers();
+}
+
+// The next picture's number: no two pictures of a run share one.
+static unsigned lastserial = 0;
+
+void PageChanged(int page)
+{
+   if (page >= 0 && page < NUMTEXPAGES)
+      pagesource[page].serial = ++lastserial;
 }
 
 void ForgetPageSource(int page)
 {
    PageSource *s = &pagesource[page];
+   s->serial = ++lastserial;
    free(s->clutblock);
    free(s->imageblock);
    s->clutblock = s->imageblock = NULL;
@@ -108,20 +123,56 @@ int PageSlot(int number)
    return number > 15 ? number - 16 : number;
 }
 
-/* PageTSB: page x in 64-unit steps plus y in 16-line steps (bit 4 for the
-   lower half of VRAM), the semi-transparency rate at bit 5 and the colour
-   code at bit 7 (1 8-bit, 2 15-bit, 0 4-bit). The shifts are arithmetic,
-   as the console's own tools take them. */
+int PageBits(int mode)
+{
+   return mode == 9 ? 8 : mode == 2 ? 15 : 4;
+}
+
+int PageTimMode(int mode)
+{
+   return mode == 9 ? 9 : mode == 2 ? 2 : 8;
+}
+
+int PageTexelsPerWord(int mode)
+{
+   return mode == 9 ? 2 : mode == 2 ? 1 : 4;
+}
+
+// The page word's fields of a position: x in 64-word steps, bit 4 the lower half.
+static int PageBase(int x, int y)
+{
+   return ((x >> 6) & 15) | ((y >> 8) & 1) << 4;
+}
+
+int PageNumberOf(const TexturePage *t)
+{
+   return PageBase(t->vramx, t->vramy);
+}
+
+void PageOffset(const TexturePage *t, int *du, int *dv)
+{
+   *du = (t->vramx & 63) * PageTexelsPerWord(t->mode);
+   *dv = t->vramy & 255;
+}
+
+/* PageTSB: the console page the image lies in, the semi-transparency rate
+   at bit 5 and the colour code at bit 7 (1 8-bit, 2 15-bit, 0 4-bit). Each
+   field only as wide as the word holds it, so no placement sets another. */
 int PageTSB(const TexturePage *t)
 {
    int colour = t->mode == 9 ? 1 : t->mode == 2 ? 2 : 0;
-   return (((t->vramx >> 6) + (t->vramy >> 4)) | (t->abr << 5) | (colour << 7)) & 0xFFFF;
+   return PageBase(t->vramx, t->vramy) | (t->abr & 3) << 5 | colour << 7;
 }
 
-/* PageCBA: the CLUT's line at bit 6, its x in 16-unit steps below. */
+/* ClutWord: the CLUT's line at bit 6, its x in 16-unit steps below. */
+int ClutWord(int x, int y)
+{
+   return (y & 511) << 6 | ((x >> 4) & 63);
+}
+
 int PageCBA(const TexturePage *t)
 {
-   return ((t->cluty << 6) + (t->clutx >> 4)) & 0x7FFF;
+   return ClutWord(t->clutx, t->cluty);
 }
 
 /* PictureUnits: four pixels a unit in 4-bit (mode 0 or 8, and any mode the
@@ -129,30 +180,15 @@ int PageCBA(const TexturePage *t)
    TIM's rows are. */
 int PictureUnits(int w, int mode)
 {
-   int perunit = mode == 9 ? 2 : mode == 2 ? 1 : 4;
+   int perunit = PageTexelsPerWord(mode);
    return (w + perunit - 1) / perunit;
-}
-
-// The page of a polygon, held to the slots whatever number a file gave it.
-static const TexturePage *PolyPage(const Poly *p)
-{
-   return &psxtex[p->texture & (NUMTEXPAGES - 1)];
-}
-
-int PolyTSB(const Poly *p)
-{
-   return p->texwords ? p->tsb : PageTSB(PolyPage(p));
-}
-
-int PolyCBA(const Poly *p)
-{
-   return p->texwords ? p->cba : PageCBA(PolyPage(p));
 }
 
 /* TexturePagesFault: NULL when the pages hold what the views, the writers
    and the dialog rely on: a current page 0..15, every page a 256 x 256
    bitmap named by a terminated, non-empty name, a known colour mode, a
-   semi-transparency mode 0..3 and CLUT colours 0..248. Else what is wrong. */
+   semi-transparency mode 0..3, an image and CLUT placed inside VRAM and
+   CLUT colours 0..248. Else what is wrong. */
 const char *TexturePagesFault(void)
 {
    static char fault[96];
@@ -171,6 +207,10 @@ const char *TexturePagesFault(void)
          why = "colour mode unknown";
       else if (t->abr < 0 || t->abr > 3)
          why = "semi-transparency mode outside 0..3";
+      else if (t->vramx < 0 || t->vramx >= VRAMW || t->vramy < 0 || t->vramy >= VRAMH)
+         why = "image placed outside VRAM";
+      else if (t->clutx < 0 || t->clutx >= VRAMW || t->cluty < 0 || t->cluty >= VRAMH)
+         why = "CLUT placed outside VRAM";
       if (why) {
          snprintf(fault, sizeof(fault), "page %d: %s", i, why);
          return fault;

@@ -4,17 +4,18 @@
 
 #include <limits.h>
 #include <allegro.h>
+#include "fit.h"
 
 #define NUMTEXPAGES 16
 
 struct TexturePage {
    char name[PATH_MAX];   // full path of the image file last loaded, "null" when none
-   int vramx;       // VRAM x of the image
-   int vramy;       // VRAM y of the image
+   int vramx;       // VRAM x of the image, 0 .. 1023: anywhere in its console page (PageNumberOf)
+   int vramy;       // VRAM y of the image, 0 .. 511
    int imagew;      // width in 16-bit VRAM units, as the TIM gives it
    int imageh;      // height in lines
-   int clutx;       // VRAM x of the CLUT
-   int cluty;       // VRAM y of the CLUT
+   int clutx;       // VRAM x of the CLUT's first row, a multiple of 16 to be addressed
+   int cluty;       // VRAM y of its first row; a TIM's further rows follow below it
    int mode;        // 8 (and 0) 4-bit, 9 8-bit, 2 15-bit direct
    int abr;         // semi-transparency mode 0..3
    int imported;    // 1: filled by the import of the model in the editor, and free again with it; 0 otherwise
@@ -26,7 +27,8 @@ extern BITMAP *tim_map;            // 384 x 24 thumbnail strip
 extern int currtex;                // the current page, 0..15
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
-void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
+void InitTexturePages(void);       // start-up placement numbers of the 16 pages and frame buffers, every texel clear, nothing kept
+void StartPlacement(int page, TexturePage *t);   // the record of page as the editor starts: "null", its start-up place
 const char *TexturePagesFault(void);   // NULL when the pages are sound, else what is wrong
 
 /* The console's own view of every texel, beside the page bitmap, whose
@@ -61,10 +63,12 @@ struct PageSource {
    int colours;                 // entries in its palette
    unsigned short colour[256];  // the palette as console values, in the picture's order
    unsigned char index[256 * 256];   // its palette index per pixel, row-major, w x h of them
+   unsigned serial;             // another number after every change of the picture: the words made of it follow
 };
 extern PageSource pagesource[NUMTEXPAGES];
 void ForgetPageSource(int page);   // nothing kept: the page saves from its bitmap and mask
 void ClearPage(int page);          // the page black, every texel clear, nothing kept (its placement stays)
+void PageChanged(int page);        // its picture was drawn anew (by a loader or an import): its console words with it
 
 /* Pack555, Unpack555: a console colour's three 5-bit channels, red lowest
    (bit 15, the STP bit, apart): packed from 8-bit channels (their top five
@@ -88,30 +92,190 @@ unsigned ConsoleColour(int r, int g, int b);
 // OpaqueColour: the same for a colour that must show, a black too: black is the opaque 0x8000.
 unsigned OpaqueColour(int r, int g, int b);
 
-// Placement rules, shared by the TIM reader and the TMD writer.
-int VramPageNumber(int x, int y);           // the texture page (0..31 inside VRAM) of a VRAM position
+/* ----------------------------------------------------------------------
+   Where a page lies in VRAM (layout.cpp). Its image lies at (vramx, vramy),
+   anywhere in VRAM; the console page that addresses it is the 64 x 256
+   one that position falls in (0 .. 31, 16 across and 2 down), and the
+   page's texels count from the image's corner: on the console texel
+   (u, v) of the page is (u, v) plus the image's offset in that console
+   page. Its CLUT holds one row of 16 or 256 colours or, from a TIM, as
+   many rows as the TIM gives, one below the other; a polygon chooses one.
+   ---------------------------------------------------------------------- */
+int VramPageNumber(int x, int y);           // the console page (0..31 inside VRAM) of a VRAM position
 int PageSlot(int number);                   // the editor's slot 0..15 of a page number
+int PageBits(int mode);                     // the texel depth of a page mode: 4 (modes 0 and 8), 8 (9) or 15 (2)
+int PageTexelsPerWord(int mode);            // texels in one VRAM word: 4, 2 or 1
+int PageTimMode(int mode);                  // the TIM mode of a page mode: 8, 9 or 2 (the dialog's 0 is 8)
+// BlockU16: the little-endian word at b of a TIM block kept in memory.
+static inline unsigned BlockU16(const unsigned char *b) { return b[0] | (b[1] << 8); }
+int PageNumberOf(const TexturePage *t);     // the console page of its image's position
+void PageOffset(const TexturePage *t, int *du, int *dv);   // texels from that console page's corner to the image's
 int PageTSB(const TexturePage *t);          // the texture page word of a page, 16 bits
-int PageCBA(const TexturePage *t);          // the CLUT word of a page, 16 bits
+int PageCBA(const TexturePage *t);          // the CLUT word of its first CLUT row, 16 bits
+int ClutWord(int x, int y);                 // the CLUT word of a CLUT row at (x, y)
+int PageHoldsImage(int page);               // a name, or a texel drawn: slots without either count nowhere
+VramRect PageImageArea(int page);           // the VRAM words its image takes; w = h = 0 when it holds none
+VramRect PageClutArea(int page);            // the words of its CLUT rows; w = 0 when it has none (15-bit, no image)
+int PageClutRows(int page);                 // the CLUT rows a polygon on it can choose: 1 or more
+int PageTexelSize(int page, int *w, int *h);   // its image's size in texels; 0 when it holds none
+int PageCrossesWindow(int page);            // its texels reach past the 256 x 256 of its console page
+/* PageOwnPlacement: where loading the page's name alone puts it: a TIM's
+   page at the TIM's own positions and mode, any other at the start-up
+   placement of its slot; the rate 0. What a texture list must say beyond
+   its names is what differs from this. */
+void PageOwnPlacement(int page, TexturePage *own);
+int SamePlacement(const TexturePage *a, const TexturePage *b);   // image, CLUT, depth and rate alike
 int PictureUnits(int w, int mode);          // the 16-bit VRAM units a row of w pixels takes in a colour mode
 
-/* PolyTSB, PolyCBA: the words a textured polygon is drawn and saved with:
-   those a file gave it while it keeps them (its texwords), else its page's.
-   The semi-transparency rate of a textured polygon is bits 5-6 of its TSB;
-   an untextured one has the rate of its page (psxtex[texture].abr), since
-   a file does not say which the console would use. */
-struct Poly;
-int PolyTSB(const Poly *p);
-int PolyCBA(const Poly *p);
+/* The display's frame buffers: the part of VRAM the console draws into,
+   which no image or CLUT may share. A buffer of no width or height is none. */
+#define NUMFRAMEBUFFERS 2
+extern VramRect framebuffers[NUMFRAMEBUFFERS];   // two 320 x 240 at (0, 0) and (0, 240) at start-up
+void DefaultFrameBuffers(void);
+int DefaultFrameBuffersSet(void);           // non-zero while they are the start-up ones
 
+/* What the VRAM holds, item by item: every page's image and CLUT (of the
+   pages that hold an image) and the frame buffers. */
+enum { VRAM_IMAGE, VRAM_CLUT, VRAM_FRAME };
+struct VramItem {
+   int kind;          // VRAM_IMAGE, VRAM_CLUT, VRAM_FRAME
+   int index;         // the page, or the frame buffer
+   VramRect area;     // its words; an area past VRAM's right or bottom edge wraps round, as the console's transfers do
+};
+#define MAXVRAMITEMS (2 * NUMTEXPAGES + NUMFRAMEBUFFERS)
+int VramItems(VramItem *items);             // all of them, images, CLUTs, then frame buffers; returns how many
+void VramItemName(const VramItem *item, char *buf, int size);   // "page 3's image", "frame buffer 1"
+
+/* The classic mistakes: two items over each other (identical CLUTs at one
+   place are one CLUT shared, no mistake; two frame buffers may overlap),
+   an image whose texels cross its console page's 256-texel window, an item
+   running past VRAM's edge, a CLUT whose x its CLUT word cannot hold. */
+enum { PROBLEM_OVERLAP, PROBLEM_WINDOW, PROBLEM_EDGE, PROBLEM_CLUTX };
+struct VramProblem {
+   int kind;          // PROBLEM_...
+   VramItem a, b;     // the item, and for an overlap the other one
+   VramRect where;    // the words concerned: the overlap, or the item
+};
+#define MAXVRAMPROBLEMS 64
+int VramProblems(VramProblem *out, int max);   // the problems, at most max of them stored; returns how many there are
+void VramProblemText(const VramProblem *p, char *buf, int size);   // "page 3's image over frame buffer 1"
+int VramProblemsText(char *buf, int size);  // all of them on one line ("" for none); returns how many
+
+/* PlacementClash: whether page's image or CLUT, placed as place says,
+   would overlap another page's image or CLUT (an identical CLUT at the
+   same place excepted), with frames set also a frame buffer, or its own
+   CLUT its own image: 1 with the first such item in *with and in *what
+   which of the two (VRAM_IMAGE, VRAM_CLUT) overlaps it; else 0. */
+int PlacementClash(int page, const TexturePage *place, int frames, VramItem *with, int *what);
+/* AreasClash, FreeAreas: the same for areas given (a TIM being read, not
+   yet on its page), clutwords its CLUT's words (NULL: shared with none);
+   FreeAreas moves the areas that clash, texels the image's texels a word. */
+int AreasClash(int page, VramRect image, VramRect clut, const unsigned short *clutwords, int frames, VramItem *with,
+               int *what);
+int FreeAreas(int page, VramRect *image, VramRect *clut, int texels);
+/* FreePlacement: place with the image and CLUT of page moved where they
+   overlap nothing of another page nor a frame buffer (PlaceInVram): the
+   image within one console page, the CLUT on a row of its own. What is
+   free already stays. Returns 0, or -1 when VRAM has no room for it. */
+int FreePlacement(int page, TexturePage *place);
+/* FreeVramPlace: the first free place for a block of w x h words (with
+   clut a CLUT, else an image of texels a word) outside every page's image
+   and CLUT and the frame buffers. Returns 0 with *x, *y, or -1. */
+int FreeVramPlace(int w, int h, int clut, int texels, int *x, int *y);
+
+/* ----------------------------------------------------------------------
+   The console's VRAM (vram.cpp): 1024 x 512 words, y * 1024 + x, as the
+   pages fill it: each page that holds an image writes its image words at
+   its image's place and its CLUT rows at theirs, a TIM's own words as it
+   was read, any other picture made into words of its page's mode (a
+   palette of 16 or 256 colours for 4- and 8-bit). What pages share, the
+   later page holds, as the console would after loading them in order;
+   what lies past an edge wraps round.
+   ---------------------------------------------------------------------- */
+const unsigned short *Vram(void);           // the VRAM as the pages now fill it, made again when one changed
+void BuildVram(unsigned short *vram);       // a copy of it, VRAMW x VRAMH words
+unsigned VramSerial(void);                  // another number whenever the VRAM was made again
+
+/* PageWords: the words page's image and CLUT are in VRAM, w x h image
+   words and cw x ch CLUT words (cw 0 for 15-bit), row-major; image NULL
+   when it holds none. Valid until the page changes. */
+struct PageWordsOf {
+   int w, h;
+   const unsigned short *image;
+   int cw, ch;
+   const unsigned short *clut;
+};
+void PageWords(int page, PageWordsOf *out);
+
+/* FillPageFromTim: page filled from a TIM's blocks (mode 8, 9 or 2, the
+   blocks its own from now on), drawn through the first CLUT row, placed
+   where the blocks say (tim.cpp). */
+void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clutblock, long clutbytes,
+                     unsigned char *imageblock, long imagebytes);
+
+/* PutPageImage: a picture made elsewhere (an import fitted to the console)
+   into page as a TIM of it would load: bits 4 or 8 with w x h indices and
+   a CLUT of colours console colours, or 15 with w x h console values
+   (colour NULL), the image at (x, y) and the CLUT at (clutx, cluty); named
+   name. Returns 0, or -1 (the page as it was) for a size, depth or place
+   VRAM cannot hold, or no memory. */
+int PutPageImage(int page, const char *name, int bits, int w, int h, const unsigned char *index,
+                 const unsigned short *values, const unsigned short *colour, int colours, int x, int y, int clutx,
+                 int cluty);
+
+/* ----------------------------------------------------------------------
+   A textured polygon as the console addresses it (polywords.cpp). It lies
+   on a slot (its texture, 0..15) with texels of that slot's image counted
+   from the image's corner, and the CLUT row it chose of the image
+   (clutrow, held to the rows there are): its words, the page word (TSB)
+   and CLUT word (CBA), are the slot's, worked out from where its image
+   lies. A polygon read from a file whose words name no image the slots
+   hold keeps those words (texwords), and its texels are those of the
+   console page the words name, as the file gave them.
+   ---------------------------------------------------------------------- */
+struct Poly;
+int PolyTSB(const Poly *p);                 // the page word it is drawn and saved with
+int PolyCBA(const Poly *p);                 // the CLUT word
+int PolyClutRow(const Poly *p);             // the CLUT row of its slot it is drawn with
+void PolyUVOffset(const Poly *p, int *du, int *dv);   // its texels to the console page's: the image's offset, or 0
+/* BindPolyWords: a polygon keeping a file's words (texwords) put onto the
+   slot whose image and CLUT row give exactly those words, its texels moved
+   to that image's, when one does (among several in one console page, the
+   one all its texels lie on); 1 when it was. BindAllWords does it to every
+   polygon: after a load, and whenever pages change. */
+int BindPolyWords(Poly *p);
+int BindAllWords(void);
+/* KeepWordsOn: the textured polygons on page (-1: on any) whose image is
+   about to go keep the words and console texels it gave them, so that
+   what they address does not change with the pages; BindAllWords puts
+   them onto an image that gives those words again. Returns how many. */
+int KeepWordsOn(int page);
+/* The panel's steps of the selected polygon, each returning 1 when it
+   changed: StepPolyPage onto the next slot that holds an image, in the
+   order of their console pages (a polygon keeping words, the next console
+   page when no slot holds one); StepPolyMode reads it at the next depth
+   (keeping words, unless the slot's image is at that depth); StepPolyClut
+   its next CLUT row. */
+int StepPolyPage(Poly *p);
+int StepPolyMode(Poly *p);
+int StepPolyClut(Poly *p);
+
+/* PolyTexture: what the views texture a polygon with: its slot's page and
+   mask when it is drawn through the slot's first CLUT row, else a picture
+   of its texels through its own CLUT row or, keeping a file's words, of
+   the console page they name as VRAM holds it, made when first asked and
+   kept while nothing changes. The texels count as its texture vertices do.
+   NULL bitmap when there is no memory: the slot's page then. */
+void PolyTexture(const Poly *p, BITMAP **bmp, const unsigned char **mask);
 
 /* Loading images into pages (images.cpp). LoadTexture picks the loader by the
    extension of the file name (".TIM", ".BMP", ".PCX" in any case); the path
    is used and left as given, and the page's name becomes its full path.
    Returns 0 loaded, 1 extension not recognised, 5 the file cannot be read
    (missing, no regular file, damaged, cut short, or a name too long for the
-   page), and for a TIM also 8 not a TIM, 6 colour mode not supported. A
-   failed load leaves the page as it was. */
+   page), and for a TIM also 8 not a TIM, 6 colour mode not supported, 10
+   not loaded as the user answered (asktimplace). A failed load leaves the
+   page as it was. */
 int LoadTexture(const char *path, int page);
 
 /* texwhy: why the last image load failed, in words for the status line
@@ -119,18 +283,22 @@ int LoadTexture(const char *path, int page);
    failure fills it. */
 extern char texwhy[80];
 
-/* LoadTIM: a PlayStation TIM into page, or, when the placement question is
-   answered so, into the slot of the image's own VRAM position, which then
-   becomes the current page. Result codes as LoadTexture (tim.cpp). */
+/* LoadTIM: a PlayStation TIM into page, at the VRAM positions its blocks
+   give (inside VRAM, or it is refused with 5), with every CLUT row it has.
+   Result codes as LoadTexture, and 10 when the question below was answered
+   so (tim.cpp). */
 int LoadTIM(const char *path, int page);
 
-/* asktimslot: the placement question, asked of every TIM once it has been
-   read whole: number is the console page of its VRAM position, slot the
-   editor's slot of that page (-1 when the position lies outside VRAM, which
-   has none: the TIM then loads into page whatever the answer), page the
-   page it was asked to load into. Non-zero loads it into slot. The shell
-   asks the user; NULL (a program without one) loads into page. */
-extern int (*asktimslot)(int number, int slot, int page);
+/* asktimplace: the question asked of a TIM, once it has been read whole,
+   when its image or CLUT where the TIM puts them would cover another
+   page's image or CLUT: page the page it loads into, covered what it would
+   cover ("page 5's image"), own where the TIM puts it, free a placement
+   where it covers nothing (NULL when VRAM has no room for it). Returns
+   TIMPLACE_OWN, TIMPLACE_FREE or TIMPLACE_NOT (not loaded: 10). The shell
+   asks the user; NULL (a program without one, and while a list loads,
+   whose placement comes after) loads it where the TIM says. */
+enum { TIMPLACE_OWN, TIMPLACE_FREE, TIMPLACE_NOT };
+extern int (*asktimplace)(int page, const char *covered, const TexturePage *own, const TexturePage *free);
 
 /* SavePageImage: the 256 x 256 page as a BMP or PCX picture, or as a TIM
    (SaveTIM with the page's own placement), by the extension, through the
@@ -155,13 +323,6 @@ int SaveTIM(const char *path, int page, const TexturePage *place);
    when the palette could not be made (tim.cpp). */
 int PageIndexed(int page, int entries, unsigned short *colour, unsigned char *index);
 
-/* BuildVram: the console's VRAM (1024 x 512 words, y * 1024 + x) as the 16
-   pages would fill it: every page that holds a picture written at its
-   placement in its colour mode, 4- and 8-bit ones as indices with their
-   CLUT at the page's CLUT position, a TIM's own blocks as they were read;
-   what pages share, the later page holds. Positions wrap at the VRAM's
-   edges. Everything else is 0 (vram.cpp). */
-void BuildVram(unsigned short *vram);
 
 /* PagePalette: the console values of a page's w x h texels (row-major) as
    entries (16 or 256) palette colours and an index per texel: colour 0 is
@@ -172,11 +333,15 @@ int PagePalette(const unsigned short *values, int w, int h, int entries, unsigne
                 unsigned char *index);
 
 /* Texture lists (texlist.cpp): one image name a line, a page a line in page
-   order, "null" for a page without image. Relative names (also DOS ones, with
-   backslashes or a drive letter) are found from the list's own folder.
-   LoadTextureList returns 0, or 5 when the list cannot be read; listmissed
-   then counts the names it could not load. SaveTextureList returns 0, or 5
-   when the list cannot be written (the old list then stays as it was). */
+   order, "null" for a page without image; then, where the user placed a
+   page otherwise than its file alone puts it, a line "page N image X Y
+   clut X Y bits B rate R", and "framebuffers" with the two buffers' x, y,
+   width and height when they are not the start-up ones. Relative names
+   (also DOS ones, with backslashes or a drive letter) are found from the
+   list's own folder. LoadTextureList returns 0, or 5 when the list cannot
+   be read (nothing changed then); listmissed then counts the names it
+   could not load. SaveTextureList returns 0, or 5 when the list cannot be
+   written (the old list then stays as it was). */
 extern int listmissed;
 int LoadTextureList(const char *path);
 int SaveTextureList(const char *path);

@@ -2,6 +2,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <vector>
 #include "textures.h"
 #include "../io/fileio.h"
 
@@ -59,23 +60,10 @@ static int TimColour(unsigned v)
    return makecol(rgb[0], rgb[1], rgb[2]);
 }
 
-int (*asktimslot)(int number, int slot, int page) = NULL;
-
-// The page a TIM of the image block goes to, by the placement question.
-static int TargetPage(const TimBlock *image, int page)
-{
-   int number = VramPageNumber(image->x, image->y);
-   int outside = image->x >= 1024 || image->y >= 512;
-   int slot = outside ? -1 : PageSlot(number);
-   if (!asktimslot || !asktimslot(number, slot, page) || outside)
-      return page;
-   currtex = slot;
-   return slot;
-}
+int (*asktimplace)(int page, const char *covered, const TexturePage *own, const TexturePage *free) = NULL;
 
 /* KeptBlock: bytes bytes of the file from at, in a block of their own, or
-   NULL when there are more than a TIM can place in VRAM (or no memory):
-   such a page saves from its texels. */
+   NULL when there are more than a TIM can place in VRAM (or no memory). */
 static unsigned char *KeptBlock(ByteIn *in, long at, long bytes)
 {
    if (bytes < BLOCKHEAD || bytes > KEEPMAX)
@@ -91,14 +79,70 @@ static unsigned char *KeptBlock(ByteIn *in, long at, long bytes)
    return b;
 }
 
+
+void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clutblock, long clutbytes,
+                     unsigned char *imageblock, long imagebytes)
+{
+   // Entries past those the block gives draw black, and are clear.
+   unsigned raw[256];
+   memset(raw, 0, sizeof(raw));
+   long count = mode == 2 || !clutblock ? 0 : (clutbytes - BLOCKHEAD) / 2;
+   for (long i = 0; i < count && i < 256; i++)
+      raw[i] = BlockU16(clutblock + BLOCKHEAD + 2 * i);
+   for (int i = 0; i < 256; i++)
+      Unpack555(raw[i], clut[i]);
+   ClearPage(page);
+   BITMAP *b = tim[page];
+   unsigned char *mask = texmask[page];
+   int w = (int)BlockU16(imageblock + 8), h = (int)BlockU16(imageblock + 10);
+   // Texels per 16-bit word: 4 in mode 8, 2 in mode 9, 1 in mode 2; the
+   // lowest bits are the leftmost texel.
+   int perunit = mode == 8 ? 4 : mode == 9 ? 2 : 1, bits = 16 / perunit;
+   long words = (imagebytes - BLOCKHEAD) / 2;
+   for (int y = 0; y < h && y < 256; y++)
+      for (int u = 0; u < w && u * perunit < 256; u++) {
+         long k = (long)y * w + u;
+         unsigned v = k < words ? BlockU16(imageblock + BLOCKHEAD + 2 * k) : 0;
+         for (int j = 0; j < perunit; j++) {
+            int x = u * perunit + j;
+            unsigned t = mode == 2 ? v : raw[(v >> (bits * j)) & ((1u << bits) - 1)];
+            putpixel(b, x, y, TimColour(t));
+            mask[256 * y + x] = TexelBits(t);
+         }
+      }
+   PageSource *s = &pagesource[page];
+   int perline = w * perunit;
+   s->w = perline < 256 ? perline : 256;
+   s->h = h < 256 ? h : 256;
+   s->timmode = mode;
+   s->timflags = flags;
+   s->clutblock = clutblock;
+   s->clutbytes = clutblock ? clutbytes : 0;
+   s->imageblock = imageblock;
+   s->imagebytes = imagebytes;
+   PageChanged(page);
+   TexturePage *t = &psxtex[page];
+   t->vramx = (int)BlockU16(imageblock + 4);
+   t->vramy = (int)BlockU16(imageblock + 6);
+   t->imagew = w;
+   t->imageh = h;
+   t->mode = mode;
+   // A 15-bit image's CLUT draws nothing, but its place is kept to save it back there.
+   if (clutblock) {
+      t->clutx = (int)BlockU16(clutblock + 4);
+      t->cluty = (int)BlockU16(clutblock + 6);
+   }
+}
+
 /* LoadTIM: everything is read and checked before the question is asked or
    the page is touched, so a refused file changes nothing. A cut short file is
-   refused rather than drawn from made-up bytes. The image block is read by
-   its width and height, as the console's loader does: real files pad its
-   length, or give less. Only the first TIM of a file is read. The page keeps
-   the file's blocks, so it saves again as it was: the CLUT block as its
-   length gives it, the image block as long as its image (or its length,
-   when that is longer and the file holds it). */
+   refused rather than drawn from made-up bytes, and so is one whose blocks
+   lie outside VRAM, where the console could not load them. The image block
+   is read by its width and height, as the console's loader does: real files
+   pad its length, or give less. Only the first TIM of a file is read. The
+   page keeps the file's blocks, so it saves again as it was: the CLUT block
+   as its length gives it, the image block as long as its image (or its
+   length, when that is longer and the file holds it). */
 int LoadTIM(const char *path, int page)
 {
    fprintf(stderr, "Opening TIM file %s\n", path);
@@ -134,29 +178,20 @@ int LoadTIM(const char *path, int page)
       return Refuse(&in, "TIM CLUT mode not supported!", 6);
    fprintf(stderr, "CLUT mode = %d\n", mode);
 
-   // Entries past those the file gives draw black, and are clear.
-   int entries[256][3];
-   unsigned raw[256];
-   memset(entries, 0, sizeof(entries));
-   memset(raw, 0, sizeof(raw));
    TimBlock cb = {0, 0, 0, 0, 0};
    long clutstart = 0;
    if (hasclut) {
-      long start = in.pos;
-      clutstart = start;
+      clutstart = in.pos;
       if (ReadBlock(&in, &cb, "clut") != 0)
          return 5;
-      // The length locates the image block; entries past the 256 that the
-      // table holds are passed over, and so is a 15-bit image's whole CLUT.
+      // The length locates the image block; a 15-bit image's CLUT is kept, never drawn.
       long count = mode == 2 ? 0 : (long)(cb.bnum - BLOCKHEAD) / 2;
-      for (long i = 0; i < count && i < 256; i++) {
+      for (long i = 0; i < count && i < 256; i += 2) {
          unsigned v = ReadU16(&in);
-         raw[i] = v;
-         Unpack555(v, entries[i]);
-         if (i % 2 == 0)
-            fprintf(stderr, "%ld   %d %d %d\n", i, (int)(v & 31), (int)((v >> 5) & 31), (int)((v >> 10) & 31));
+         fprintf(stderr, "%ld   %d %d %d\n", i, (int)(v & 31), (int)((v >> 5) & 31), (int)((v >> 10) & 31));
+         ReadU16(&in);
       }
-      if (SeekByteIn(&in, start + (long)cb.bnum) != 0)
+      if (SeekByteIn(&in, clutstart + (long)cb.bnum) != 0)
          return Refuse(&in, "TIM file ends early!", 5);
    }
 
@@ -167,81 +202,69 @@ int LoadTIM(const char *path, int page)
    long rowbytes = 2L * ib.w;
    if (BytesLeft(&in) < rowbytes * ib.h)
       return Refuse(&in, "TIM file ends before its image!", 5);
+   // The console holds only what lies inside its 1024 x 512 words.
+   if (ib.x >= VRAMW || ib.y >= VRAMH || ib.w > VRAMW || ib.h > VRAMH)
+      return Refuse(&in, "TIM image lies outside the VRAM!", 5);
+   if (hasclut && (cb.x >= VRAMW || cb.y >= VRAMH || cb.w > VRAMW || cb.h > VRAMH))
+      return Refuse(&in, "TIM CLUT lies outside the VRAM!", 5);
    long imagedata = rowbytes * ib.h, given = (long)ib.bnum - BLOCKHEAD;
    if (given > imagedata)
       imagedata = given < BytesLeft(&in) ? given : BytesLeft(&in);
+   if (imagedata > KEEPMAX - BLOCKHEAD)
+      imagedata = KEEPMAX - BLOCKHEAD;
    unsigned char *clutblock = hasclut ? KeptBlock(&in, clutstart, (long)cb.bnum) : NULL;
    unsigned char *imageblock = KeptBlock(&in, imagestart, BLOCKHEAD + imagedata);
-
-   int target = TargetPage(&ib, page);
-   memcpy(clut, entries, sizeof(clut));
-   ClearPage(target);
-   BITMAP *b = tim[target];
-   unsigned char *mask = texmask[target];
-   // Pixels per 16-bit unit: 4 in mode 8, 2 in mode 9, 1 in mode 2.
-   int perunit = mode == 8 ? 4 : mode == 9 ? 2 : 1;
-   long rowstart = in.pos;
-   for (int y = 0; y < ib.h && y < b->h; y++, rowstart += rowbytes) {
-      SeekByteIn(&in, rowstart);
-      for (int u = 0; u < ib.w && u * perunit < b->w; u++) {
-         int x = u * perunit;
-         unsigned char *m = mask + 256 * y;
-         if (mode == 2) {
-            unsigned v = ReadU16(&in);
-            putpixel(b, x, y, TimColour(v));
-            m[x] = TexelBits(v);
-            continue;
-         }
-         for (int k = 0; k < 2; k++) {
-            unsigned byte = ReadU8(&in);
-            if (mode == 9) {
-               putpixel(b, x + k, y, makecol(clut[byte][0], clut[byte][1], clut[byte][2]));
-               if (x + k < 256)
-                  m[x + k] = TexelBits(raw[byte]);
-            } else {
-               // The low four bits are the left pixel.
-               int lo = byte & 15, hi = byte >> 4;
-               putpixel(b, x + 2 * k, y, makecol(clut[lo][0], clut[lo][1], clut[lo][2]));
-               putpixel(b, x + 2 * k + 1, y, makecol(clut[hi][0], clut[hi][1], clut[hi][2]));
-               if (x + 2 * k < 256)
-                  m[x + 2 * k] = TexelBits(raw[lo]);
-               if (x + 2 * k + 1 < 256)
-                  m[x + 2 * k + 1] = TexelBits(raw[hi]);
-            }
-         }
-      }
-   }
    CloseByteIn(&in);
-
-   PageSource *s = &pagesource[target];
-   int perline = ib.w * perunit;
-   s->w = perline < 256 ? perline : 256;
-   s->h = ib.h < 256 ? ib.h : 256;
-   // Both blocks, or none: a TIM saved again takes its blocks whole.
-   if (imageblock && (clutblock || !hasclut)) {
-      s->timmode = mode;
-      s->timflags = flags;
-      s->clutblock = clutblock;
-      s->clutbytes = clutblock ? (long)cb.bnum : 0;
-      s->imageblock = imageblock;
-      s->imagebytes = BLOCKHEAD + imagedata;
-   } else {
+   if (!imageblock || (hasclut && !clutblock)) {
       free(clutblock);
       free(imageblock);
+      fprintf(stderr, "TIM blocks cannot be kept. Aborting load...\n");
+      snprintf(texwhy, sizeof(texwhy), "TIM block too long to hold!");
+      return 5;
    }
 
-   TexturePage *t = &psxtex[target];
-   strcpy(t->name, name);
-   t->vramx = ib.x;
-   t->vramy = ib.y;
-   t->imagew = ib.w;
-   t->imageh = ib.h;
-   t->mode = mode;
-   // A 15-bit image's CLUT draws nothing, but its place is kept to save it back there.
+   // Where the TIM puts it: asked about only when another page's image or CLUT is there.
+   TexturePage place = psxtex[page];
+   place.vramx = ib.x;
+   place.vramy = ib.y;
+   place.mode = mode;
    if (hasclut) {
-      t->clutx = cb.x;
-      t->cluty = cb.y;
+      place.clutx = cb.x;
+      place.cluty = cb.y;
    }
+   VramRect image = {ib.x, ib.y, ib.w, ib.h}, clutarea = {cb.x, cb.y, mode == 2 ? 0 : cb.w, mode == 2 ? 0 : cb.h};
+   std::vector<unsigned short> clutwords((size_t)clutarea.w * clutarea.h, 0);
+   for (size_t k = 0; k < clutwords.size() && 12 + 2 * (long)k + 1 < (long)cb.bnum; k++)
+      clutwords[k] = (unsigned short)BlockU16(clutblock + 12 + 2 * k);
+   VramItem with;
+   int what;
+   if (asktimplace && AreasClash(page, image, clutarea, clutwords.data(), 0, &with, &what)) {
+      char covered[40];
+      VramItemName(&with, covered, sizeof(covered));
+      TexturePage elsewhere = place;
+      int room = FreeAreas(page, &image, &clutarea, PageTexelsPerWord(mode)) == 0;
+      elsewhere.vramx = image.x;
+      elsewhere.vramy = image.y;
+      elsewhere.clutx = clutarea.x;
+      elsewhere.cluty = clutarea.y;
+      int answer = asktimplace(page, covered, &place, room ? &elsewhere : NULL);
+      if (answer == TIMPLACE_NOT) {
+         free(clutblock);
+         free(imageblock);
+         fprintf(stderr, "TIM not loaded: it would cover %s.\n", covered);
+         snprintf(texwhy, sizeof(texwhy), "Not loaded: it would cover %s.", covered);
+         return 10;
+      }
+      if (answer == TIMPLACE_FREE && room)
+         place = elsewhere;
+   }
+   FillPageFromTim(page, mode, flags, clutblock, clutblock ? (long)cb.bnum : 0, imageblock, BLOCKHEAD + imagedata);
+   TexturePage *t = &psxtex[page];
+   strcpy(t->name, name);
+   t->vramx = place.vramx;
+   t->vramy = place.vramy;
+   t->clutx = place.clutx;
+   t->cluty = place.cluty;
    return 0;
 }
 

@@ -162,14 +162,13 @@ halves_tim() {
    [ "$(stat -c %s "$1")" = 2112 ] || fail "the TIM fixture has the wrong size"
 }
 
-# load_halves: "Load Texture" (the texture view showing) with the file selector on halves.TIM in
-# $WORK, its placement question answered with its own slot (O): page 10, which becomes current.
+# load_halves: page 10 chosen on the strip (the texture view showing), then "Load Texture" with
+# the file selector on halves.TIM in $WORK, which loads there at its own VRAM place.
 load_halves() {
+   click 646 330
    click 730 70
    choose "$WORK/halves.TIM"
    logged "image_w = 16   image_h = 64"
-   sleep 0.8
-   key o
    sleep 0.8
 }
 

@@ -97,7 +97,7 @@ TEST(Datafile, EveryButtonFaceFitsItsButtonAndSpillsOntoNothing)
    numbuttons = InitButtons();
    numzones = InitZones();
    ASSERT_EQ(numbuttons, NUMBUTTONDEFS);
-   ASSERT_EQ(numzones, 5);
+   ASSERT_EQ(numzones, NUMZONEDEFS);
    for (int i = 0; i < numbuttons; i++) {
       const Button &bt = mybutton[i];
       int w = bt.w + 1, h = bt.h + 1;

@@ -395,6 +395,20 @@ static int s_alert(const char *s1, const char *s2, const char *s3, const char *,
    return Ended(a);
 }
 
+// A question of three buttons takes its answer from the same queue; none left is the third, its "Cancel".
+static int s_alert3(const char *s1, const char *s2, const char *s3, const char *, const char *, const char *, int, int,
+                    int)
+{
+   ModalStarting();
+   script->alertsasked.push_back(s1 ? s1 : "");
+   script->alerttexts.push_back(std::string(s1 ? s1 : "") + " " + (s2 ? s2 : "") + " " + (s3 ? s3 : ""));
+   if (script->alerts.empty())
+      return Ended(3);
+   int a = script->alerts.front();
+   script->alerts.erase(script->alerts.begin());
+   return Ended(a);
+}
+
 static int s_popup(DIALOG *d, int focus)
 {
    ModalStarting();
@@ -430,6 +444,7 @@ void TestUseScript(ScriptedUi *s)
    TestInitAllegro();
    script = s;
    ui.alert = s_alert;
+   ui.alert3 = s_alert3;
    ui.popup_dialog = s_popup;
    ui.file_select = s_file;
    ui.vsync = s_vsync;

@@ -17,7 +17,7 @@ void TestInitAllegro(void);
 // Scripted answers for the seam: each call takes the next answer in its queue
 // (or a default when the queue is empty) and records what it was asked.
 struct ScriptedUi {
-   std::vector<int> alerts;           // 1 = first button, 2 = second
+   std::vector<int> alerts;           // 1 = first button, 2 = second, 3 = third (of alert3)
    std::vector<int> dialogs;          // closing element index, -1 = Esc
    std::vector<std::string> files;    // "" = cancelled, else the chosen path
    std::vector<std::string> alertsasked;     // first line of every alert shown

@@ -1,5 +1,6 @@
 // Texture page placement: the page, TSB and CBA words, the properties dialog's values and checks, and the colour pick.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include "testenv.h"
@@ -26,7 +27,8 @@ TEST(Placement, PageNumbersSlotsAndTheConsolesWords)
       {100, 0, 0, 0, 1},           // no multiple of 64: shifted all the same
       {960, 0, 3, 2, 15 + 96 + 256},
       {0, 256, 0, 8, 16},          // 8 is 4-bit as 0 is
-      {-64, 0, 0, 0, 0xFFFF},      // arithmetic shift, then 16 bits
+      {-64, 0, 0, 0, 15},          // each field held to its width: no placement sets the rate or depth bits
+      {672, 128, 0, 8, 10},        // the console page the image lies in, not its corner's shifts
    };
    for (auto &c : words) {
       TexturePage t = {"null", c.vramx, c.vramy, 0, 0, 0, 480, c.mode, c.abr};
@@ -64,23 +66,23 @@ struct TexProps : ::testing::Test {
 
 TEST_F(TexProps, DialogShowsThePage)
 {
-   struct { int vramy, mode, abr; int ybutton, colourbutton, abrbutton; } cases[] = {
-      {256, 9, 3, 6, 9, 19},
-      {0, 8, 0, 5, 8, 16},
-      {100, 0, 1, 5, 8, 17},    // neither half: "Y = 0"
-      {0, 2, 2, 5, 10, 18},
-      {0, 5, 7, 5, -1, -1},     // no mode or rate the dialog knows: none chosen
+   struct { int vramy, mode, abr; int colourbutton, abrbutton; const char *pagenote; } cases[] = {
+      {256, 9, 3, 9, 19, "1. Console page 21; the image at u 0, v 0"},
+      {0, 8, 0, 8, 16, "1. Console page 5; the image at u 0, v 0"},
+      {100, 0, 1, 8, 17, "1. Console page 5; the image at u 0, v 100"},
+      {0, 2, 2, 10, 18, "1. Console page 5; the image at u 0, v 0"},
+      {0, 5, 7, -1, -1, "1. Console page 5; the image at u 0, v 0"},   // no mode or rate the dialog knows: none chosen
    };
    for (auto &c : cases) {
       SCOPED_TRACE(testing::Message() << "mode " << c.mode);
       psxtex[4] = TexturePage{"null", 320, c.vramy, 0, 0, 16, 481, c.mode, c.abr};
-      Radio(5, 19, -1);
+      Radio(8, 19, -1);
       PutPsxTexDlgVals(4);
       EXPECT_STREQ(str_vramx, "320");
+      EXPECT_EQ(atoi(str_vramy), c.vramy);
       EXPECT_STREQ(str_clutx, "16");
       EXPECT_STREQ(str_cluty, "481");
-      for (int e = 5; e <= 6; e++)
-         EXPECT_EQ(On(e), e == c.ybutton) << e;
+      EXPECT_STREQ(str_pagenote, c.pagenote);
       for (int e = 8; e <= 10; e++)
          EXPECT_EQ(On(e), e == c.colourbutton) << e;
       for (int e = 16; e <= 19; e++)
@@ -88,46 +90,55 @@ TEST_F(TexProps, DialogShowsThePage)
    }
 }
 
-TEST_F(TexProps, DialogValuesAreCheckedInOrderAndKeptAsRead)
+/* The dialog's values become a placement only when every one passes: a
+   refused value is said and the page itself is never touched, so a
+   Cancel after it leaves the page as it was. */
+TEST_F(TexProps, DialogValuesAreCheckedInOrderAndNeverReachThePageUnlessAllPass)
 {
    struct {
-      const char *vramx, *clutx, *cluty;
-      int y, colour, abr;                  // chosen buttons, -1 none
+      const char *vramx, *vramy, *clutx, *cluty;
+      int colour, abr;                     // chosen buttons, -1 none
       int result;
       const char *status;
-      int vramxafter, vramyafter, modeafter, clutxafter, clutyafter, abrafter;
+      int vramxafter, vramyafter, modeafter, clutxafter, clutyafter, abrafter;   // of the placement made
    } cases[] = {
-      {"960", "1008", "511", 6, 8, 17, 0, "", 960, 256, 0, 1008, 511, 1},
-      {"100", "0", "0", 5, 9, 19, 0, "", 100, 0, 9, 0, 0, 3},
-      {"961", "16", "480", 5, 8, 16, 1, "Invalid VRAM X value - must be between 0 and 960 !", 961, 0, 0, 0, 480, 0},
-      {"-64", "16", "480", 5, 8, 16, 1, "Invalid VRAM X value - must be between 0 and 960 !", -64, 0, 0, 0, 480, 0},
-      {"64", "1009", "480", 6, 10, 16, 1, "Invalid CLUT X value - must be between 0 and 1008 !", 64, 256, 2, 1009, 480, 0},
-      {"64", "16", "512", 5, 9, 16, 1, "Invalid CLUT Y value - must be between 0 and 511 !", 64, 0, 9, 16, 512, 0},
-      {"64", "16", "480", -1, 9, 16, 1, "Please set one of the VRAM Y value radio buttons!", 64, 0, 0, 0, 480, 0},
-      {"64", "16", "480", 6, -1, 16, 1, "Please set one of the Colour mode radio buttons!", 64, 256, 0, 0, 480, 0},
-      {"64", "16", "480", 6, 10, 16 - 1, 1, "Please set one of the ABR radio buttons!", 64, 256, 2, 16, 480, 0},
+      {"960", "256", "1008", "511", 8, 17, 0, "", 960, 256, 0, 1008, 511, 1},
+      {"100", "0", "0", "0", 9, 19, 0, "", 100, 0, 9, 0, 0, 3},
+      {"1023", "511", "16", "480", 8, 16, 0, "", 1023, 511, 0, 16, 480, 0},   // an image may lie anywhere
+      {"1024", "0", "16", "480", 8, 16, 1, "Invalid VRAM X value - must be between 0 and 1023 !"},
+      {"-64", "0", "16", "480", 8, 16, 1, "Invalid VRAM X value - must be between 0 and 1023 !"},
+      {"64", "512", "16", "480", 8, 16, 1, "Invalid VRAM Y value - must be between 0 and 511 !"},
+      {"64", "600", "16", "480", 8, 16, 1, "Invalid VRAM Y value - must be between 0 and 511 !"},
+      {"64", "0", "1009", "480", 10, 16, 1, "Invalid CLUT X value - must be between 0 and 1008 !"},
+      {"64", "0", "24", "480", 10, 16, 1, "Invalid CLUT X value - must be a multiple of 16 !"},
+      {"64", "0", "16", "512", 9, 16, 1, "Invalid CLUT Y value - must be between 0 and 511 !"},
+      {"64", "0", "16", "480", -1, 16, 1, "Please set one of the Colour mode radio buttons!"},
+      {"64", "256", "16", "480", 10, 16 - 1, 1, "Please set one of the ABR radio buttons!"},
       // A field without a number keeps the old value.
-      {"", "x", " 32", 5, 8, 18, 0, "", 192, 0, 0, 0, 32, 2},
+      {"", "", "x", " 32", 8, 18, 0, "", 192, 0, 0, 0, 32, 2},
    };
    for (auto &c : cases) {
-      SCOPED_TRACE(testing::Message() << c.vramx << " " << c.clutx << " " << c.cluty);
+      SCOPED_TRACE(testing::Message() << c.vramx << " " << c.vramy << " " << c.clutx << " " << c.cluty);
       TestBlankTexturePages();
       Status("");
       strcpy(str_vramx, c.vramx);
+      strcpy(str_vramy, c.vramy);
       strcpy(str_clutx, c.clutx);
       strcpy(str_cluty, c.cluty);
-      Radio(5, 6, c.y);
       Radio(8, 10, c.colour);
       Radio(16, 19, c.abr);
-      EXPECT_EQ(GetPsxTexDlgVals(3), c.result);
+      TexturePage before = psxtex[3], place = psxtex[3];
+      EXPECT_EQ(GetPsxTexDlgVals(3, &place), c.result);
       EXPECT_TRUE(TestStatusShows(c.status));
-      const TexturePage &t = psxtex[3];
-      EXPECT_EQ(t.vramx, c.vramxafter);
-      EXPECT_EQ(t.vramy, c.vramyafter);
-      EXPECT_EQ(t.mode, c.modeafter);
-      EXPECT_EQ(t.clutx, c.clutxafter);
-      EXPECT_EQ(t.cluty, c.clutyafter);
-      EXPECT_EQ(t.abr, c.abrafter);
+      EXPECT_EQ(memcmp(&before, &psxtex[3], sizeof(before)), 0) << "the page itself is not touched";
+      if (c.result != 0)
+         continue;
+      EXPECT_EQ(place.vramx, c.vramxafter);
+      EXPECT_EQ(place.vramy, c.vramyafter);
+      EXPECT_EQ(place.mode, c.modeafter);
+      EXPECT_EQ(place.clutx, c.clutxafter);
+      EXPECT_EQ(place.cluty, c.clutyafter);
+      EXPECT_EQ(place.abr, c.abrafter);
    }
 }
 
@@ -147,8 +158,8 @@ TEST_F(TexProps, PageInformationClickRunsTheDialogUntilItsValuesAreAccepted)
    PageView(&ls, 6);
    psxtex[6].mode = 9;
    script.ondialog = TypeVramX;
-   // "OK" with 961 is refused and the dialog comes back with the text; then "OK" with 960.
-   typed = {"961", "960"};
+   // "OK" with 1024 is refused and the dialog comes back with the text; then "OK" with 960.
+   typed = {"1024", "960"};
    script.dialogs = {TEX_OK, TEX_OK};
    mouse_x = 700;
    mouse_y = 200;
@@ -234,8 +245,8 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
    std::string path = TestTempPath("dialog.TIM");
    remove(path.c_str());
    script.ondialog = TypeVramX;
-   // 961 is refused and nothing is saved; 320 is saved; "Cancel" stores nothing.
-   typed = {"961", "320", "320"};
+   // 1024 is refused and nothing is saved; 320 is saved; "Cancel" stores nothing.
+   typed = {"1024", "320", "320"};
    script.dialogs = {TEX_SAVETIM, TEX_SAVETIM, TEX_CANCEL};
    script.files = {path};
    mouse_x = 700;
@@ -252,23 +263,95 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
    EXPECT_EQ(psxtex[6].vramx, 384);
    EXPECT_EQ(mymodel.poly[1].texwords, 1);
 
-   // "OK" with another place: the page's polygons take its words.
+   // "OK" with another place: the page moves; polygons whose words name no image keep them.
    typed = {"320"};
    script.dialogs = {TEX_OK};
    testing::internal::CaptureStderr();
    RunLeftZone(&ls, 0);
    testing::internal::GetCapturedStderr();
    EXPECT_EQ(psxtex[6].vramx, 320);
-   EXPECT_EQ(mymodel.poly[1].texwords, 0);
-   EXPECT_EQ(mymodel.poly[0].texwords, 1) << "another page's polygon keeps its words";
-   // "OK" with nothing changed keeps them.
-   mymodel.poly[1].texwords = 1;
-   typed = {"320"};
-   script.dialogs = {TEX_OK};
+   EXPECT_EQ(mymodel.poly[1].texwords, 1);
+   EXPECT_EQ(mymodel.poly[0].texwords, 1);
+   script.ondialog = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> framesTyped;   // per showing, the eight fields
+void TypeFrames(DIALOG *)
+{
+   if (framesTyped.empty())
+      return;
+   for (int i = 0; i < 8; i++)
+      strcpy(str_frame[i], framesTyped.front()[i].c_str());
+   framesTyped.erase(framesTyped.begin());
+}
+
+/* The frame buffers are settings of the map: one outside VRAM is refused
+   and the dialog comes back; a width of 0 is no buffer, and what overlapped
+   it no longer does. Cancel keeps them. */
+TEST_F(TexProps, FrameBufferDialogRefusesABufferOutsideVram)
+{
+   TestBlankTexturePages();
+   psxtex[0].vramx = 0;
+   psxtex[0].vramy = 256;
+   psxtex[0].clutx = 64;   // beside its image, not in it
+   clear_to_color(tim[0], 0xFFFF);
+   memset(texmask[0], 0, sizeof(texmask[0]));
+   PageChanged(0);
+   VramProblem p[8];
+   ASSERT_GE(VramProblems(p, 8), 1) << "the page over frame buffer 2";
+   script.ondialog = TypeFrames;
+   framesTyped = {{"0", "0", "320", "240", "800", "240", "320", "240"}, {"0", "0", "320", "240", "0", "240", "0", "240"}};
+   script.dialogs = {FB_OK, FB_OK};
+   FrameBufferFlow();
+   EXPECT_EQ(script.dialogsshown.size(), 2u);
+   EXPECT_EQ(framebuffers[1].w, 0);
+   EXPECT_FALSE(DefaultFrameBuffersSet());
+   EXPECT_EQ(VramProblems(p, 8), 0);
+   framesTyped = {{"1", "2", "3", "4", "5", "6", "7", "8"}};
+   script.dialogs = {FB_CANCEL};
+   FrameBufferFlow();
+   EXPECT_EQ(framebuffers[0].x, 0);
+   script.ondialog = nullptr;
+   DefaultFrameBuffers();
+}
+
+/* "OK" with a place over another page asks: "Back" shows the dialog again,
+   "Free place" moves the page where it overlaps nothing. The placement is
+   an undo step and leaves the model unsaved. */
+TEST_F(TexProps, APlaceOverAnotherPageIsAskedAboutAndIsAnUndoStep)
+{
+   LoopState ls;
+   PageView(&ls, 3);
+   for (int page : {2, 3}) {
+      clear_to_color(tim[page], 0xFFFF);
+      memset(texmask[page], 0, sizeof(texmask[page]));
+      PageChanged(page);
+      psxtex[page].vramx = 512 + 64 * page;
+   }
+   UndoClear();
+   script.ondialog = TypeVramX;
+   typed = {"640", "640"};
+   script.dialogs = {TEX_OK, TEX_OK};
+   script.alerts = {3, 2};
+   mouse_x = 700;
+   mouse_y = 200;
    testing::internal::CaptureStderr();
    RunLeftZone(&ls, 0);
    testing::internal::GetCapturedStderr();
-   EXPECT_EQ(mymodel.poly[1].texwords, 1);
+   ASSERT_EQ(script.alertsasked.size(), 2u);
+   EXPECT_EQ(script.alertsasked[0], "Page 3's image would overlap page 2's image.");
+   EXPECT_EQ(script.dialogsshown.size(), 2u);
+   VramProblem p[8];
+   EXPECT_EQ(VramProblems(p, 8), 0);
+   EXPECT_NE(psxtex[3].vramx, 704);
+   EXPECT_TRUE(ModelModified());
+   EXPECT_STREQ(Undo(), "Place page");
+   EXPECT_EQ(psxtex[3].vramx, 704);
+   EXPECT_FALSE(ModelModified());
    script.ondialog = nullptr;
 }
 
