@@ -8,6 +8,7 @@
 #include "textmodel.h"
 #include "assimp.h"
 #include "../model/model.h"
+#include "../textures/textures.h"
 
 /* One entry per extension the editor knows. A reader or writer that is not
    there (yet, or ever: there is no binary .3DS writer) makes the extension

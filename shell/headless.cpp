@@ -18,7 +18,7 @@ void StartHeadlessLibrary(void)
 void StartHeadless(void)
 {
    StartHeadlessLibrary();
-   asktimslot = AskTimSlot;
+   asktimplace = AskTimPlace;
    asknormals = AskNormals;
    screen = create_bitmap_ex(16, 800, 600);
    CreateBitmaps();

@@ -86,7 +86,7 @@ int RunKeys(LoopState *ls, int mask)
       mask = UndoRedo(1, mask);
    if (KeyOnce(&ls->keys, KEY_F4)) {
       int r = ui.popup_dialog(dlg_psx_tex_props, TEX_VRAMX);
-      fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[TEX_Y0].flags);
+      fprintf(stderr, "Exit %d  Y=0 flags: %d\n", r, dlg_psx_tex_props[TEX_VRAMY].flags);
    }
    return mask;
 }

@@ -144,6 +144,14 @@ PageSet *CopyPages(int importedonly)
    return s;
 }
 
+PageSet *CopyPagesOf(int page)
+{
+   PageSet *s = (PageSet *)calloc(1, sizeof(PageSet));
+   if (s != NULL && page >= 0 && page < NUMTEXPAGES)
+      CopyPage(&s->copy[s->count++], page);
+   return s;
+}
+
 void FreeImportedPages(void)
 {
    for (int i = 0; i < NUMTEXPAGES; i++)

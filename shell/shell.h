@@ -250,11 +250,11 @@ void SaveTimCmd(char *path, int page, const struct TexturePage *place);
 /* The texture pages in the editor (texprops.cpp): the texture properties
    dialog for page, until it is closed ("Save .TIM" chooses the file in
    path); its values to and from a page; the question where a TIM goes
-   (asktimslot's, through the seam); the edit colour of a page's pixel. */
+   (asktimplace's, through the seam); the edit colour of a page's pixel. */
 void TexPropsFlow(char *path, int page);
 void PutPsxTexDlgVals(int page);   // fills the dialog from the page
-int GetPsxTexDlgVals(int page);    // 0 all accepted, 1 one refused (the reason on the status line)
-int AskTimSlot(int number, int slot, int page);
+int GetPsxTexDlgVals(int page, struct TexturePage *place);   // 0 all accepted, 1 one refused (the reason on the status line)
+int AskTimPlace(int page, const char *covered, const struct TexturePage *own, const struct TexturePage *free);
 void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
 
 /* The model's file and the other files a save writes (filecmds.cpp).
@@ -280,6 +280,7 @@ void DrawThumbs(void);
 struct PageSet;
 struct UndoExtra;
 PageSet *CopyPages(int importedonly);
+PageSet *CopyPagesOf(int page);   // page alone
 void FreeImportedPages(void);
 UndoExtra PageChanges(PageSet *before);
 void PutPagesBack(PageSet *before);

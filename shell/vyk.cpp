@@ -84,7 +84,7 @@ int main(int argc, char **argv)
    InitDialogColours();
    mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
    InitTexturePages();
-   asktimslot = AskTimSlot;
+   asktimplace = AskTimPlace;
    asknormals = AskNormals;
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
    cursor[0] = cursor[1] = cursor[2] = 0.0f;

@@ -1,4 +1,5 @@
 // The console's VRAM as the pages fill it: each page's image and CLUT words, made once a picture, and written at their places.
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>

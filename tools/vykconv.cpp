@@ -143,10 +143,10 @@ static int AnswerNormals(void)
    return makenormals;
 }
 
-// The TIM placement question: the TIM's own slot unless --page gave one.
-static int AnswerPlacement(int number, int slot, int page)
+// The TIM placement question: where the TIM says, as a file names its own place.
+static int AnswerPlacement(int page, const char *covered, const TexturePage *own, const TexturePage *free)
 {
-   return texpage < 0;
+   return TIMPLACE_OWN;
 }
 
 static void MuteLog(void)
@@ -451,7 +451,7 @@ static int Texture(const char *in, const char *out)
       if (!tim[i])
          return Fail("cannot load", in, 5);
    currtex = texpage < 0 ? 0 : texpage;
-   asktimslot = AnswerPlacement;
+   asktimplace = AnswerPlacement;
    MuteLog();
    int r = LoadTexture(in, currtex);
    RestoreLog();
@@ -477,7 +477,7 @@ static int Render(const char *model, const char *out)
    if (r != 0)
       return FailLoad(model, r);
    if (listpath) {
-      asktimslot = AnswerPlacement;
+      asktimplace = AnswerPlacement;
       MuteLog();
       r = LoadTextureList(listpath);
       RestoreLog();

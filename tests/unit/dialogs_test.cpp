@@ -38,10 +38,10 @@ std::vector<Expect> Tables()
        {{ARC_RADIUS, arcstr1}, {ARC_START, arcstr2}, {ARC_END, arcstr3}, {ARC_STEPS, arcstr4}}, {},
        {{ARC_OK, "OK"}, {ARC_CANCEL, "Cancel"}}},
       {"dlg_psx_tex_props", dlg_psx_tex_props, TEX_END, {TEX_OK, TEX_SAVETIM, TEX_CANCEL}, {TEX_VRAMX, TEX_CLUTX},
-       {{TEX_VRAMX, str_vramx}, {TEX_CLUTX, str_clutx}, {TEX_CLUTY, str_cluty}},
-       {{TEX_Y0, 1}, {TEX_Y256, 1}, {TEX_4BIT, 2}, {TEX_8BIT, 2}, {TEX_15BIT, 2}, {TEX_ABR0, 3}, {TEX_ABR0 + 1, 3},
+       {{TEX_VRAMX, str_vramx}, {TEX_VRAMY, str_vramy}, {TEX_CLUTX, str_clutx}, {TEX_CLUTY, str_cluty}},
+       {{TEX_4BIT, 2}, {TEX_8BIT, 2}, {TEX_15BIT, 2}, {TEX_ABR0, 3}, {TEX_ABR0 + 1, 3},
         {TEX_ABR0 + 2, 3}, {TEX_ABR0 + 3, 3}},
-       {{TEX_Y0, "Y = 0"}, {TEX_Y256, "Y = 256"}, {TEX_4BIT, "4-bit"}, {TEX_8BIT, "8-bit"}, {TEX_15BIT, "15-bit"},
+       {{TEX_4BIT, "4-bit"}, {TEX_8BIT, "8-bit"}, {TEX_15BIT, "15-bit"},
         {TEX_ABR0, " 50/50 "}, {TEX_ABR0 + 3, "100/25 "}, {TEX_OK, "OK"}, {TEX_SAVETIM, "Save .TIM"},
         {TEX_CANCEL, "Cancel"}}},
    };

@@ -119,7 +119,7 @@ TEST_F(TexProps, DialogValuesAreCheckedInOrderAndKeptAsRead)
       Radio(5, 6, c.y);
       Radio(8, 10, c.colour);
       Radio(16, 19, c.abr);
-      EXPECT_EQ(GetPsxTexDlgVals(3), c.result);
+      EXPECT_EQ(GetPsxTexDlgVals(3, &psxtex[3]), c.result);
       EXPECT_TRUE(TestStatusShows(c.status));
       const TexturePage &t = psxtex[3];
       EXPECT_EQ(t.vramx, c.vramxafter);

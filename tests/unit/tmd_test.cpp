@@ -1517,7 +1517,7 @@ TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
    EXPECT_EQ(d.packets[2].at("TSB"), 0x66u);
 
    psxtex[5].clutx = 32;
-   ForgetTexWords(5);
+   BindAllWords();
    d = Decode(SaveBytes());
    EXPECT_EQ(d.packets[0].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
    EXPECT_EQ(d.packets[1].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
