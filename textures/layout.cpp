@@ -399,7 +399,7 @@ int FreeAreas(int page, VramRect *image, VramRect *clut, int texels)
          return 0;
       moveclut = 1;
    }
-   VramRect stay[2];
+   VramRect stay[2] = {};
    int nstay = 0;
    if (!moveimage)
       stay[nstay++] = *image;

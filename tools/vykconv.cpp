@@ -23,10 +23,11 @@
 
 /* The edits of convert, in the order given: each the editor's edit of its
    button, made to the whole model. */
-enum { EDIT_SCALE = 1, EDIT_TRANSLATE, EDIT_ROTATE, EDIT_MIRROR, EDIT_REVERSEALL, EDIT_CENTER };
+enum { EDIT_SCALE = 1, EDIT_TRANSLATE, EDIT_ROTATE, EDIT_MIRROR, EDIT_REVERSEALL, EDIT_CENTER, EDIT_FIT };
 struct ModelEdit {
    int kind;        // EDIT_..., the first three XformModel's kinds
-   float f[3];      // the factors, distances or degrees; for a mirror f[0] is the axis, 0 x .. 2 z
+   float f[3];      // the factors, distances or degrees; for a mirror f[0] is the axis, 0 x .. 2 z; for a fit
+                    // f[0] the size
 };
 #define MAXEDITS 64
 static ModelEdit edits[MAXEDITS];
@@ -36,7 +37,7 @@ static int makenormals = 0;     // answer to the normals question: non-zero = co
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
 static int savedstderr = -1;    // the real standard error while the log is muted
 static int texpage = -1;        // --page: the page a texture goes to, -1 = the TIM's own slot
-static const char *listpath = NULL;   // --list: the texture list a render loads first
+static const char *listpath = NULL;   // --list: the texture list a render or convert loads first
 static float turny = 0.0f, turnx = 0.0f;   // --turn: degrees about Y and X from the reset camera
 static int sizew = 0, sizeh = 0;       // --size: the picture's size, 0 = the view's own
 static int editorview = 0;             // --editor: the perspective view's drawing, else the console's
@@ -67,7 +68,16 @@ static const char usage[] =
    "         their .MTL or .BIN and the texture pages they use as PNG files).\n"
    "         Between the two the model can be changed as the editor changes\n"
    "         it, by the edits below, each made to the whole model in the order\n"
-   "         given.\n"
+   "         given. The pictures of a model read through the model library\n"
+   "         are fitted to the console: each scaled whole to fit 256 x 256\n"
+   "         texels (--tex-size), made 4-bit when it has 16 colours or fewer,\n"
+   "         else 8-bit (--tex-bits), small ones packed together onto shared\n"
+   "         pages, each with a CLUT of its own, and the pages and CLUTs\n"
+   "         placed where VRAM is free of the frame buffers and each other.\n"
+   "         An OUT ending in .TMD then has those pages beside it as\n"
+   "         OUT_pN.TIM (N the page) and the texture list OUT.LST naming\n"
+   "         them; a model whose pages came from elsewhere (--list, or a\n"
+   "         .TMD's own words) writes none.\n"
    "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
    "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
    "         A TIM goes to the page of its own VRAM position unless --page\n"
@@ -92,8 +102,13 @@ static const char usage[] =
    "                simplified to 2000 of each\n"
    "  --no-quads    keep the triangles of a model read through the model\n"
    "                library; by default two that make a flat quad become one\n"
-   "  --list LST    render: load the texture list LST first (each TIM onto the\n"
-   "                page of its own VRAM position)\n"
+   "  --list LST    render, convert: load the texture list LST first (each TIM\n"
+   "                at its own VRAM position), the model's pages\n"
+   "  --tex-bits B  convert: the imported pictures' texels, 4, 8 or 16 bits\n"
+   "                (by default 4 for 16 colours or fewer, else 8)\n"
+   "  --tex-size N  convert: each imported picture scaled to fit N x N texels\n"
+   "                (1..256, the default 256)\n"
+   "  --no-dither   convert: the quantised pictures not dithered\n"
    "  --turn Y,X    render: turn the model from the reset camera as a drag in\n"
    "                the view does: Y degrees about the vertical axis and X\n"
    "                about the horizontal one\n"
@@ -117,7 +132,10 @@ static const char usage[] =
    "                     and every polygon reversed, so that it still faces out\n"
    "  --reverse-all      every polygon's corners the other way round (\"Rev All\")\n"
    "  --center           moved so that the middle of its bounding box is the\n"
-   "                     origin"
+   "                     origin\n"
+   "  --fit UNITS        scaled evenly about the origin so that the longest\n"
+   "                     side of its bounding box is UNITS model units (a .TMD\n"
+   "                     holds 64 of its own to a model unit)"
    "\n"
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
    "(the reason is printed on standard error), 64 for a usage error, 65 when\n"
@@ -370,6 +388,36 @@ static int Info(const char *path)
    return 0;
 }
 
+/* FitModel: every vertex scaled evenly about the origin, so that the
+   longest side of the model's bounding box is size; a model of no extent
+   stays as it is. */
+static void FitModel(float size)
+{
+   int n = VertsInUse();
+   if (n == 0)
+      return;
+   float lo[3], hi[3];
+   for (int k = 0; k < 3; k++)
+      lo[k] = hi[k] = (&mymodel.vert[0].x)[k];
+   for (int i = 1; i < n; i++)
+      for (int k = 0; k < 3; k++) {
+         float v = (&mymodel.vert[i].x)[k];
+         lo[k] = v < lo[k] ? v : lo[k];
+         hi[k] = v > hi[k] ? v : hi[k];
+      }
+   double side = 0.0;
+   for (int k = 0; k < 3; k++)
+      side = fmax(side, (double)hi[k] - lo[k]);
+   if (!(side > 0.0) || !isfinite(side)) {
+      fprintf(stderr, "vykconv: --fit: the model has no size to scale\n");
+      return;
+   }
+   float f[3];
+   f[0] = f[1] = f[2] = (float)(size / side);
+   SelectAllVerts();
+   XformModel(EDIT_SCALE, f);
+}
+
 /* ApplyEdits: the edits of the command line to the model just loaded, as
    the editor makes them with every vertex selected (Shift+Space). */
 static void ApplyEdits(void)
@@ -392,6 +440,9 @@ static void ApplyEdits(void)
       case EDIT_CENTER:
          CenterModel();
          break;
+      case EDIT_FIT:
+         FitModel(e->f[0]);
+         break;
       }
    }
    numselected = 0;
@@ -412,11 +463,70 @@ static long DroppedAll(void)
    return dropped;
 }
 
+/* LoadList: the texture list of --list into the pages, each TIM where it
+   says; 0, or the code to exit with (said why). */
+static int LoadList(void)
+{
+   if (!listpath)
+      return 0;
+   asktimplace = AnswerPlacement;
+   MuteLog();
+   int r = LoadTextureList(listpath);
+   RestoreLog();
+   if (r != 0)
+      return Fail("cannot load", listpath, r);
+   // A picture without its textures would pass for the model's.
+   if (listmissed > 0) {
+      fprintf(stderr, "vykconv: %s: %d of its pictures cannot be loaded\n", listpath, listmissed);
+      return 5;
+   }
+   return 0;
+}
+
+/* SavePages: beside a .TMD, the pages the import filled as TIMs and the
+   list naming them, said on standard error; 0, or the code to exit with. */
+static int SavePages(const char *out)
+{
+   if (strcasecmp(FileExtension(out), ".TMD") != 0)
+      return 0;
+   static char tims[NUMTEXPAGES][PATH_MAX];
+   char list[PATH_MAX];
+   int n = ImportedPageFiles(out, tims, list, sizeof(list));
+   if (n == 0)
+      return 0;
+   safeerrno = 0;
+   MuteLog();
+   int r = SaveImportedPages(out);
+   RestoreLog();
+   if (r != 0) {
+      fprintf(stderr, "vykconv: %s: %s\n", out, texwhy);
+      return r;
+   }
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      if (!tims[i][0])
+         continue;
+      const TexturePage *t = &psxtex[i];
+      int w, h;
+      PageTexelSize(i, &w, &h);
+      char clutat[48] = "";
+      if (PageBits(t->mode) != 15)
+         snprintf(clutat, sizeof(clutat), ", CLUT of %d row%s at (%d, %d)", PageClutRows(i),
+                  PageClutRows(i) > 1 ? "s" : "", t->clutx, t->cluty);
+      fprintf(stderr, "vykconv: %s: page %d, %d x %d texels at %d bits at VRAM (%d, %d)%s\n", tims[i], i, w, h,
+              PageBits(t->mode), t->vramx, t->vramy, clutat);
+   }
+   fprintf(stderr, "vykconv: %s: the list of its %d texture page%s\n", list, n, n > 1 ? "s" : "");
+   return 0;
+}
+
 static int Convert(const char *in, const char *out)
 {
    tmdstats.walked = 0;
    importstats.walked = 0;
-   int r = Load(in);
+   int r = LoadList();
+   if (r != 0)
+      return r;
+   r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
    if (long dropped = DroppedAll()) {
@@ -441,7 +551,7 @@ static int Convert(const char *in, const char *out)
    // A file holding more polygons than a load takes is saved, and said so.
    if (savenote[0])
       fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
-   return 0;
+   return SavePages(out);
 }
 
 /* Texture: an image into a page as the editor loads it, and the page written out. */
@@ -476,19 +586,8 @@ static int Render(const char *model, const char *out)
    int r = Load(model);
    if (r != 0)
       return FailLoad(model, r);
-   if (listpath) {
-      asktimplace = AnswerPlacement;
-      MuteLog();
-      r = LoadTextureList(listpath);
-      RestoreLog();
-      if (r != 0)
-         return Fail("cannot load", listpath, r);
-      // A picture without its textures would pass for the model's.
-      if (listmissed > 0) {
-         fprintf(stderr, "vykconv: %s: %d of its pictures cannot be loaded\n", listpath, listmissed);
-         return 5;
-      }
-   }
+   if ((r = LoadList()) != 0)
+      return r;
    ResetCamera();
    // The library's angles are 256 a turn.
    myinst.roty += turny * 256.0f / 360.0f;
@@ -634,6 +733,31 @@ int main(int argc, char **argv)
          i++;
       } else if (strcmp(a, "--no-quads") == 0)
          importquads = 0;
+      else if (strcmp(a, "--no-dither") == 0)
+         importdither = 0;
+      else if (strcmp(a, "--tex-bits") == 0 || strcmp(a, "--tex-size") == 0) {
+         int bits = a[6] == 'b';
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' ||
+             (bits ? n != 4 && n != 8 && n != 16 : n < 1 || n > FITSIDE)) {
+            fprintf(stderr, bits ? "vykconv: --tex-bits takes 4, 8 or 16\n" : "vykconv: --tex-size takes 1..%d\n", FITSIDE);
+            return Usage();
+         }
+         *(bits ? &importtexbits : &importtexside) = (int)n;
+         i++;
+      } else if (strcmp(a, "--fit") == 0) {
+         char *end;
+         double n = i + 1 < argc ? strtod(argv[i + 1], &end) : -1.0;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || !(n > 0.0 && n <= 1e6)) {
+            fprintf(stderr, "vykconv: --fit takes a size in model units, above 0\n");
+            return Usage();
+         }
+         float f[3] = {(float)n, 0.0f, 0.0f};
+         if (!AddEdit(EDIT_FIT, f))
+            return Usage();
+         i++;
+      }
       else if (strcmp(a, "--list") == 0) {
          if (i + 1 >= argc || *argv[i + 1] == '\0') {
             fprintf(stderr, "vykconv: --list takes the path of a texture list\n");
