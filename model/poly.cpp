@@ -234,13 +234,15 @@ int DragTexCorner(int u, int v)
    return grab;
 }
 
-/* SetPolyPage: the selected polygon onto page, with its first CLUT row:
-   the words a file gave it are not its own any more (its texture vertices
-   now count from the page's image's corner). Returns 1 when it changed. */
+/* SetPolyPage: the selected polygon onto another page, with its first CLUT
+   row: the words a file gave it are not its own any more (its texture
+   vertices now count from the page's image's corner). Returns 1 when it
+   changed. */
 int SetPolyPage(int page)
 {
    Poly *p = SelectedPoly();
-   if (p == NULL || (p->texture == page && !p->texwords && p->clutrow == 0))
+   // Its own slot again keeps the words a file gave it.
+   if (p == NULL || (p->texture == page && (p->texwords || p->clutrow == 0)))
       return 0;
    p->texture = (short)page;
    p->texwords = 0;

@@ -1,5 +1,6 @@
 // The colour panel and the polygon property panel.
 #include "render.h"
+#include "../textures/textures.h"
 
 /* BarTop: the bitmap row where the bar of value c starts; 1.0 reaches row 10,
    0.0 leaves rows 138 and 139. Far values are held well off the 200 rows of
@@ -58,6 +59,20 @@ void DrawPolyPanel(void)
       textout_ex(screen, font, p->gouraud == 0 ? "flat" : "gouraud", 172, 534, 0xFFFF, -1);
       if (p->filling >= 0 && p->filling <= 2)
          textout_ex(screen, font, fillingtext[p->filling], 172, 550, 0xFFFF, -1);
+   }
+   // A textured polygon's console words: its page, depth and CLUT row, each a click to step.
+   rectfill(screen, 406, 516, 476, 561, 0);
+   if (p && p->filling == 2) {
+      int tsb = PolyTSB(p), colour = (tsb >> 7) & 3;
+      textprintf_ex(screen, font, 406, 518, 0xFFFF, -1, "page %d", tsb & 31);
+      textout_ex(screen, font, colour == 0 ? "4-bit" : colour == 1 ? "8-bit" : "16-bit", 406, 534, 0xFFFF, -1);
+      if (colour == 2)
+         textout_ex(screen, font, "no CLUT", 406, 550, 0x630C, -1);
+      else if (p->texwords)
+         textprintf_ex(screen, font, 406, 550, 0xFFFF, -1, "CLUT y%d", (PolyCBA(p) >> 6) & 511);
+      else
+         textprintf_ex(screen, font, 406, 550, 0xFFFF, -1, "CLUT %d/%d", PolyClutRow(p) + 1,
+                       PageClutRows(p->texture & (NUMTEXPAGES - 1)));
    }
    for (int i = 0; i <= MAXPOLYVERTS; i++) {
       int x = 293 + 16 * i;

@@ -193,9 +193,9 @@ static int Fill(Poly *p, int filling, float facing, V3D_f **list, int n)
                               ColourByte(vertcol[k][2] * light));
    } else {
       // Textures are not lit. Their texels follow the console's rules: the
-      // page's mask says which are its transparent 0x0000 and which blend.
-      texture = tim[page];
-      mask = texmask[page];
+      // mask says which are its transparent 0x0000 and which blend. Each
+      // polygon through its own CLUT row, or the console page its words name.
+      PolyTexture(p, &texture, &mask);
    }
    // A semi-transparent polygon blends at its rate: a textured one at the
    // rate of its page word, any other at its page's, the console's drawing

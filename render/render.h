@@ -6,9 +6,15 @@
 #include "../model/model.h"
 
 #define VIEW_TEXTURE 4   // an edit window's view of the texture page; 1 .. 3 are the model's planes
+#define VIEW_VRAM 5      // window 2's map of the whole VRAM
+// Where the map lies in window 2, in the window's pixels, and its size: VRAM at 3/8.
+#define VRAMMAPX 6
+#define VRAMMAPY 6
+#define VRAMMAPW 384
+#define VRAMMAPH 192
 
 struct EditWindow {
-   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, VIEW_TEXTURE the texture page
+   int view;        // 1 X-Z, 2 X-Y, 3 Z-Y, VIEW_TEXTURE the texture page, VIEW_VRAM the VRAM map
    float zoom;      // 10 x zoom pixels per model unit
    float offx;      // model coordinate at the window centre, horizontal axis
    float offy;      // the same, vertical axis

@@ -3,6 +3,7 @@
 #include <stdio.h>
 #include "render.h"
 #include "../textures/textures.h"
+#include "vrammap.h"
 
 EditWindow edwin[3];
 BITMAP *buffer;
@@ -173,16 +174,26 @@ static const char *ModeText(int mode, char *buf, int size)
    return buf;
 }
 
-/* DrawTexturePage: the current page, the selected polygon's texture outline,
-   the thumbnail strip with page numbers and the page information. */
+/* DrawTexturePage: the current page, the selected polygon's texture outline
+   when it lies on that page (a textured one's page drawn as it is drawn,
+   through its own CLUT row or as the console page its words name), the
+   thumbnail strip with page numbers and the page information. */
 static void DrawTexturePage(void)
 {
    int page = (currtex >= 0 && currtex < NUMTEXPAGES) ? currtex : 0;
-   if (tim[page])
-      blit(tim[page], buffer, 0, 0, 0, 0, 256, 256);
+   const Poly *onpage = NULL;
+   if (polyselected >= 0 && polyselected < MAXPOLYS && (mymodel.poly[polyselected].texture & (NUMTEXPAGES - 1)) == page)
+      onpage = &mymodel.poly[polyselected];
+   BITMAP *shown = tim[page];
+   if (onpage && onpage->filling == 2) {
+      const unsigned char *mask;
+      PolyTexture(onpage, &shown, &mask);
+   }
+   if (shown)
+      blit(shown, buffer, 0, 0, 0, 0, 256, 256);
 
-   if (polyselected >= 0 && polyselected < MAXPOLYS) {
-      const Poly *p = &mymodel.poly[polyselected];
+   if (onpage) {
+      const Poly *p = onpage;
       int n = CornersOf(p);
       if (n >= 1) {
          // Each side a shade darker, so the winding shows.
@@ -264,12 +275,14 @@ void DrawEditWindow(int window)
    int destx = (window == 2) ? 402 : 2;
 
    clear_bitmap(buffer);
-   if (w->view != VIEW_TEXTURE && grid)
+   if (w->view >= 1 && w->view <= 3 && grid)
       DrawGrid(w);
    if (w->view >= 1 && w->view <= 3)
       DrawProjection(w);
    else if (w->view == VIEW_TEXTURE)
       DrawTexturePage();
+   else if (w->view == VIEW_VRAM)
+      DrawVramWindow(buffer, currtex);
 
    clear_bitmap(bmp3D);
    textprintf_ex(bmp3D, font, 0, 0, 0xFFE0, -1, "X %3.3f", cursor[0]);

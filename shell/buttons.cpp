@@ -93,6 +93,7 @@ static const Zone zonedefs[] = {
    {480, 432, 531, 559},  // 2 colour sliders
    {600, 400, 799, 599},  // 3 perspective view
    {294, 517, 402, 562},  // 4 colour swatches
+   {406, 516, 476, 562},  // 5 the textured polygon's page, depth and CLUT row lines
 };
 
 void CreateButton(int index, int x, int y, short w, short h, int imgoff, int imgon, const char *label)

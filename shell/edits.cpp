@@ -216,6 +216,29 @@ int PickPolyCmd(void)
    return 1;
 }
 
+/* StepTexWordsCmd: a click on the textured polygon's console lines of the
+   panel, by the row y: its page, its depth or its CLUT row stepped on, one
+   undo step; the texture view goes to its page. Returns 1 when it changed. */
+int StepTexWordsCmd(int y)
+{
+   Poly *p = SelectedPoly();
+   if (p == NULL || p->filling != 2)
+      return 0;
+   static const char *what[3] = {"Texture page", "Texture depth", "CLUT row"};
+   int line = y < 530 ? 0 : y < 546 ? 1 : 2;
+   int changed = line == 0 ? StepPolyPage(p) : line == 1 ? StepPolyMode(p) : StepPolyClut(p);
+   if (!changed)
+      return 0;
+   currtex = p->texture & (NUMTEXPAGES - 1);
+   UndoCommit(what[line]);
+   DrawPolyProps();
+   const int tsb = PolyTSB(p);
+   snprintf(mystring, sizeof mystring, "Polygon %d: page %d, %s, CLUT word %d.", polyselected, tsb & 31,
+            ((tsb >> 7) & 3) == 0 ? "4-bit" : ((tsb >> 7) & 3) == 1 ? "8-bit" : "16-bit", PolyCBA(p));
+   Status(mystring);
+   return 1;
+}
+
 /* DragTexVertCmd: the selected polygon's texture corner nearest to the
    pointer on the page image goes to the pointer; its number (0 when none
    was grabbed) is written under the page. */

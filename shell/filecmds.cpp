@@ -303,12 +303,15 @@ void SaveModelCmd(char *path)
    so a list that fails half way leaves the rest blank. */
 void LoadListFile(char *path)
 {
-   for (int i = 0; i < NUMTEXPAGES; i++)
-      ClearPage(i);
+   // The list empties the pages itself once it is open: one that cannot be read touches none.
+   PageSet *before = CopyPages(0);
    if (LoadTextureList(path) != 0) {
+      PutPagesBack(before);
       Status("Error reading texture list file!");
       return;
    }
+   // The pages and the polygons put back onto them are one step.
+   UndoCommitWith("Load List", PageChanges(before));
    snprintf(listfile, sizeof(listfile), "%s", path);
    DrawThumbs();
    currtex = 0;
@@ -382,7 +385,16 @@ void LoadTextureCmd(char *path)
    DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
-      if (LoadTexture(path, currtex) != 0) {
+      PageSet *before = CopyPagesOf(currtex);
+      int r = LoadTexture(path, currtex);
+      if (r == 0) {
+         // Polygons whose words name the new image go onto it, with the page in one step.
+         BindAllWords();
+         UndoCommitWith("Load Texture", PageChanges(before));
+      } else {
+         PutPagesBack(before);
+      }
+      if (r != 0) {
          if (texwhy[0]) {
             char line[sizeof(texwhy) + 32];
             snprintf(line, sizeof(line), "Error reading texture: %s", texwhy);

@@ -48,6 +48,8 @@ int RunKeys(LoopState *ls, int mask)
       Status("Want help? No online help yet. RTFM (vyk.html).");
    if (KeyOnce(&ls->keys, KEY_F))
       FullScreen();
+   if (KeyOnce(&ls->keys, KEY_M))
+      mask = ToggleVramMap();
    if (KeyDown(&ls->keys, KEY_PGDN)) {
       perspzoom *= 1.05f;
       mask = REDRAW_PERSP;
@@ -160,7 +162,11 @@ int RunLeftZone(LoopState *ls, int mask)
       mask = REDRAW_WINDOWS;
       break;
    case ZONE_WINDOW2:
-      if (edwin[2].view != VIEW_TEXTURE) {
+      if (edwin[2].view == VIEW_VRAM) {
+         // One click, one dialog: the press acts, the held button does not.
+         if (ls->leftbefore != 1)
+            mask = VramMapLeft(ls->path);
+      } else if (edwin[2].view != VIEW_TEXTURE) {
          SetCursor(2);
          mask = REDRAW_WINDOWS;
       } else {
@@ -182,6 +188,10 @@ int RunLeftZone(LoopState *ls, int mask)
       mask = REDRAW_PERSP;
       break;
    }
+   case ZONE_TEXWORDS:
+      if (ls->leftbefore != 1 && StepTexWordsCmd(mouse_y))
+         mask = REDRAW_ALL;
+      break;
    case ZONE_SWATCHES:
       if (float *c = SwatchColour()) {
          c[0] = editcol[0];
@@ -254,6 +264,8 @@ int RunRightZone(LoopState *ls, int mask)
       mask = REDRAW_ALL;
       break;
    case ZONE_WINDOW2:
+      if (edwin[2].view == VIEW_VRAM)
+         break;
       if (edwin[2].view != VIEW_TEXTURE) {
          MoveVertCmd(2);
          UndoCommitDrag("Move Vx");

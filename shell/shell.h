@@ -86,6 +86,7 @@ enum {
    ZONE_SLIDERS,             // the colour sliders
    ZONE_PERSP,               // the perspective view
    ZONE_SWATCHES,            // the selected polygon's colour swatches
+   ZONE_TEXWORDS,            // its console page, depth and CLUT row, each stepped by a click
    NUMZONEDEFS
 };
 
@@ -209,6 +210,7 @@ void TogglePolyFlagCmd(int which);
 void ToAllFlagCmd(int which);
 int PickPolyCmd(void);            // the polygon at the pointer in the perspective view; 0 when none
 void DragTexVertCmd(void);        // the texture corner at the pointer on the page image
+int StepTexWordsCmd(int y);       // the panel's page (row y 516..529), depth or CLUT row line clicked: 1 when it stepped
 int XformFlow(int kind);          // 1 scale, 2 translate, 3 rotate through the dialog; non-zero after "OK"
 void XformFields(int kind);       // that transform by the dialog's fields, as "OK" makes it
 int MirrorFlow(void);             // non-zero when an axis was chosen
@@ -253,7 +255,8 @@ void SaveTimCmd(char *path, int page, const struct TexturePage *place);
    (asktimplace's, through the seam); the edit colour of a page's pixel. */
 void TexPropsFlow(char *path, int page);
 void PutPsxTexDlgVals(int page);   // fills the dialog from the page
-int GetPsxTexDlgVals(int page, struct TexturePage *place);   // 0 all accepted, 1 one refused (the reason on the status line)
+// The dialog's values as a placement of page into place: 0 all accepted, 1 one refused (the reason on the status line)
+int GetPsxTexDlgVals(int page, struct TexturePage *place);
 int AskTimPlace(int page, const char *covered, const struct TexturePage *own, const struct TexturePage *free);
 void SetRGBFromTexture(int colour);   // edit colour from an RGB565 pixel value
 
@@ -271,6 +274,15 @@ extern char listfile[PATH_MAX];   // the texture list last loaded or saved, "" f
 void DrawThumb(int page);
 void DrawThumbs(void);
 
+/* The VRAM map in window 2 (vrammap.cpp): M shows it and goes back to the
+   view before (ToggleVramMap, the redraw it needs); the problems on the
+   status line; a click on it (VramMapLeft: the redraw, 0 for none); the
+   frame buffer dialog. */
+int ToggleVramMap(void);
+void VramStatus(void);
+int VramMapLeft(char *path);
+void FrameBufferFlow(void);
+
 /* Texture pages in undo steps (pagesteps.cpp). A load or "New" copies the
    pages first (CopyPages: all of them, or those an import filled), frees
    those an import filled for the model it replaces, and hands the pages
@@ -280,7 +292,7 @@ void DrawThumbs(void);
 struct PageSet;
 struct UndoExtra;
 PageSet *CopyPages(int importedonly);
-PageSet *CopyPagesOf(int page);   // page alone
+PageSet *CopyPagesOf(int page);   // that one page alone
 void FreeImportedPages(void);
 UndoExtra PageChanges(PageSet *before);
 void PutPagesBack(PageSet *before);

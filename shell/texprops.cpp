@@ -8,7 +8,6 @@
 
 char str_vramx[FIELDBYTES], str_vramy[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];
 char str_pagenote[64], str_clutnote[32];
-char str_frame[8][FIELDBYTES];
 
 // The page mode each colour button stands for, in button order.
 static const int buttonmode[3] = {0, 9, 2};

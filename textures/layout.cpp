@@ -149,11 +149,13 @@ void PageOwnPlacement(int page, TexturePage *own)
       }
       return;
    }
-   own->vramx = 64 * page;
-   own->vramy = 0;
-   own->clutx = 0;
-   own->cluty = 480;
-   own->mode = 0;
+   TexturePage start;
+   StartPlacement(page, &start);
+   own->vramx = start.vramx;
+   own->vramy = start.vramy;
+   own->clutx = start.clutx;
+   own->cluty = start.cluty;
+   own->mode = start.mode;
 }
 
 int SamePlacement(const TexturePage *a, const TexturePage *b)

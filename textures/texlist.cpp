@@ -138,15 +138,7 @@ static int LineName(const char *list, const char *line, char *out, int size)
 static void ResetPage(int page)
 {
    ClearPage(page);
-   TexturePage *t = &psxtex[page];
-   strcpy(t->name, "null");
-   t->vramx = 64 * page;
-   t->vramy = 0;
-   t->imagew = t->imageh = 0;
-   t->clutx = 0;
-   t->cluty = 480;
-   t->mode = 0;
-   t->abr = 0;
+   StartPlacement(page, &psxtex[page]);
 }
 
 /* PlacementLine: a line of the placement that follows the names: a page's

@@ -13,24 +13,29 @@ int clut[256][3];
 unsigned char texmask[NUMTEXPAGES][256 * 256];
 PageSource pagesource[NUMTEXPAGES];
 
-/* InitTexturePages: the start-up placement, one 64-unit column of VRAM per page. */
+/* StartPlacement: one 64-unit column of VRAM per page, its CLUT at (0, 480), 4-bit. */
+void StartPlacement(int page, TexturePage *t)
+{
+   strcpy(t->name, "null");
+   t->vramx = 64 * page;
+   t->vramy = 0;
+   t->imagew = 0;
+   t->imageh = 0;
+   t->clutx = 0;
+   t->cluty = 480;
+   t->mode = 0;
+   t->abr = 0;
+   t->imported = 0;
+}
+
 void InitTexturePages(void)
 {
    for (int i = 0; i < NUMTEXPAGES; i++) {
-      TexturePage *t = &psxtex[i];
-      strcpy(t->name, "null");
-      t->vramx = 64 * i;
-      t->vramy = 0;
-      t->imagew = 0;
-      t->imageh = 0;
-      t->clutx = 0;
-      t->cluty = 480;
-      t->mode = 0;
-      t->abr = 0;
-      t->imported = 0;
+      StartPlacement(i, &psxtex[i]);
       ForgetPageSource(i);
       memset(texmask[i], TEXEL_CLEAR, sizeof(texmask[i]));
    }
+   DefaultFrameBuffers();
 }
 
 // The next picture's number: no two pictures of a run share one.

@@ -27,7 +27,8 @@ extern BITMAP *tim_map;            // 384 x 24 thumbnail strip
 extern int currtex;                // the current page, 0..15
 extern int clut[256][3];           // the last TIM's CLUT: red, green, blue 0..248; black past its entries
 
-void InitTexturePages(void);       // start-up placement numbers of the 16 pages, every texel clear, nothing kept
+void InitTexturePages(void);       // start-up placement numbers of the 16 pages and frame buffers, every texel clear, nothing kept
+void StartPlacement(int page, TexturePage *t);   // the record of page as the editor starts: "null", its start-up place
 const char *TexturePagesFault(void);   // NULL when the pages are sound, else what is wrong
 
 /* The console's own view of every texel, beside the page bitmap, whose

@@ -17,6 +17,7 @@
 #include "model/model.h"
 #include "render/console.h"
 #include "render/render.h"
+#include "render/vrammap.h"
 #include "render/zbpoly3d.h"
 #include "shell/shell.h"
 #include "textures/textures.h"
@@ -36,8 +37,8 @@ static int numedits = 0;
 static int makenormals = 0;     // answer to the normals question: non-zero = compute them
 static int quiet = 0;           // non-zero: the diagnostic log goes nowhere
 static int savedstderr = -1;    // the real standard error while the log is muted
-static int texpage = -1;        // --page: the page a texture goes to, -1 = the TIM's own slot
-static const char *listpath = NULL;   // --list: the texture list a render or convert loads first
+static int texpage = -1;        // --page: the page a texture goes to, -1 = page 0
+static const char *listpath = NULL;   // --list: the texture list a render or convert loads
 static float turny = 0.0f, turnx = 0.0f;   // --turn: degrees about Y and X from the reset camera
 static int sizew = 0, sizeh = 0;       // --size: the picture's size, 0 = the view's own
 static int editorview = 0;             // --editor: the perspective view's drawing, else the console's
@@ -47,6 +48,7 @@ static const char usage[] =
    "       vykconv [options] convert IN OUT\n"
    "       vykconv [options] texture IN OUT\n"
    "       vykconv [options] render MODEL OUT.png\n"
+   "       vykconv [options] vram LIST OUT.png\n"
    "\n"
    "info     prints the vertex, normal and polygon counts of FILE and how many\n"
    "         polygons have each filling (and each console property, when any\n"
@@ -68,21 +70,31 @@ static const char usage[] =
    "         their .MTL or .BIN and the texture pages they use as PNG files).\n"
    "         Between the two the model can be changed as the editor changes\n"
    "         it, by the edits below, each made to the whole model in the order\n"
-   "         given. The pictures of a model read through the model library\n"
-   "         are fitted to the console: each scaled whole to fit 256 x 256\n"
-   "         texels (--tex-size), made 4-bit when it has 16 colours or fewer,\n"
-   "         else 8-bit (--tex-bits), small ones packed together onto shared\n"
-   "         pages, each with a CLUT of its own, and the pages and CLUTs\n"
-   "         placed where VRAM is free of the frame buffers and each other.\n"
-   "         An OUT ending in .TMD then has those pages beside it as\n"
-   "         OUT_pN.TIM (N the page) and the texture list OUT.LST naming\n"
-   "         them; a model whose pages came from elsewhere (--list, or a\n"
-   "         .TMD's own words) writes none.\n"
+   "         given. With --list the texture list's pages and placement are\n"
+   "         loaded after IN, and its polygons whose page words name one of\n"
+   "         their images go onto that page: a .TMD written then takes its\n"
+   "         words from where the list places them. The pictures of a model\n"
+   "         read through the model library are fitted to the console: each\n"
+   "         scaled whole to fit 256 x 256 texels (--tex-size), made 4-bit\n"
+   "         when it has 16 colours or fewer, else 8-bit (--tex-bits), small\n"
+   "         ones packed together onto shared pages, each with a CLUT of its\n"
+   "         own, and the pages and CLUTs placed where VRAM is free of the\n"
+   "         frame buffers and each other. An OUT ending in .TMD then has\n"
+   "         those pages beside it as OUT_pN.TIM (N the page) and the texture\n"
+   "         list OUT.LST naming them; a model whose pages came from elsewhere\n"
+   "         (--list, or a .TMD's own words) writes none.\n"
    "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
    "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
-   "         A TIM goes to the page of its own VRAM position unless --page\n"
-   "         is given. An OUT ending in .TIM is the page as a TIM, in its\n"
+   "         It goes to page 0 unless --page is given; a TIM lies at its own\n"
+   "         VRAM position. An OUT ending in .TIM is the page as a TIM, in its\n"
    "         colour mode with its VRAM and CLUT placement.\n"
+   "vram     loads the texture list LIST as the editor does and draws the\n"
+   "         VRAM map as the PNG file OUT (1024 x 512, a pixel a word): the\n"
+   "         frame buffers in blue, each image in green, each CLUT in yellow\n"
+   "         and every problem in red. Each problem (two items over each other,\n"
+   "         an image or CLUT over a frame buffer, one running off VRAM, an\n"
+   "         image crossing its texture page) is a line on standard output,\n"
+   "         and then the exit status is 1.\n"
    "render   draws MODEL as the editor draws it after loading it, with the\n"
    "         camera it then has, and writes the picture as the PNG file OUT:\n"
    "         the console view (the console's drawing rules, at 320 x 240 unless\n"
@@ -102,8 +114,9 @@ static const char usage[] =
    "                simplified to 2000 of each\n"
    "  --no-quads    keep the triangles of a model read through the model\n"
    "                library; by default two that make a flat quad become one\n"
-   "  --list LST    render, convert: load the texture list LST first (each TIM\n"
-   "                at its own VRAM position), the model's pages\n"
+   "  --list LST    render, convert: load the texture list LST (each image\n"
+   "                onto its page, each TIM at its own VRAM position, then the\n"
+   "                placement the list gives)\n"
    "  --tex-bits B  convert: the imported pictures' texels, 4, 8 or 16 bits\n"
    "                (by default 4 for 16 colours or fewer, else 8)\n"
    "  --tex-size N  convert: each imported picture scaled to fit N x N texels\n"
@@ -159,12 +172,6 @@ static const char *ResultText(int code)
 static int AnswerNormals(void)
 {
    return makenormals;
-}
-
-// The TIM placement question: where the TIM says, as a file names its own place.
-static int AnswerPlacement(int page, const char *covered, const TexturePage *own, const TexturePage *free)
-{
-   return TIMPLACE_OWN;
 }
 
 static void MuteLog(void)
@@ -463,21 +470,17 @@ static long DroppedAll(void)
    return dropped;
 }
 
-/* LoadList: the texture list of --list into the pages, each TIM where it
-   says; 0, or the code to exit with (said why). */
-static int LoadList(void)
+/* LoadList: the texture list as the editor loads it, every picture of it:
+   a picture without its textures would pass for the model's. */
+static int LoadList(const char *path)
 {
-   if (!listpath)
-      return 0;
-   asktimplace = AnswerPlacement;
    MuteLog();
-   int r = LoadTextureList(listpath);
+   int r = LoadTextureList(path);
    RestoreLog();
    if (r != 0)
-      return Fail("cannot load", listpath, r);
-   // A picture without its textures would pass for the model's.
+      return Fail("cannot load", path, r);
    if (listmissed > 0) {
-      fprintf(stderr, "vykconv: %s: %d of its pictures cannot be loaded\n", listpath, listmissed);
+      fprintf(stderr, "vykconv: %s: %d of its pictures cannot be loaded\n", path, listmissed);
       return 5;
    }
    return 0;
@@ -523,10 +526,7 @@ static int Convert(const char *in, const char *out)
 {
    tmdstats.walked = 0;
    importstats.walked = 0;
-   int r = LoadList();
-   if (r != 0)
-      return r;
-   r = Load(in);
+   int r = Load(in);
    if (r != 0)
       return FailLoad(in, r);
    if (long dropped = DroppedAll()) {
@@ -534,6 +534,8 @@ static int Convert(const char *in, const char *out)
               in, dropped);
       return 65;
    }
+   if (listpath && (r = LoadList(listpath)) != 0)
+      return r;
    if (loadwarn[0])
       fprintf(stderr, "vykconv: %s: %s\n", in, loadwarn);
    ApplyEdits();
@@ -561,13 +563,11 @@ static int Texture(const char *in, const char *out)
       if (!tim[i])
          return Fail("cannot load", in, 5);
    currtex = texpage < 0 ? 0 : texpage;
-   asktimplace = AnswerPlacement;
    MuteLog();
    int r = LoadTexture(in, currtex);
    RestoreLog();
    if (r != 0)
       return FailTexture(in, r);
-   // The placement answer may have made the TIM's own slot current.
    safeerrno = 0;
    MuteLog();
    r = SavePageImage(out, currtex);
@@ -578,6 +578,40 @@ static int Texture(const char *in, const char *out)
 }
 
 
+/* VramMap: the list's VRAM drawn a pixel a word as a PNG, its problems one
+   a line on standard output; 1 when there are any. */
+static int VramMap(const char *list, const char *out)
+{
+   int r = LoadList(list);
+   if (r != 0)
+      return r;
+   BITMAP *picture = create_bitmap_ex(16, VRAMW, VRAMH);
+   if (!picture)
+      return Fail("cannot draw", out, 5);
+   clear_bitmap(picture);
+   DrawVramMap(picture, 0, 0, VRAMW, VRAMH);
+   SafeFile f;
+   safeerrno = 0;
+   if (!SafeCreate(&f, out)) {
+      destroy_bitmap(picture);
+      return FailSave(out, 5);
+   }
+   int failed = WriteBitmapPicture(f.f, picture, VRAMW, VRAMH) != 0;
+   destroy_bitmap(picture);
+   if (SafeCommit(&f, failed) != 0)
+      return FailSave(out, 5);
+   VramProblem p[MAXVRAMPROBLEMS];
+   int n = VramProblems(p, MAXVRAMPROBLEMS);
+   for (int i = 0; i < n && i < MAXVRAMPROBLEMS; i++) {
+      char line[96];
+      VramProblemText(&p[i], line, sizeof(line));
+      printf("%s\n", line);
+   }
+   if (n > MAXVRAMPROBLEMS)
+      printf("and %d more\n", n - MAXVRAMPROBLEMS);
+   return n > 0 ? 1 : 0;
+}
+
 /* Render: the model loaded as the editor loads it (the camera fitted),
    turned, and drawn by either view into a picture of the size asked for,
    written as PNG through the safe writer. */
@@ -586,7 +620,7 @@ static int Render(const char *model, const char *out)
    int r = Load(model);
    if (r != 0)
       return FailLoad(model, r);
-   if ((r = LoadList()) != 0)
+   if (listpath && (r = LoadList(listpath)) != 0)
       return r;
    ResetCamera();
    // The library's angles are 256 a turn.
@@ -849,6 +883,8 @@ int main(int argc, char **argv)
       return Convert(args[1], args[2]);
    if (numargs == 3 && strcmp(args[0], "texture") == 0)
       return Texture(args[1], args[2]);
+   if (numargs == 3 && strcmp(args[0], "vram") == 0)
+      return VramMap(args[1], args[2]);
    if (numargs == 3 && strcmp(args[0], "render") == 0) {
       if (!editorview && sizew && !ConsoleResolution(sizew, sizeh)) {
          fprintf(stderr, "vykconv: the console view is 256, 320, 368, 512 or 640 x 240 or 480\n");

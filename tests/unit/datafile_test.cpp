@@ -96,7 +96,7 @@ TEST(Datafile, EveryButtonFaceFitsItsButtonAndSpillsOntoNothing)
    numbuttons = InitButtons();
    numzones = InitZones();
    ASSERT_EQ(numbuttons, 67);
-   ASSERT_EQ(numzones, 5);
+   ASSERT_EQ(numzones, 6);
    for (int i = 0; i < numbuttons; i++) {
       const Button &bt = mybutton[i];
       int w = bt.w + 1, h = bt.h + 1;

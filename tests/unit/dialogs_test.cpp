@@ -44,6 +44,12 @@ std::vector<Expect> Tables()
        {{TEX_4BIT, "4-bit"}, {TEX_8BIT, "8-bit"}, {TEX_15BIT, "15-bit"},
         {TEX_ABR0, " 50/50 "}, {TEX_ABR0 + 3, "100/25 "}, {TEX_OK, "OK"}, {TEX_SAVETIM, "Save .TIM"},
         {TEX_CANCEL, "Cancel"}}},
+      {"dlg_framebuffers", dlg_framebuffers, FB_END, {FB_OK, FB_CANCEL}, {FB_FIRST},
+       {{FB_FIRST, str_frame[0]}, {FB_FIRST + 1, str_frame[1]}, {FB_FIRST + 2, str_frame[2]},
+        {FB_FIRST + 3, str_frame[3]}, {FB_SECOND, str_frame[4]}, {FB_SECOND + 1, str_frame[5]},
+        {FB_SECOND + 2, str_frame[6]}, {FB_SECOND + 3, str_frame[7]}},
+       {},
+       {{FB_OK, "OK"}, {FB_CANCEL, "Cancel"}}},
    };
 }
 
@@ -160,27 +166,32 @@ TEST(Dialogs, EditFieldsTakeNineAsciiCharactersAndNothingElse)
 // UTF-8, and the end: every buffer behind a field has room for that.
 TEST(Dialogs, EveryFieldsBufferHoldsWhatTheLibraryMayPutThere)
 {
-   const struct {
+   struct Buffer {
       char *buf;
       size_t size;
-   } buffers[] = {
+   };
+   const Buffer buffers[] = {
       {string1, sizeof string1}, {string2, sizeof string2}, {string3, sizeof string3},
       {string4, sizeof string4}, {string5, sizeof string5}, {string6, sizeof string6},
       {arcstr1, sizeof arcstr1}, {arcstr2, sizeof arcstr2}, {arcstr3, sizeof arcstr3}, {arcstr4, sizeof arcstr4},
-      {str_vramx, sizeof str_vramx}, {str_clutx, sizeof str_clutx}, {str_cluty, sizeof str_cluty},
+      {str_vramx, sizeof str_vramx}, {str_vramy, sizeof str_vramy}, {str_clutx, sizeof str_clutx},
+      {str_cluty, sizeof str_cluty},
    };
+   std::vector<Buffer> all(buffers, buffers + sizeof(buffers) / sizeof(buffers[0]));
+   for (int i = 0; i < 8; i++)
+      all.push_back(Buffer{str_frame[i], sizeof str_frame[i]});
    int fields = 0;
    for (const Expect &e : Tables())
       for (auto &f : e.edits) {
          SCOPED_TRACE(testing::Message() << e.name << " element " << f.first);
          size_t size = 0;
-         for (auto &b : buffers)
+         for (auto &b : all)
             if (b.buf == f.second)
                size = b.size;
          EXPECT_GE(size, (size_t)(e.d[f.first].d1 + 1) * 4);
          fields++;
       }
-   EXPECT_EQ(fields, 16);
+   EXPECT_EQ(fields, 25);
 }
 
 // Return in any field closes its dialog as the dialog's "OK" would; every

@@ -39,12 +39,11 @@ TEST(Examples, CrateLoadsWithItsTextureOnPageZero)
    snprintf(model, sizeof(model), "%scrate.3DO", examples.c_str());
    snprintf(list, sizeof(list), "%scrate.LST", examples.c_str());
    EXPECT_EQ(LoadModel(model), 0);
-   // Either answer to the placement question puts the texture on page 0.
-   for (int answer : {1, 2}) {
-      script.alerts = {answer};
+   // Its TIM lies at (0, 256), console page 16: it loads onto the list's page 0 there, without a question.
+   {
       EXPECT_EQ(LoadTextureList(list), 0);
       EXPECT_EQ(listmissed, 0);
-      EXPECT_EQ(script.alertsasked.back(), "TIM file texture page number is 16.");
+      EXPECT_TRUE(script.alertsasked.empty());
       EXPECT_EQ(PageTSB(&psxtex[0]), 16);
       EXPECT_EQ(psxtex[0].imagew, 64);
       EXPECT_EQ(psxtex[0].imageh, 256);

@@ -720,15 +720,21 @@ std::string SavePage(const std::string &dir, const char *name, int colour)
    return TestSavePicture(dir + "/" + name, 256, 256, colour);
 }
 
-TEST_F(FileCmds, TextureListFailureLeavesPagesClearedAndTheStripAlone)
+// A list that cannot be read touches no page: a mistyped name loses nothing.
+TEST_F(FileCmds, TextureListFailureLeavesEveryPageAndTheStripAlone)
 {
    clear_to_color(tim[5], makecol(255, 0, 0));
+   strcpy(psxtex[5].name, "/kept/red.bmp");
    clear_to_color(tim_map, makecol(0, 0, 255));
    currtex = 7;
+   UndoClear();
    script.files = {dir + "/missing.LST"};
    LoadListCmd(ls.path);
    EXPECT_TRUE(StatusShows("Error reading texture list file!"));
-   EXPECT_EQ(getpixel(tim[5], 10, 10), 0);
+   EXPECT_EQ(getpixel(tim[5], 10, 10), makecol(255, 0, 0));
+   EXPECT_STREQ(psxtex[5].name, "/kept/red.bmp");
+   EXPECT_EQ(UndoSteps(), 0);
+   EXPECT_FALSE(ModelModified());
    EXPECT_EQ(getpixel(tim_map, 130, 12), makecol(0, 0, 255));
    EXPECT_EQ(currtex, 7);
 
@@ -772,6 +778,42 @@ TEST_F(FileCmds, TextureListLoadRedrawsTheStripAndGoesToPageZero)
    script.files = {dir + "/saved.LST"};
    SaveListCmd(ls.path);
    EXPECT_TRUE(StatusShows("Texture list saved OK."));
+}
+
+/* A list load is one undo step with its pages, and so is one texture: undo
+   brings the pages back as they were, names and placement too. */
+TEST_F(FileCmds, ListAndTextureLoadsAreUndoStepsWithTheirPages)
+{
+   std::string red = SavePage(dir, "red.bmp", makecol(255, 0, 0));
+   std::string green = SavePage(dir, "green.bmp", makecol(0, 255, 0));
+   std::string lst = dir + "/undo.LST";
+   FILE *f = fopen(lst.c_str(), "wb");
+   fprintf(f, "null\r\n%s\r\n", red.c_str());
+   fclose(f);
+   clear_to_color(tim[9], makecol(0, 0, 255));
+   strcpy(psxtex[9].name, "/before/blue.bmp");
+   psxtex[9].vramx = 704;
+   UndoClear();
+   script.files = {lst};
+   LoadListCmd(ls.path);
+   EXPECT_EQ(getpixel(tim[1], 10, 10), makecol(255, 0, 0));
+   EXPECT_STREQ(psxtex[9].name, "null");
+   EXPECT_TRUE(ModelModified());
+   currtex = 3;
+   script.files = {green};
+   LoadTextureCmd(ls.path);
+   EXPECT_EQ(getpixel(tim[3], 10, 10), makecol(0, 255, 0));
+   EXPECT_EQ(UndoSteps(), 2);
+
+   EXPECT_STREQ(Undo(), "Load Texture");
+   EXPECT_EQ(getpixel(tim[3], 10, 10), 0);
+   EXPECT_EQ(getpixel(tim[1], 10, 10), makecol(255, 0, 0));
+   EXPECT_STREQ(Undo(), "Load List");
+   EXPECT_EQ(getpixel(tim[9], 10, 10), makecol(0, 0, 255));
+   EXPECT_STREQ(psxtex[9].name, "/before/blue.bmp");
+   EXPECT_EQ(psxtex[9].vramx, 704);
+   EXPECT_EQ(getpixel(tim[1], 10, 10), 0);
+   EXPECT_FALSE(ModelModified());
 }
 
 TEST_F(FileCmds, TextureLoadRedrawsOnlyTheCurrentThumbnail)

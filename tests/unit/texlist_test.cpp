@@ -48,6 +48,7 @@ TEST_F(TexList, EachLineFillsItsOwnPageAndNullLeavesOneAlone)
    }
    std::string list = Write("pages.LST", text);
    clear_to_color(tim[3], 0xFFFF);
+   strcpy(psxtex[3].name, "/old/name.bmp");
    // Found from the list's folder, whatever the working directory.
    ASSERT_EQ(chdir("/"), 0);
    EXPECT_EQ(LoadTextureList(list.c_str()), 0);
@@ -55,7 +56,8 @@ TEST_F(TexList, EachLineFillsItsOwnPageAndNullLeavesOneAlone)
    for (int i = 0; i < NUMTEXPAGES; i++) {
       SCOPED_TRACE(i);
       if (i == 3) {
-         EXPECT_EQ(getpixel(tim[3], 0, 0), 0xFFFF);
+         // "null" is a page without image: what it held before goes, its name too.
+         EXPECT_EQ(getpixel(tim[3], 0, 0), 0);
          EXPECT_STREQ(psxtex[3].name, "null");
       } else {
          EXPECT_EQ(getpixel(tim[i], 1, 1), Colour(i));
@@ -64,15 +66,21 @@ TEST_F(TexList, EachLineFillsItsOwnPageAndNullLeavesOneAlone)
    }
 }
 
-TEST_F(TexList, EmptyListLoadsNothing)
+TEST_F(TexList, EmptyListEmptiesThePagesAndAnUnreadableOneTouchesNone)
 {
    clear_to_color(tim[0], 0xFFFF);
-   EXPECT_EQ(LoadTextureList(Write("empty.LST", "").c_str()), 0);
-   EXPECT_EQ(listmissed, 0);
-   EXPECT_EQ(getpixel(tim[0], 0, 0), 0xFFFF);
-   EXPECT_STREQ(psxtex[0].name, "null");
+   strcpy(psxtex[0].name, "/old/kept.bmp");
+   psxtex[0].vramx = 512;
    EXPECT_EQ(LoadTextureList((dir + "/missing.LST").c_str()), 5);
    EXPECT_EQ(LoadTextureList(dir.c_str()), 5);
+   EXPECT_EQ(getpixel(tim[0], 0, 0), 0xFFFF);
+   EXPECT_STREQ(psxtex[0].name, "/old/kept.bmp");
+   EXPECT_EQ(psxtex[0].vramx, 512);
+   EXPECT_EQ(LoadTextureList(Write("empty.LST", "").c_str()), 0);
+   EXPECT_EQ(listmissed, 0);
+   EXPECT_EQ(getpixel(tim[0], 0, 0), 0);
+   EXPECT_STREQ(psxtex[0].name, "null");
+   EXPECT_EQ(psxtex[0].vramx, 0) << "the start-up placement of its slot";
 }
 
 TEST_F(TexList, NamesAsTheyAreWrittenHereAndOnDos)
@@ -123,7 +131,7 @@ TEST_F(TexList, LinesPastTheSixteenthAreNotRead)
       EXPECT_STREQ(psxtex[i].name, "null");
 }
 
-TEST_F(TexList, TimsInAListAskWithTheirListPosition)
+TEST_F(TexList, TimsInAListLoadWhereTheySayWithoutAQuestion)
 {
    // 4-bit, one CLUT entry, image at (640, 0): slot 10.
    std::string bytes("\x10\0\0\0\x08\0\0\0\x0e\0\0\0\0\0\xe0\x01\x01\0\x01\0\x1f\0"
@@ -131,13 +139,20 @@ TEST_F(TexList, TimsInAListAskWithTheirListPosition)
                    36);
    Write("a.TIM", bytes);
    Write("tims.LST", "null\nnull\nnull\nnull\nnull\na.TIM\na.TIM\n");
-   script.alerts = {2, 1};
+   currtex = 2;
    EXPECT_EQ(LoadTextureList((dir + "/tims.LST").c_str()), 0);
-   ASSERT_EQ(script.alertsasked.size(), 2u);
-   EXPECT_EQ(getpixel(tim[5], 0, 0), makecol(248, 0, 0));
-   EXPECT_EQ(getpixel(tim[6], 0, 0), 0);
-   EXPECT_EQ(getpixel(tim[10], 0, 0), makecol(248, 0, 0));
-   EXPECT_EQ(currtex, 10);
+   EXPECT_TRUE(script.alertsasked.empty());
+   // Both on their list's pages at the TIM's own place: the map flags them over each other.
+   for (int page : {5, 6}) {
+      EXPECT_EQ(getpixel(tim[page], 0, 0), makecol(248, 0, 0));
+      EXPECT_EQ(psxtex[page].vramx, 640);
+      EXPECT_EQ(PageTSB(&psxtex[page]), 10);
+   }
+   EXPECT_EQ(getpixel(tim[10], 0, 0), 0);
+   EXPECT_EQ(currtex, 2);
+   char problems[200];
+   EXPECT_GE(VramProblemsText(problems, sizeof(problems)), 1);
+   EXPECT_NE(strstr(problems, "page 5's image over page 6's image"), nullptr) << problems;
 }
 
 TEST_F(TexList, SavedListReadsBackAsTheSamePages)

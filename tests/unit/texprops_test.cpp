@@ -1,5 +1,6 @@
 // Texture page placement: the page, TSB and CBA words, the properties dialog's values and checks, and the colour pick.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 #include <string>
 #include "testenv.h"
@@ -26,7 +27,8 @@ TEST(Placement, PageNumbersSlotsAndTheConsolesWords)
       {100, 0, 0, 0, 1},           // no multiple of 64: shifted all the same
       {960, 0, 3, 2, 15 + 96 + 256},
       {0, 256, 0, 8, 16},          // 8 is 4-bit as 0 is
-      {-64, 0, 0, 0, 0xFFFF},      // arithmetic shift, then 16 bits
+      {-64, 0, 0, 0, 15},          // each field held to its width: no placement sets the rate or depth bits
+      {672, 128, 0, 8, 10},        // the console page the image lies in, not its corner's shifts
    };
    for (auto &c : words) {
       TexturePage t = {"null", c.vramx, c.vramy, 0, 0, 0, 480, c.mode, c.abr};
@@ -64,23 +66,23 @@ struct TexProps : ::testing::Test {
 
 TEST_F(TexProps, DialogShowsThePage)
 {
-   struct { int vramy, mode, abr; int ybutton, colourbutton, abrbutton; } cases[] = {
-      {256, 9, 3, 6, 9, 19},
-      {0, 8, 0, 5, 8, 16},
-      {100, 0, 1, 5, 8, 17},    // neither half: "Y = 0"
-      {0, 2, 2, 5, 10, 18},
-      {0, 5, 7, 5, -1, -1},     // no mode or rate the dialog knows: none chosen
+   struct { int vramy, mode, abr; int colourbutton, abrbutton; const char *pagenote; } cases[] = {
+      {256, 9, 3, 9, 19, "1. Console page 21; the image at u 0, v 0"},
+      {0, 8, 0, 8, 16, "1. Console page 5; the image at u 0, v 0"},
+      {100, 0, 1, 8, 17, "1. Console page 5; the image at u 0, v 100"},
+      {0, 2, 2, 10, 18, "1. Console page 5; the image at u 0, v 0"},
+      {0, 5, 7, -1, -1, "1. Console page 5; the image at u 0, v 0"},   // no mode or rate the dialog knows: none chosen
    };
    for (auto &c : cases) {
       SCOPED_TRACE(testing::Message() << "mode " << c.mode);
       psxtex[4] = TexturePage{"null", 320, c.vramy, 0, 0, 16, 481, c.mode, c.abr};
-      Radio(5, 19, -1);
+      Radio(8, 19, -1);
       PutPsxTexDlgVals(4);
       EXPECT_STREQ(str_vramx, "320");
+      EXPECT_EQ(atoi(str_vramy), c.vramy);
       EXPECT_STREQ(str_clutx, "16");
       EXPECT_STREQ(str_cluty, "481");
-      for (int e = 5; e <= 6; e++)
-         EXPECT_EQ(On(e), e == c.ybutton) << e;
+      EXPECT_STREQ(str_pagenote, c.pagenote);
       for (int e = 8; e <= 10; e++)
          EXPECT_EQ(On(e), e == c.colourbutton) << e;
       for (int e = 16; e <= 19; e++)
@@ -88,46 +90,55 @@ TEST_F(TexProps, DialogShowsThePage)
    }
 }
 
-TEST_F(TexProps, DialogValuesAreCheckedInOrderAndKeptAsRead)
+/* The dialog's values become a placement only when every one passes: a
+   refused value is said and the page itself is never touched, so a
+   Cancel after it leaves the page as it was. */
+TEST_F(TexProps, DialogValuesAreCheckedInOrderAndNeverReachThePageUnlessAllPass)
 {
    struct {
-      const char *vramx, *clutx, *cluty;
-      int y, colour, abr;                  // chosen buttons, -1 none
+      const char *vramx, *vramy, *clutx, *cluty;
+      int colour, abr;                     // chosen buttons, -1 none
       int result;
       const char *status;
-      int vramxafter, vramyafter, modeafter, clutxafter, clutyafter, abrafter;
+      int vramxafter, vramyafter, modeafter, clutxafter, clutyafter, abrafter;   // of the placement made
    } cases[] = {
-      {"960", "1008", "511", 6, 8, 17, 0, "", 960, 256, 0, 1008, 511, 1},
-      {"100", "0", "0", 5, 9, 19, 0, "", 100, 0, 9, 0, 0, 3},
-      {"961", "16", "480", 5, 8, 16, 1, "Invalid VRAM X value - must be between 0 and 960 !", 961, 0, 0, 0, 480, 0},
-      {"-64", "16", "480", 5, 8, 16, 1, "Invalid VRAM X value - must be between 0 and 960 !", -64, 0, 0, 0, 480, 0},
-      {"64", "1009", "480", 6, 10, 16, 1, "Invalid CLUT X value - must be between 0 and 1008 !", 64, 256, 2, 1009, 480, 0},
-      {"64", "16", "512", 5, 9, 16, 1, "Invalid CLUT Y value - must be between 0 and 511 !", 64, 0, 9, 16, 512, 0},
-      {"64", "16", "480", -1, 9, 16, 1, "Please set one of the VRAM Y value radio buttons!", 64, 0, 0, 0, 480, 0},
-      {"64", "16", "480", 6, -1, 16, 1, "Please set one of the Colour mode radio buttons!", 64, 256, 0, 0, 480, 0},
-      {"64", "16", "480", 6, 10, 16 - 1, 1, "Please set one of the ABR radio buttons!", 64, 256, 2, 16, 480, 0},
+      {"960", "256", "1008", "511", 8, 17, 0, "", 960, 256, 0, 1008, 511, 1},
+      {"100", "0", "0", "0", 9, 19, 0, "", 100, 0, 9, 0, 0, 3},
+      {"1023", "511", "16", "480", 8, 16, 0, "", 1023, 511, 0, 16, 480, 0},   // an image may lie anywhere
+      {"1024", "0", "16", "480", 8, 16, 1, "Invalid VRAM X value - must be between 0 and 1023 !"},
+      {"-64", "0", "16", "480", 8, 16, 1, "Invalid VRAM X value - must be between 0 and 1023 !"},
+      {"64", "512", "16", "480", 8, 16, 1, "Invalid VRAM Y value - must be between 0 and 511 !"},
+      {"64", "600", "16", "480", 8, 16, 1, "Invalid VRAM Y value - must be between 0 and 511 !"},
+      {"64", "0", "1009", "480", 10, 16, 1, "Invalid CLUT X value - must be between 0 and 1008 !"},
+      {"64", "0", "24", "480", 10, 16, 1, "Invalid CLUT X value - must be a multiple of 16 !"},
+      {"64", "0", "16", "512", 9, 16, 1, "Invalid CLUT Y value - must be between 0 and 511 !"},
+      {"64", "0", "16", "480", -1, 16, 1, "Please set one of the Colour mode radio buttons!"},
+      {"64", "256", "16", "480", 10, 16 - 1, 1, "Please set one of the ABR radio buttons!"},
       // A field without a number keeps the old value.
-      {"", "x", " 32", 5, 8, 18, 0, "", 192, 0, 0, 0, 32, 2},
+      {"", "", "x", " 32", 8, 18, 0, "", 192, 0, 0, 0, 32, 2},
    };
    for (auto &c : cases) {
-      SCOPED_TRACE(testing::Message() << c.vramx << " " << c.clutx << " " << c.cluty);
+      SCOPED_TRACE(testing::Message() << c.vramx << " " << c.vramy << " " << c.clutx << " " << c.cluty);
       TestBlankTexturePages();
       Status("");
       strcpy(str_vramx, c.vramx);
+      strcpy(str_vramy, c.vramy);
       strcpy(str_clutx, c.clutx);
       strcpy(str_cluty, c.cluty);
-      Radio(5, 6, c.y);
       Radio(8, 10, c.colour);
       Radio(16, 19, c.abr);
-      EXPECT_EQ(GetPsxTexDlgVals(3, &psxtex[3]), c.result);
+      TexturePage before = psxtex[3], place = psxtex[3];
+      EXPECT_EQ(GetPsxTexDlgVals(3, &place), c.result);
       EXPECT_TRUE(TestStatusShows(c.status));
-      const TexturePage &t = psxtex[3];
-      EXPECT_EQ(t.vramx, c.vramxafter);
-      EXPECT_EQ(t.vramy, c.vramyafter);
-      EXPECT_EQ(t.mode, c.modeafter);
-      EXPECT_EQ(t.clutx, c.clutxafter);
-      EXPECT_EQ(t.cluty, c.clutyafter);
-      EXPECT_EQ(t.abr, c.abrafter);
+      EXPECT_EQ(memcmp(&before, &psxtex[3], sizeof(before)), 0) << "the page itself is not touched";
+      if (c.result != 0)
+         continue;
+      EXPECT_EQ(place.vramx, c.vramxafter);
+      EXPECT_EQ(place.vramy, c.vramyafter);
+      EXPECT_EQ(place.mode, c.modeafter);
+      EXPECT_EQ(place.clutx, c.clutxafter);
+      EXPECT_EQ(place.cluty, c.clutyafter);
+      EXPECT_EQ(place.abr, c.abrafter);
    }
 }
 
@@ -147,8 +158,8 @@ TEST_F(TexProps, PageInformationClickRunsTheDialogUntilItsValuesAreAccepted)
    PageView(&ls, 6);
    psxtex[6].mode = 9;
    script.ondialog = TypeVramX;
-   // "OK" with 961 is refused and the dialog comes back with the text; then "OK" with 960.
-   typed = {"961", "960"};
+   // "OK" with 1024 is refused and the dialog comes back with the text; then "OK" with 960.
+   typed = {"1024", "960"};
    script.dialogs = {TEX_OK, TEX_OK};
    mouse_x = 700;
    mouse_y = 200;
@@ -224,8 +235,8 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
    std::string path = TestTempPath("dialog.TIM");
    remove(path.c_str());
    script.ondialog = TypeVramX;
-   // 961 is refused and nothing is saved; 320 is saved; "Cancel" stores nothing.
-   typed = {"961", "320", "320"};
+   // 1024 is refused and nothing is saved; 320 is saved; "Cancel" stores nothing.
+   typed = {"1024", "320", "320"};
    script.dialogs = {TEX_SAVETIM, TEX_SAVETIM, TEX_CANCEL};
    script.files = {path};
    mouse_x = 700;
@@ -242,23 +253,15 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
    EXPECT_EQ(psxtex[6].vramx, 384);
    EXPECT_EQ(mymodel.poly[1].texwords, 1);
 
-   // "OK" with another place: the page's polygons take its words.
+   // "OK" with another place: the page moves; polygons whose words name no image keep them.
    typed = {"320"};
    script.dialogs = {TEX_OK};
    testing::internal::CaptureStderr();
    RunLeftZone(&ls, 0);
    testing::internal::GetCapturedStderr();
    EXPECT_EQ(psxtex[6].vramx, 320);
-   EXPECT_EQ(mymodel.poly[1].texwords, 0);
-   EXPECT_EQ(mymodel.poly[0].texwords, 1) << "another page's polygon keeps its words";
-   // "OK" with nothing changed keeps them.
-   mymodel.poly[1].texwords = 1;
-   typed = {"320"};
-   script.dialogs = {TEX_OK};
-   testing::internal::CaptureStderr();
-   RunLeftZone(&ls, 0);
-   testing::internal::GetCapturedStderr();
    EXPECT_EQ(mymodel.poly[1].texwords, 1);
+   EXPECT_EQ(mymodel.poly[0].texwords, 1);
    script.ondialog = nullptr;
 }
 

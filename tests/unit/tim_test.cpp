@@ -169,6 +169,7 @@ TEST_F(TimRead, ClutEntriesPastThoseGivenDrawBlackAndTheLengthLocatesTheImage)
    three.w = 1;
    three.pixels = std::string("\x10\x32", 2);   // indices 0, 1, 2, 3
    three.x = 320;
+   script.alerts = {2};   // its CLUT over the first one's: loaded as it says
    ASSERT_EQ(Load(Write("three.TIM", three.Bytes()), 1), 0);
    EXPECT_EQ(getpixel(tim[1], 0, 0), Tc(0x001F));
    EXPECT_EQ(getpixel(tim[1], 1, 0), Tc(0x03E0));
@@ -185,6 +186,7 @@ TEST_F(TimRead, ClutEntriesPastThoseGivenDrawBlackAndTheLengthLocatesTheImage)
    many.pixels = std::string("\xFF\x00", 2);
    many.x = 448;
    many.y = 256;
+   script.alerts = {2};
    ASSERT_EQ(Load(Write("many.TIM", many.Bytes()), 2), 0);
    EXPECT_EQ(getpixel(tim[2], 0, 0), Tc(Entry(9, 255)));
    EXPECT_EQ(getpixel(tim[2], 1, 0), Tc(Entry(9, 0)));
@@ -271,67 +273,109 @@ TEST_F(TimRead, RefusedFilesLeaveEverythingAsItWas)
    EXPECT_EQ(Load(TestTempPath(""), 3), 5);   // the scratch folder itself
 }
 
-TEST_F(TimRead, PlacementQuestionOffersTheImagesOwnSlotOrTheGivenPage)
+/* A TIM goes onto the page it is loaded into, at its own VRAM position,
+   without a question; its console page gives the page word, and its
+   texels count from its corner, the offset inside the console page
+   added only on the console. */
+TEST_F(TimRead, ATimLoadsWhereItSaysOntoTheGivenPage)
 {
-   struct { int x, y, answer, number, slot, target, current; } cases[] = {
-      {640, 0, 1, 10, 10, 10, 10},
-      {640, 256, 1, 26, 10, 10, 10},
-      {640, 256, 2, 26, 10, 3, 7},
-      {0, 256, 1, 16, 0, 0, 0},
-      {960, 0, 1, 15, 15, 15, 15},
-      {960, 511, 2, 31, 15, 3, 7},
+   struct { int x, y, mode, tsb, du, dv; } cases[] = {
+      {640, 0, 8, 10, 0, 0},
+      {640, 256, 8, 26, 0, 0},
+      {0, 256, 8, 16, 0, 0},
+      {672, 128, 8, 10, 128, 128},     // not at a page corner: page (640, 0), texels from 128
+      {700, 300, 9, 26 | 128, 120, 44},
+      {1023, 511, 2, 31 | 256, 63, 255},
    };
-   for (auto &c : cases) {
-      SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " answer " << c.answer);
-      TestBlankTexturePages();
-      currtex = 7;
-      alertcalls.clear();
-      answers = {c.answer};
-      Tim t = ModeFixture({8, 1, 1, 4});
-      t.x = c.x;
-      t.y = c.y;
-      ASSERT_EQ(Load(Write("place.TIM", t.Bytes()), 3), 0);
-      ASSERT_EQ(alertcalls.size(), 1u);
-      const AlertCall &a = alertcalls[0];
-      EXPECT_EQ(a.s1, "TIM file texture page number is " + std::to_string(c.number) + ".");
-      EXPECT_EQ(a.s2, "Do you want to load the TIM to page " + std::to_string(c.slot) + ",");
-      EXPECT_EQ(a.s3, "or to the currently selected page (page 3)?");
-      EXPECT_EQ(a.b1, "Page " + std::to_string(c.slot));
-      EXPECT_EQ(a.b2, "Page 3");
-      EXPECT_EQ(a.c1, 'o');
-      EXPECT_EQ(a.c2, 'c');
-      EXPECT_EQ(currtex, c.current);
-      EXPECT_EQ(getpixel(tim[c.target], 0, 0), Expected(8, 0, 0));
-      EXPECT_EQ(psxtex[c.target].vramx, c.x);
-      EXPECT_EQ(psxtex[c.target].vramy, c.y);
-      int other = c.target == 3 ? c.slot : 3;
-      EXPECT_EQ(getpixel(tim[other], 0, 0), 0);
-      EXPECT_STREQ(psxtex[other].name, "null");
-   }
-}
-
-TEST_F(TimRead, ImageOutsideVramLoadsIntoTheGivenPageAfterSayingSo)
-{
-   struct { int x, y, number; } cases[] = {{0, 512, 32}, {1024, 0, 16}};
    for (auto &c : cases) {
       SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
       TestBlankTexturePages();
       currtex = 7;
       alertcalls.clear();
-      answers = {1};
+      Tim t = ModeFixture({c.mode, 1, 1, c.mode == 8 ? 4 : c.mode == 9 ? 2 : 1});
+      t.x = c.x;
+      t.y = c.y;
+      ASSERT_EQ(Load(Write("place.TIM", t.Bytes()), 3), 0);
+      EXPECT_TRUE(alertcalls.empty());
+      EXPECT_TRUE(script.alertsasked.empty());
+      EXPECT_EQ(currtex, 7);
+      EXPECT_EQ(getpixel(tim[3], 0, 0), Expected(c.mode, 0, 0));
+      EXPECT_EQ(psxtex[3].vramx, c.x);
+      EXPECT_EQ(psxtex[3].vramy, c.y);
+      EXPECT_EQ(PageTSB(&psxtex[3]), c.tsb);
+      int du, dv;
+      PageOffset(&psxtex[3], &du, &dv);
+      EXPECT_EQ(du, c.du);
+      EXPECT_EQ(dv, c.dv);
+      int slot = PageSlot(VramPageNumber(c.x, c.y));
+      if (slot != 3) {
+         EXPECT_STREQ(psxtex[slot].name, "null");
+      }
+   }
+}
+
+/* Only a TIM that would cover another page's image or CLUT is asked
+   about: loaded as it says, moved where VRAM is free, or not loaded. An
+   identical CLUT at the same place is shared and asks nothing. */
+TEST_F(TimRead, ATimOverAnotherPageIsAskedAbout)
+{
+   Tim first = ModeFixture({8, 4, 4, 16});
+   first.x = 640;
+   std::string a = Write("first.TIM", first.Bytes());
+   Tim other = first;
+   other.x = 641;          // its image over the first's
+   other.clut[0] ^= 1;
+   std::string b = Write("other.TIM", other.Bytes());
+   Tim sharing = first;
+   sharing.x = 704;        // its CLUT the first's, word for word
+   std::string c = Write("sharing.TIM", sharing.Bytes());
+   struct { int answer, result, vramx; } cases[] = {{2, 0, 641}, {3, 10, -1}, {1, 0, -2}};
+   for (auto &k : cases) {
+      SCOPED_TRACE(k.answer);
+      TestBlankTexturePages();
+      ASSERT_EQ(Load(a, 2), 0);
+      script.alertsasked.clear();
+      script.alerts = {k.answer};
+      EXPECT_EQ(Load(b, 3), k.result);
+      ASSERT_EQ(script.alertsasked.size(), 1u);
+      EXPECT_EQ(script.alertsasked[0], "The TIM for page 3 would cover page 2's image.");
+      if (k.vramx == -1) {
+         EXPECT_STREQ(psxtex[3].name, "null");
+         EXPECT_EQ(getpixel(tim[3], 0, 0), 0);
+         continue;
+      }
+      if (k.vramx >= 0) {
+         EXPECT_EQ(psxtex[3].vramx, k.vramx);
+      }
+      VramProblem p[8];
+      EXPECT_EQ(VramProblems(p, 8) > 0, k.vramx >= 0) << "a free place overlaps nothing";
+   }
+   TestBlankTexturePages();
+   ASSERT_EQ(Load(a, 2), 0);
+   script.alertsasked.clear();
+   EXPECT_EQ(Load(c, 4), 0);
+   EXPECT_TRUE(script.alertsasked.empty());
+   VramProblem p[8];
+   EXPECT_EQ(VramProblems(p, 8), 0);
+}
+
+TEST_F(TimRead, ImageOrClutOutsideVramIsRefused)
+{
+   struct { int x, y, clutx, cluty; } cases[] = {{0, 512, 0, 480}, {0, 600, 0, 480}, {1024, 0, 0, 480},
+                                                 {0, 0, 0, 512}};
+   for (auto &c : cases) {
+      SCOPED_TRACE(testing::Message() << c.x << ", " << c.y << " CLUT " << c.clutx << ", " << c.cluty);
+      TestBlankTexturePages();
+      clear_to_color(tim[3], 0xFFFF);
       Tim t = ModeFixture({8, 1, 1, 4});
       t.x = c.x;
       t.y = c.y;
-      ASSERT_EQ(Load(Write("outside.TIM", t.Bytes()), 3), 0);
-      ASSERT_EQ(alertcalls.size(), 1u);
-      EXPECT_EQ(alertcalls[0].s1, "TIM file texture page number is " + std::to_string(c.number) + ".");
-      EXPECT_EQ(alertcalls[0].s3, "to the currently selected page (page 3).");
-      EXPECT_EQ(alertcalls[0].b1, "Page 3");
-      EXPECT_EQ(alertcalls[0].b2, "(none)");
-      EXPECT_EQ(currtex, 7);
-      EXPECT_EQ(getpixel(tim[3], 0, 0), Expected(8, 0, 0));
-      EXPECT_EQ(psxtex[3].vramx, c.x);
-      EXPECT_EQ(psxtex[3].vramy, c.y);
+      t.clutx = c.clutx;
+      t.cluty = c.cluty;
+      EXPECT_EQ(Load(Write("outside.TIM", t.Bytes()), 3), 5);
+      EXPECT_EQ(getpixel(tim[3], 0, 0), 0xFFFF);
+      EXPECT_STREQ(psxtex[3].name, "null");
+      EXPECT_EQ(psxtex[3].vramx, 192);
    }
 }
 

@@ -1497,9 +1497,9 @@ TEST_F(TmdTest, ObjectsOfAnEditedModelNameOnlyTheirOwnRecords)
 }
 
 /* Textured polygons write back the words the file gave them: several CLUTs
-   on one page stay several. Once the page is placed anew they take its
-   words, as polygons made here do. */
-TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
+   on one page stay several. While no slot holds the image they name,
+   placing a slot elsewhere does not change them. */
+TEST_F(TmdTest, TheFilesTextureWordsAreKeptWhileNoImageTheyNameIsHeld)
 {
    TmdFixture t;
    t.verts = {{0, 0, 0}, {64, 0, 0}, {0, 64, 0}};
@@ -1516,13 +1516,13 @@ TEST_F(TmdTest, TheFilesTextureWordsAreKeptUntilThePageIsPlacedAnew)
    EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u);
    EXPECT_EQ(d.packets[2].at("TSB"), 0x66u);
 
+   // The slot of their page column placed elsewhere holds no image: the words are still theirs.
    psxtex[5].clutx = 32;
    BindAllWords();
    d = Decode(SaveBytes());
-   EXPECT_EQ(d.packets[0].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
-   EXPECT_EQ(d.packets[1].at("CBA"), (unsigned)PageCBA(&psxtex[5]));
-   EXPECT_EQ(d.packets[1].at("TSB"), (unsigned)PageTSB(&psxtex[5]));
-   EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u) << "a polygon on another page keeps its words";
+   EXPECT_EQ(d.packets[0].at("CBA"), 0x7800u);
+   EXPECT_EQ(d.packets[1].at("TSB"), 0x05u);
+   EXPECT_EQ(d.packets[2].at("CBA"), 0x7902u);
 }
 
 namespace {

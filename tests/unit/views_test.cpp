@@ -326,6 +326,11 @@ TEST_F(Views, TexturePageShowsThePageTheStripAndTheTextureOutline)
    float tv[3][2] = {{10, 10}, {100, 10}, {10, 100}};
    memcpy(p.texvert, tv, sizeof(tv));
    polyselected = 0;
+   // Its outline follows its own page: over another page it is not drawn.
+   p.texture = 5;
+   DrawView(2);
+   EXPECT_EQ(Px(402 + 55, 2 + 10), 0);
+   p.texture = 2;
    DrawView(2);
    EXPECT_EQ(Px(402 + 200, 2 + 9), makecol(255, 0, 0));
    EXPECT_EQ(Px(402 + 201, 2 + 9), 0);

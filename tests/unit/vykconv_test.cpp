@@ -359,6 +359,8 @@ TEST(Vykconv, TextureWritesThePageAsTheEditorLoadsIt)
       ConvRun r = Vykconv("-q " + c.options + " texture '" + c.in + "' '" + c.out + "'");
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
+      // The second over the first where it says: loaded there, as asked.
+      script.alerts = {2};
       ASSERT_EQ(LoadTexture(c.in.c_str(), 0), 0);
       ASSERT_EQ(LoadTexture(c.out.c_str(), 1), 0);
       EXPECT_TRUE(SamePages(0, 1));
