@@ -328,6 +328,8 @@ static void PrintImportStats(void)
    printf("faces of more corners %ld\n", s->faces[CORNERKINDS - 1]);
    printf("library materials %d\n", s->materials);
    printf("library textures %d\n", s->textures);
+   printf("texture pictures %d\n", s->pictures);
+   printf("texture pages packed %d\n", s->fitpages);
    printf("texture pages filled %d\n", s->pages);
    printf("faces split %ld\n", s->split);
    printf("polygons from splits %ld\n", s->pieces);
