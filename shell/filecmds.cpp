@@ -425,7 +425,7 @@ void LoadTextureCmd(char *path)
 {
    DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
-   if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
+   if (ui.file_select("Load a texture file", path, "TIM;BMP;PCX;PNG;JPG;JPEG;TGA", PATHSIZE) && PathFits(path)) {
       PageSet *before = CopyPagesOf(currtex);
       int r = LoadTexture(path, currtex);
       if (r == 0) {

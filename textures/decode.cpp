@@ -10,12 +10,14 @@
 
 #define MAXPICTUREFILE (256L << 20)   // bytes: no picture of a page's worth of detail is larger
 
+const char *const notapicture = "No picture that can be read!";
+
 unsigned char *DecodeRGBA(const unsigned char *bytes, long size, int *w, int *h, const char **why)
 {
    int comp;
    *why = NULL;
    if (size <= 0 || size > INT_MAX || !stbi_info_from_memory(bytes, (int)size, w, h, &comp)) {
-      *why = "No picture that can be read!";
+      *why = notapicture;
       return NULL;
    }
    // Asked before decoding, so a header that claims a huge picture costs nothing.

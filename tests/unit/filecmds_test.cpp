@@ -731,7 +731,7 @@ TEST_F(FileCmds, EverySelectorGetsItsMessageFilterAndTheRealPathBuffer)
       {SaveModelCmd, "Save a 3D Model", "3DO;ASC;COB;TMD;OBJ;GLTF", "Model file not saved."},
       {LoadListCmd, "Load a texture list", "LST", "Load list of textures."},
       {SaveListCmd, "Save a texture list", "LST", "Save list of textures."},
-      {LoadTextureCmd, "Load a texture file", "BMP;PCX;TIM", "Load a texture to current texture page."},
+      {LoadTextureCmd, "Load a texture file", "TIM;BMP;PCX;PNG;JPG;JPEG;TGA", "Load a texture to current texture page."},
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.message);

@@ -454,7 +454,7 @@ TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)
       {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "missing.TIM: File cannot be opened!"},
       {"texture '" + v5 + "' '" + ConvTmp("m.bmp") + "'", 5, "v5.bmp: BMP header kind not supported!"},
       {"texture '" + cut + "' '" + ConvTmp("m.bmp") + "'", 5, "cut.TIM: TIM file ends before its image!"},
-      {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "Unrecognised file extension!"},
+      {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "No picture that can be read!"},
       {"texture '" + tims + "TIM4.tim' '" + ConvTmp("m.tga") + "'", 1, "Unrecognised file extension!"},
       {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5,
        "Could not write " + ConvTmp("no/such/m.bmp") + ": no such folder."},
