@@ -121,10 +121,10 @@ void DrawVramWindow(BITMAP *bmp, int current)
       const TexturePage *t = &psxtex[page];
       int w, h;
       PageTexelSize(page, &w, &h);
-      used = snprintf(line, sizeof(line), "P%-2d (%d,%d) %dx%d %d-bit page %d", page, t->vramx, t->vramy, w, h,
+      used = snprintf(line, sizeof(line), "P%-2d %d,%d %dx%d %d-bit pg%d", page, t->vramx, t->vramy, w, h,
                       PageBits(t->mode) == 15 ? 16 : PageBits(t->mode), PageNumberOf(t));
       if (PageBits(t->mode) != 15)
-         snprintf(line + used, sizeof(line) - used, "  CLUT (%d,%d) x%d", t->clutx, t->cluty, PageClutRows(page));
+         snprintf(line + used, sizeof(line) - used, " CLUT %d,%d x%d", t->clutx, t->cluty, PageClutRows(page));
       textout_ex(bmp, font, line, VRAMMAPX, y, page == current ? white : green, -1);
       y += 10;
    }
@@ -136,5 +136,5 @@ void DrawVramWindow(BITMAP *bmp, int current)
       textout_ex(bmp, font, line, VRAMMAPX, y, red, -1);
       y += 10;
    }
-   textout_ex(bmp, font, "M: back.  Click an image, CLUT or frame buffer to place it.", VRAMMAPX, 370, grey, -1);
+   textout_ex(bmp, font, "M: back. Click an item to place it.", VRAMMAPX, 370, grey, -1);
 }

@@ -10,18 +10,20 @@ char str_frame[8][FIELDBYTES];
 
 static int viewbefore = VIEW_TEXTURE;   // window 2's view to go back to from the map
 
-/* VramStatus: the overlaps and other problems on the status line, or that
-   there are none. */
+/* VramStatus: the overlaps and other problems on the status line and in
+   the log, or that there are none. */
 void VramStatus(void)
 {
    char list[512];
    int n = VramProblemsText(list, sizeof(list));
    if (n == 0) {
+      fprintf(stderr, "VRAM map: nothing overlaps.\n");
       Status("VRAM map: nothing overlaps.");
       return;
    }
    char line[600];
    snprintf(line, sizeof(line), "VRAM: %d problem%s: %s", n, n == 1 ? "" : "s", list);
+   fprintf(stderr, "%s\n", line);
    Status(line);
 }
 

@@ -139,6 +139,8 @@ int main(int argc, char **argv)
       if (strlen(argv[2]) < sizeof(list)) {
          strcpy(list, argv[2]);
          LoadListFile(list);
+         // Its pages are part of where the editor starts, as the model is.
+         UndoClear();
       } else {
          Status("File name too long!");
       }

@@ -130,13 +130,12 @@ for f in saved.3DO saved.TMD; do
 done
 pass "both files load again with nine semi-transparent polygons"
 
-# The TIM into page 10 (its own slot), then "Save .TIM" from the dialog with the placement it shows.
+# The TIM into page 10, chosen on the strip, then "Save .TIM" from the dialog with the placement it shows.
 click 530 390
+click 646 330
 click 730 70
 choose "$WORK/halves.TIM"
 logged "image_w = 16   image_h = 64"
-sleep 0.8
-key o
 sleep 0.8
 move 560 470
 wait_pixel page10 412 22 248 0 0
@@ -153,13 +152,16 @@ sleep 0.5
 cmp "$WORK/page10.TIM" "$WORK/halves.TIM" || fail "the saved TIM is not the one loaded"
 pass "\"Save .TIM\" wrote the page as the TIM it came from, and the dialog stayed up"
 
-# Loaded into page 3 (the second answer to the placement question), it is the same page.
+# Loaded into page 3 as well, it would cover page 10's image: the question comes, and loaded
+# where the TIM says (A) it is the same page.
 click $((403 + 24 * 3 + 3)) 330
 click 730 70
 choose "$WORK/page10.TIM"
 logged "image_w = 16   image_h = 64" 2
 sleep 0.8
-key c
+shot covers
+expect_pixel covers 230 322 96 96 96
+key a
 sleep 0.8
 move 560 470
 wait_pixel page3 412 22 248 0 0

@@ -1,5 +1,5 @@
 #!/bin/bash
-# A textured polygon made from nothing: a TIM through "Load Texture" and its placement question, four
+# A textured polygon made from nothing: a TIM through "Load Texture" onto the page chosen on the strip, four
 # vertices and "Add Py", the filling stepped to texture, its texture corners dragged on the page, the
 # polygon textured in the perspective view, and the .3DO saved with its page and texture corners.
 source "$(dirname "$0")/lib.sh"
@@ -7,12 +7,12 @@ halves_tim "$WORK/halves.TIM"
 start_x
 EDITOR_CWD=$WORK start_editor
 
-# The TIM to page 10, its own slot (O): page 10 becomes current.
+# Page 10 chosen on the strip, the TIM loaded into it without a question, at its own VRAM place.
 click 530 390
+click 646 330
 click 730 70
 choose "$WORK/halves.TIM"
-sleep 1
-key o
+logged "image_w = 16   image_h = 64"
 sleep 0.8
 move 560 470
 wait_pixel loaded 412 22 248 0 0

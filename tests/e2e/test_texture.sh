@@ -1,6 +1,6 @@
 #!/bin/bash
-# Textures in the real editor: a TIM through "Load Texture" and the file selector, its placement question,
-# the texture view, its thumbnail and a textured polygon; the PSX Texture Properties dialog from the page
+# Textures in the real editor: a TIM through "Load Texture" and the file selector onto the page chosen on
+# the strip, at its own VRAM place without a question, the texture view, its thumbnail and a textured polygon; the PSX Texture Properties dialog from the page
 # information; "Save List" and "Load List" round trip; the textured sample started with its texture list.
 source "$(dirname "$0")/lib.sh"
 
@@ -22,16 +22,13 @@ shot start
 black start 685 500
 pass "textured quad on a blank page"
 
-# "TEX" shows the texture view; "Load Texture" runs the file selector on the TIM; the
-# placement question is answered with its first button (O): page 10, which becomes current.
+# "TEX" shows the texture view; page 10 is chosen on the strip; "Load Texture" runs the file
+# selector on the TIM, which loads into page 10 at its own place, asking nothing.
 click 530 390
+click 646 330
 click 730 70
 choose "$WORK/halves.TIM"
 logged "image_w = 16   image_h = 64"
-sleep 0.8
-shot question
-expect_pixel question 230 322 96 96 96
-key o
 sleep 0.8
 move 560 470
 wait_pixel loaded 412 22 248 0 0
@@ -53,13 +50,14 @@ blue loaded 715 500
 grep -q "CLUT mode = 8" "$WORK/editor.log" || fail "no TIM in the log"
 pass "TIM loaded to page 10 and shown in the texture view, the strip and the perspective view"
 
-# The PSX Texture Properties dialog, opened by a click on the page information. VRAM X 961
-# is refused and the dialog comes back; 320 is taken and the page information shows it.
+# The PSX Texture Properties dialog, opened by a click on the page information. VRAM X 1020
+# is refused (the 16-word image would run off VRAM) and the dialog comes back; 320 is taken
+# and the page information shows it.
 field() { click "$1" "$2"; xdotool key End; clear_field 12; }
 click 700 200
 wait_pixel dialog 300 210 66 66 66
 field 290 222
-type_text 961
+type_text 1020
 click 463 302
 sleep 0.8
 wait_pixel refused 300 210 66 66 66
@@ -86,7 +84,7 @@ move 560 470
 shot restored
 crop restored 680 128 120 120 info3
 same info1 info3 || fail "the page information differs after VRAM X is set back"
-pass "texture properties dialog: 961 refused, 320 taken and shown"
+pass "texture properties dialog: 1020 refused, 320 taken and shown"
 
 # "Save List": the 16 page names, page 10 the TIM's full path, CR LF lines.
 click 730 46
@@ -98,8 +96,8 @@ for _ in $(seq 25); do [ -f "$WORK/pages.LST" ] && break; sleep 0.2; done
 [ "$(sed -n 1p "$WORK/pages.LST")" = $'null\r' ] || fail "page 0 in the list is not null"
 pass "list saved"
 
-# A green BMP over page 10, then "Load List" brings the TIM back (its question answered with
-# the list's own page, C) and page 0 becomes current.
+# A green BMP over page 10, then "Load List" brings the TIM back, without a question, and
+# page 0 becomes current.
 click 730 70
 choose "$WORK/green.bmp"
 sleep 1
@@ -109,8 +107,6 @@ green overwritten 685 500
 click 730 22
 choose "$WORK/pages.LST"
 logged "Opening list of texture files: $WORK/pages.LST"
-sleep 0.8
-key c
 sleep 1
 move 560 470
 wait_pixel relisted 643 326 248 0 0
@@ -122,12 +118,9 @@ pass "list loaded back"
 quit_editor
 
 # The textured sample as the start command opens it: the model, then its list, whose TIM
-# asks its question before the main loop runs.
+# loads where it says without a question.
 cp "$SRC/examples/crate.3DO" "$SRC/examples/crate.LST" "$SRC/examples/crate.TIM" "$WORK/"
 EDITOR_CWD=$WORK start_editor crate.3DO crate.LST
-shot cratequestion
-expect_pixel cratequestion 230 322 96 96 96
-key o
 sleep 1
 move 560 470
 click 530 390
