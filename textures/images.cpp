@@ -276,17 +276,9 @@ int LoadTexture(const char *path, int page)
       return 5;
    }
    char name[PATH_MAX];
-   if (FullPath(path, name, sizeof(name)) != 0) {
-      fprintf(stderr, "Texture file name too long for a page.\n");
-      snprintf(texwhy, sizeof(texwhy), "File name too long for a page!");
-      return 5;
-   }
    ByteIn in;
-   if (OpenByteIn(&in, path) != 0) {
-      fprintf(stderr, "Texture file open failed.\n");
-      snprintf(texwhy, sizeof(texwhy), "File cannot be opened!");
+   if (OpenPicture(path, page, "Texture", name, &in) != 0)
       return 5;
-   }
    unsigned char head[16];
    long n = 0;
    while (n < (long)sizeof(head) && n < in.size)

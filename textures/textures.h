@@ -280,6 +280,12 @@ extern char texwhy[80];
    so (tim.cpp). */
 int LoadTIM(const char *path, int page);
 
+/* OpenPicture: the picture file at path opened for page, its full path
+   (PATH_MAX bytes) into name; 0, or 5 with the reason logged (kind names
+   the file: "TIM", "Texture") and in texwhy (tim.cpp). */
+struct ByteIn;
+int OpenPicture(const char *path, int page, const char *kind, char *name, ByteIn *in);
+
 /* asktimplace: the question asked of a TIM, once it has been read whole,
    when its image or CLUT where the TIM puts them would cover another
    page's image or CLUT: page the page it loads into, covered what it would
