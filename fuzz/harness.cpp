@@ -36,7 +36,15 @@ static int Answer(const char *s1, const char *s2, const char *s3, const char *b1
 // timed is the reader's own work.
 static int NoImport(const char *path, int fd) { return 1; }
 
+// The question of three buttons (a TIM over another page): where it says, or where VRAM is free.
+static int Answer3(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, const char *b3,
+                   int c1, int c2, int c3)
+{
+   return fuzzplacement;
+}
+
 static int NoDialog(DIALOG *d, int focus) { return -1; }
+static void NoTitle(const char *text) {}
 static int NoFile(const char *message, char *path, const char *ext, int size) { return 0; }
 static void NoVsync(void) {}
 static void NoRest(unsigned int ms) {}
@@ -84,7 +92,7 @@ void FuzzStart(void)
    edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
    mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
    perspzoom = 15.0f;
-   ui = UiSeam{Answer, NoDialog, NoFile, NoVsync, NoRest};
+   ui = UiSeam{Answer, NoDialog, NoFile, NoVsync, NoRest, NoTitle, Answer3};
    importwork = NoImport;
 }
 
@@ -140,9 +148,10 @@ static void CheckModel(const char *reader, const char *when)
    }
 }
 
+// The readers' codes; 10, not loaded as the user answered, for a TIM asked about.
 static int KnownResult(int r)
 {
-   return r == 0 || r == 1 || r == 2 || r == 3 || r == 5 || r == 6 || r == 7 || r == 8;
+   return r == 0 || r == 1 || r == 2 || r == 3 || r == 5 || r == 6 || r == 7 || r == 8 || r == 10;
 }
 
 void FuzzLoadModel(const char *reader, char *path, int emptied, unsigned pick)
