@@ -270,7 +270,10 @@ static int SavePagesBeside(const char *path)
    MessageName(name, sizeof(name), list, 28);
    snprintf(l1, sizeof(l1), "Save the %d texture page%s of its import as TIMs", n, n > 1 ? "s" : "");
    snprintf(l2, sizeof(l2), "(%s%s) and the list %s?", first, n > 1 ? " ..." : "", name);
-   if (AskSafe(l1, l2, "", "&Cancel", "&Save", 'c', 's') != 2)
+   fprintf(stderr, "Asking to save %d texture page%s beside %s\n", n, n > 1 ? "s" : "", path);
+   int answer = AskSafe(l1, l2, "", "&Cancel", "&Save", 'c', 's');
+   fprintf(stderr, "Texture pages beside the model: %s\n", answer == 2 ? "yes" : "no");
+   if (answer != 2)
       return 0;
    for (int k = 0; k < NUMTEXPAGES; k++)
       if (tims[k][0] && !MayReplace(tims[k], psxtex[k].name))
