@@ -56,14 +56,15 @@ static const Face faces[] = {
    { 11, 12,  18, 13, PIC_DOWN,       "",     "" },
    {  0,  1,  18, 13, PIC_RESET,      "",     "" },
    {  6, -1,  18, 13, PIC_FULLSCREEN, "",     "" },
+   { 48, 49,  18, 13, PIC_SMALL,      "PSX",  "" },
 };
 #define NUMFACES ((int)(sizeof(faces) / sizeof(faces[0])))
 
-#define FONTOBJECT 45     // 0..44 are the faces
+#define FONTOBJECT 45     // 0..44 and 48, 49 are the faces
 #define SPAREOBJECT 46
 #define CURSOROBJECT 47
 
-// 3 x 5 glyphs, one string of 5 rows a glyph, '#' = ink; 8 x 8 text is too wide for "0.33" on an
+// 3 x 5 glyphs, one string of 5 rows a glyph, '#' = ink; 8 x 8 text is too wide for "0.33" or "PSX" on an
 // 18-pixel face, and taller 3-wide digits turn boxy and harder to tell apart.
 struct SmallGlyph { char c; int w; const char *rows; };
 static const SmallGlyph smallglyphs[] = {
@@ -75,6 +76,9 @@ static const SmallGlyph smallglyphs[] = {
    { '5', 3, "###" "#.." "##." "..#" "##." },
    { '.', 1, "." "." "." "." "#" },
    { 'x', 3, "..." "#.#" ".#." "#.#" "..." },
+   { 'P', 3, "##." "#.#" "##." "#.." "#.." },
+   { 'S', 3, ".##" "#.." ".#." "..#" "##." },
+   { 'X', 3, "#.#" "#.#" ".#." "#.#" "#.#" },
 };
 #define SMALLH 5
 
@@ -289,7 +293,7 @@ static int Save(const char *dir, int index, const char *ext, BITMAP *b, PALETTE 
    return 0;
 }
 
-// Writes O00.bmp .. O47.bmp (O45.txt and its sheets for the font); object names sort into their positions.
+// Writes O00.bmp .. O49.bmp (O45.txt and its sheets for the font); object names sort into their positions.
 static int WriteObjects(const char *dir)
 {
    PALETTE pal;

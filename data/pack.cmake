@@ -1,5 +1,5 @@
-# Packs the images mkdata drew (SRC/O00.bmp .. O47.bmp, O45.txt the font's script of its sheets) into the datafile OUT with the dat tool DAT.
-# The editor takes objects by position: the names O00..O47 sort into the same order, and -n0 keeps the
+# Packs the images mkdata drew (SRC/O00.bmp .. O49.bmp, O45.txt the font's script of its sheets) into the datafile OUT with the dat tool DAT.
+# The editor takes objects by position: the names O00..O49 sort into the same order, and -n0 keeps the
 # order of adding as well. -s1 drops the grabber's file names and dates so the same drawing packs to
 # the same bytes; -transparency keeps the magenta mask colour exact through the 24 -> 16 bit grab.
 foreach(v DAT SRC OUT)
@@ -11,7 +11,8 @@ endforeach()
 # Packed under a temporary name so a failed run leaves no half datafile that looks up to date.
 set(tmp "${OUT}.part")
 file(REMOVE ${OUT} ${tmp})
-foreach(i RANGE 0 47)
+set(last 49)   # the last object: the editor's start-up checks agree
+foreach(i RANGE 0 ${last})
   if(i LESS 10)
     set(name "O0${i}")
   else()
@@ -40,7 +41,8 @@ endforeach()
 execute_process(COMMAND ${DAT} -l ${tmp} RESULT_VARIABLE rc OUTPUT_VARIABLE listing ERROR_VARIABLE err)
 string(REGEX MATCHALL "O[0-9][0-9]_" names "${listing}")
 list(LENGTH names count)
-if(NOT rc EQUAL 0 OR NOT count EQUAL 48)
-  message(FATAL_ERROR "pack.cmake: ${OUT} holds ${count} objects, not 48:\n${listing}${err}")
+math(EXPR want "${last} + 1")
+if(NOT rc EQUAL 0 OR NOT count EQUAL want)
+  message(FATAL_ERROR "pack.cmake: ${OUT} holds ${count} objects, not ${want}:\n${listing}${err}")
 endif()
 file(RENAME ${tmp} ${OUT})

@@ -36,6 +36,15 @@ int WriteBitmapPicture(FILE *f, BITMAP *b, int w, int h)
    return r;
 }
 
+int SaveBitmapPng(const char *path, BITMAP *b)
+{
+   SafeFile f;
+   if (b == NULL || SafeCreate(&f, path) == NULL)
+      return 5;
+   int failed = WriteBitmapPicture(f.f, b, b->w, b->h) != 0;
+   return SafeCommit(&f, failed) != 0 ? 5 : 0;
+}
+
 int WritePagePicture(FILE *f, int page)
 {
    if (page < 0 || page >= NUMTEXPAGES)

@@ -17,4 +17,9 @@ int WritePagePicture(FILE *f, int page);
 struct BITMAP;
 int WriteBitmapPicture(FILE *f, BITMAP *b, int w, int h);
 
+/* SaveBitmapPng: the whole of bitmap b as the PNG file path, through the
+   safe writer. Returns 0, or 5 when it cannot be written (the old file then
+   stays as it was; safeerrno says why). */
+int SaveBitmapPng(const char *path, BITMAP *b);
+
 #endif

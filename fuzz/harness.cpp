@@ -25,8 +25,9 @@ static int Answer(const char *s1, const char *s2, const char *s3, const char *b1
    // The load-error alert: "&Resume", never "&Quit".
    if (b1 && strcmp(b1, "&Quit") == 0)
       return 2;
-   if (s1 && strncmp(s1, "TIM file", 8) == 0)
-      return b2 ? fuzzplacement : 1;
+   // A TIM over another page with no free place: load it over, or not.
+   if (s1 && strncmp(s1, "The TIM", 7) == 0)
+      return fuzzplacement == 2 ? 2 : 1;
    normalsanswer = 3 - normalsanswer;
    return normalsanswer;
 }
@@ -36,15 +37,13 @@ static int Answer(const char *s1, const char *s2, const char *s3, const char *b1
 // timed is the reader's own work.
 static int NoImport(const char *path, int fd) { return 1; }
 
-// The question of three buttons (a TIM over another page): where it says, or where VRAM is free.
-static int Answer3(const char *s1, const char *s2, const char *s3, const char *b1, const char *b2, const char *b3,
-                   int c1, int c2, int c3)
+// A TIM over another page: each of the three answers in turn.
+static int Answer3(const char *, const char *, const char *, const char *, const char *, const char *, int, int, int)
 {
    return fuzzplacement;
 }
 
 static int NoDialog(DIALOG *d, int focus) { return -1; }
-static void NoTitle(const char *text) {}
 static int NoFile(const char *message, char *path, const char *ext, int size) { return 0; }
 static void NoVsync(void) {}
 static void NoRest(unsigned int ms) {}
@@ -92,7 +91,7 @@ void FuzzStart(void)
    edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
    mycamera = Camera{{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}};
    perspzoom = 15.0f;
-   ui = UiSeam{Answer, NoDialog, NoFile, NoVsync, NoRest, NoTitle, Answer3};
+   ui = UiSeam{Answer, NoDialog, NoFile, NoVsync, NoRest, NULL, Answer3};
    importwork = NoImport;
 }
 
@@ -148,10 +147,9 @@ static void CheckModel(const char *reader, const char *when)
    }
 }
 
-// The readers' codes; 10, not loaded as the user answered, for a TIM asked about.
 static int KnownResult(int r)
 {
-   return r == 0 || r == 1 || r == 2 || r == 3 || r == 5 || r == 6 || r == 7 || r == 8 || r == 10;
+   return r == 0 || r == 1 || r == 2 || r == 3 || r == 5 || r == 6 || r == 7 || r == 8;
 }
 
 void FuzzLoadModel(const char *reader, char *path, int emptied, unsigned pick)
@@ -234,7 +232,8 @@ void FuzzPagesBefore(void)
 void FuzzPagesAfter(const char *reader, int result)
 {
    char what[160];
-   if (!KnownResult(result)) {
+   // 10: a TIM over another page, not loaded as answered.
+   if (!KnownResult(result) && result != 10) {
       snprintf(what, sizeof(what), "result %d is no result code", result);
       FuzzFail(reader, what);
    }

@@ -37,7 +37,7 @@ void FuzzLoadModel(const char *reader, char *path, int emptied, unsigned pick);
 void FuzzPagesBefore(void);
 void FuzzPagesAfter(const char *reader, int result);
 
-// The answer the TIM placement question gets next: 1 its own slot, 2 the current page.
+// The answer the question of a TIM over another page gets next: 1 a free place, 2 where it says, 3 not loaded.
 extern int fuzzplacement;
 
 #endif

@@ -42,7 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
       ready = 1;
    }
    FuzzPagesBefore();
-   fuzzplacement = 1 + (int)(size & 1);
    int r = LoadTextureList(FuzzInput(data, size, "input.LST"));
    FuzzPagesAfter("LST", r);
    return 0;

@@ -1,4 +1,4 @@
-// Fuzz harness of the TIM reader: any input into a page, both answers to the placement question in turn.
+// Fuzz harness of the TIM reader: any input into a page, each answer to the question of a TIM over another page in turn.
 #include "harness.h"
 #include "textures/textures.h"
 
@@ -6,7 +6,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    FuzzStart();
    FuzzPagesBefore();
-   fuzzplacement = 1 + (int)(size & 1);
+   fuzzplacement = 1 + (int)(size % 3);
    int r = LoadTexture(FuzzInput(data, size, "input.TIM"), currtex);
    FuzzPagesAfter("TIM", r);
    return 0;

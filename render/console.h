@@ -123,8 +123,23 @@ int ConsoleH(const ConsoleSettings *s);         // the projection distance s dra
    from vram (VRAMW x VRAMH words, only read), shown on target: magnified by
    whole pixels, as near the television's 4:3 as whole pixels go, when
    target has room; else scaled down to fit a 4:3 picture; centred, the rest
-   black. The frame is drawn into buffers made once. Returns the packets
-   drawn, or -1 (target untouched) when s cannot be drawn with. */
+   black. The frame is drawn into buffers made once. Every polygon's centre
+   on target goes into polycentroid (NaN for one with no packet on the
+   screen: dropped as too near or beyond the ordering table, or never a
+   packet), as the perspective view leaves them for picking. Returns the
+   packets drawn, or -1 (target untouched) when s cannot be drawn with. */
 int DrawConsoleView(const ConsoleSettings *s, const unsigned short *vram, BITMAP *target);
+
+/* ----------------------------------------------------------------------
+   In the editor (persp.cpp): which of the two views the perspective view
+   draws, windowed and full screen, and the console view's settings.
+   ---------------------------------------------------------------------- */
+
+extern int consoleview;                   // 0 the editor's own view, -1 the console view
+extern ConsoleSettings consolesettings;   // the console view's: ConsoleDefaults until the user sets them
+/* consolevram: the VRAM the console view reads (VRAMW x VRAMH words), as
+   the shell holds it; filled at start-up. NULL, or NULL returned, draws the
+   view black with a line saying so. */
+extern const unsigned short *(*consolevram)(void);
 
 #endif

@@ -29,6 +29,7 @@ struct Packet {
 };
 static Packet packets[2 * MAXPOLYS];
 static int othead[OTLEN];      // first packet of each bin, -1 none
+static unsigned char polyshown[MAXPOLYS];   // 1: a packet of the polygon was on the screen (drawn or facing away)
 
 // Normals for lighting, worked out as the TMD writer chooses them (on demand, once a frame).
 static int normalframe = 0;                 // frame count, to tell this frame's normals from older ones
@@ -390,6 +391,7 @@ static int ConsoleFrame(const ConsoleSettings *s, const unsigned short *vram)
    int numpolys = PolysInUse();
    for (int i = 0; i < numpolys; i++) {
       const Poly *p = &mymodel.poly[i];
+      polyshown[i] = 0;
       if (!Written(p))
          continue;
       for (int part = 0; part < PsxPartCount(p->numverts); part++) {
@@ -406,12 +408,15 @@ static int ConsoleFrame(const ConsoleSettings *s, const unsigned short *vram)
             consolestats.nearer++;
             continue;
          }
+         unsigned otz = nv == 3 ? GteAvsz3(&gte, c[0]->sz, c[1]->sz, c[2]->sz)
+                                : GteAvsz4(&gte, c[0]->sz, c[1]->sz, c[2]->sz, c[3]->sz);
+         // A back face can be picked, as in the perspective view.
+         if (otz > 0 && otz < OTLEN)
+            polyshown[i] = 1;
          if (!p->twosided && GteNclip(c[0]->sx, c[0]->sy, c[1]->sx, c[1]->sy, c[2]->sx, c[2]->sy) <= 0) {
             consolestats.culled++;
             continue;
          }
-         unsigned otz = nv == 3 ? GteAvsz3(&gte, c[0]->sz, c[1]->sz, c[2]->sz)
-                                : GteAvsz4(&gte, c[0]->sz, c[1]->sz, c[2]->sz, c[3]->sz);
          if (otz == 0 || otz >= OTLEN) {
             if (otz == 0)
                consolestats.nearer++;
@@ -506,6 +511,10 @@ static void Shrink(BITMAP *target, int ox, int oy, int dw, int dh)
    for (int y = 0; y <= dh; y++)
       y0[y] = y * frameh / dh;
    int depth = bitmap_color_depth(target);
+   // The window's own bitmap: written a row at a time, as Magnify does (putpixel was most of a frame).
+   int fast = is_memory_bitmap(target) && (depth == 15 || depth == 16);
+   if (fast)
+      MakeScreenColours(depth);
    for (int y = 0; y < dh; y++)
       for (int x = 0; x < dw; x++) {
          int r = 0, g = 0, b = 0, n = 0;
@@ -518,7 +527,10 @@ static void Shrink(BITMAP *target, int ox, int oy, int dw, int dh)
                n++;
             }
          unsigned mean = n ? (unsigned)((r + n / 2) / n | (g + n / 2) / n << 5 | (b + n / 2) / n << 10) : 0;
-         putpixel(target, ox + x, oy + y, TargetColour(depth, mean));
+         if (fast)
+            ((unsigned short *)target->line[oy + y])[ox + x] = screencolour[mean];
+         else
+            putpixel(target, ox + x, oy + y, TargetColour(depth, mean));
       }
 }
 
@@ -533,6 +545,30 @@ static void Surround(BITMAP *t, int x, int y, int w, int h)
       rectfill(t, 0, y, x - 1, y + h - 1, 0);
    if (x + w < t->w)
       rectfill(t, x + w, y, t->w - 1, y + h - 1, 0);
+}
+
+/* PlaceCentres: polycentroid of every polygon on the screen, the mean of
+   its corners' pixel centres, as the frame is shown: the frame's pixel x at
+   ox + (x + 0.5) sx of the target, y likewise. */
+static void PlaceCentres(double ox, double oy, double sx, double sy)
+{
+   int numpolys = PolysInUse();
+   for (int i = 0; i < numpolys; i++) {
+      const Poly *p = &mymodel.poly[i];
+      float *centre = polycentroid[i];
+      if (!polyshown[i]) {
+         centre[0] = centre[1] = NAN;
+         continue;
+      }
+      double x = 0.0, y = 0.0;
+      for (int k = 0; k < p->numverts; k++) {
+         const GteVertex *v = &screenv[p->vidx[k]];
+         x += v->sx + 0.5;
+         y += v->sy + 0.5;
+      }
+      centre[0] = (float)(ox + x / p->numverts * sx);
+      centre[1] = (float)(oy + y / p->numverts * sy);
+   }
 }
 
 int DrawConsoleView(const ConsoleSettings *s, const unsigned short *vram, BITMAP *target)
@@ -553,6 +589,7 @@ int DrawConsoleView(const ConsoleSettings *s, const unsigned short *vram, BITMAP
       int w = framew * (int)fx, h = frameh * fy, x = (tw - w) / 2, y = (th - h) / 2;
       Surround(target, x, y, w, h);
       Magnify(target, x, y, (int)fx, fy);
+      PlaceCentres(x, y, (double)fx, fy);
    } else {
       // The television's 4:3 picture, as large as fits.
       int w = tw < th * 4 / 3 ? tw : th * 4 / 3, h = w * 3 / 4;
@@ -560,6 +597,7 @@ int DrawConsoleView(const ConsoleSettings *s, const unsigned short *vram, BITMAP
       Surround(target, x, y, w, h);
       if (w > 0 && h > 0)
          Shrink(target, x, y, w, h);
+      PlaceCentres(x, y, (double)w / framew, (double)h / frameh);
    }
    return drawn;
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 #include <stdio.h>
 #include "render.h"
+#include "console.h"
 #include "zbpoly3d.h"
 #include "../textures/textures.h"
 
@@ -10,6 +11,9 @@ Camera mycamera = {{0.1f, 0.1f, -15.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 1.0f, 0.0f}}
 Instance myinst = {0.0f, 0.0f, 0.0f};
 float perspzoom = 15.0f;
 float fullscreen = 0.0f;
+int consoleview = 0;
+ConsoleSettings consolesettings;
+const unsigned short *(*consolevram)(void) = NULL;
 MATRIX_f mfcamera, mfxform, mffinal;
 float polycentroid[MAXPOLYS][2];
 BITMAP *bmp_target = NULL;
@@ -432,13 +436,41 @@ int PolyNear(float x, float y)
    return best;
 }
 
-/* DrawPerspView: one frame of the view, windowed into bmp3D or full screen
-   into buffer, copied to the screen; the loop that asked for it shows it
-   after its retrace wait. */
+/* DrawConsoleFrame: the console view's frame into target; when it cannot
+   be drawn, black with the reason, and no polygon to pick. */
+static void DrawConsoleFrame(BITMAP *target)
+{
+   const unsigned short *vram = consolevram ? consolevram() : NULL;
+   if (DrawConsoleView(&consolesettings, vram, target) >= 0) {
+      // A large model at its fitted camera lies past the ordering table and shows
+      // nothing at all: say why, or the view looks broken.
+      const ConsoleStats *st = &consolestats;
+      if (st->drawn == 0 && st->farther + st->nearer > 0) {
+         int far = st->farther >= st->nearer;
+         textout_ex(target, font, far ? "Too far for the console:" : "Too near for the console:", 2, 2, 0xFFE0, -1);
+         textout_ex(target, font, far ? "come nearer (Page Up)" : "go farther (Page Down)", 2, 12, 0xFFE0, -1);
+      }
+      return;
+   }
+   clear_bitmap(target);
+   for (int i = 0; i < MAXPOLYS; i++)
+      polycentroid[i][0] = polycentroid[i][1] = NAN;
+   const char *why = vram ? ConsoleSettingsFault(&consolesettings) : "no VRAM";
+   textout_ex(target, font, "No console view:", 2, 2, 0xF800, -1);
+   textout_ex(target, font, why ? why : "", 2, 12, 0xF800, -1);
+}
+
+/* DrawPerspView: one frame of the view, the editor's own or the console's,
+   windowed into bmp3D or full screen into buffer, copied to the screen; the
+   loop that asked for it shows it after its retrace wait. */
 void DrawPerspView(void)
 {
    int windowed = fullscreen == 0.0f;
-   DrawPerspFrame(windowed ? bmp3D : buffer, windowed);
+   BITMAP *target = windowed ? bmp3D : buffer;
+   if (consoleview)
+      DrawConsoleFrame(target);
+   else
+      DrawPerspFrame(target, windowed);
 
    scare_mouse();
    if (windowed) {
@@ -446,7 +478,10 @@ void DrawPerspView(void)
    } else {
       blit(buffer, screen, 0, 0, 0, 0, 800, 600);
       // On the screen only: buffer keeps the frame alone for the preview picture.
-      textout_ex(screen, font, "Press 'S' to save bitmap, 'Esc' to exit.", 2, 588, 0xFFE0, -1);
+      textout_ex(screen, font,
+                 consoleview ? "Console view: 'P' the editor's view, 'S' save the picture, 'Esc' exit."
+                             : "Press 'S' to save bitmap, 'Esc' to exit.",
+                 2, 588, 0xFFE0, -1);
    }
    unscare_mouse();
 }

@@ -85,6 +85,9 @@ static const ButtonDef buttondefs[] = {
    {76, 466, 71, 14, 25, 3, "To All"},     // 64 semi-transparency to all
    {76, 482, 71, 14, 25, 3, "To All"},     // 65 unlit to all
    {76, 498, 71, 14, 25, 3, "To All"},     // 66 two-sided to all
+   // The perspective view as the console draws it: below the full-screen
+   // button, above the counts line (y 572).
+   {582, 556, 17, 12, 48, 49, ""},   // 67 the console view, drawn pressed while on
 };
 
 static const Zone zonedefs[] = {

@@ -12,6 +12,7 @@ enum {
    ON_CLICK,     // once per press of the left button
    ON_HOLD,      // in every pass while the left button is held on it
    IN_TEXVIEW,   // in every pass while held, and only while window 2 shows the texture page
+   ON_RIGHT,     // once per press of the right button
 };
 
 #define NOPRESS   -1   // press: the command draws its button itself, or leaves it as it is
@@ -31,7 +32,7 @@ struct Command {
    int press;           // ms, NOPRESS or HOLDPRESS
    int mask;            // REDRAW_..., KEEPMASK
    const char *undo;    // what "Undone: ..." and "Redone: ..." call it; NULL: no step, or one of its own
-   int stage;           // ON_CLICK, ON_HOLD, IN_TEXVIEW
+   int stage;           // ON_CLICK, ON_HOLD, IN_TEXVIEW, ON_RIGHT
 };
 
 // Draws the buttons first..last normal and chosen pressed.
@@ -104,6 +105,10 @@ static const Command commands[] = {
        return 1;
     }, HOLDPRESS, REDRAW_PERSP, NULL, ON_HOLD},
    {BTN_FULLSCREEN, BTN_FULLSCREEN, [](LoopState *, int) { FullScreen(); return 1; }, NOPRESS, KEEPMASK, NULL, ON_HOLD},
+   // The console view, drawn pressed while on; a right click on it its settings.
+   {BTN_CONSOLE, BTN_CONSOLE, [](LoopState *, int) { return ConsoleViewCmd(); }, NOPRESS, REDRAW_PERSP, NULL, ON_CLICK},
+   {BTN_CONSOLE, BTN_CONSOLE, [](LoopState *, int) { return ConsoleSettingsFlow(); }, NOPRESS, REDRAW_PERSP, NULL,
+    ON_RIGHT},
    {BTN_NEARER, BTN_NEARER, [](LoopState *, int) { perspzoom *= 0.95f; return 1; }, HOLDPRESS, REDRAW_PERSP, NULL, ON_CLICK},
    {BTN_FARTHER, BTN_FARTHER, [](LoopState *, int) { perspzoom *= 1.05f; return 1; }, HOLDPRESS, REDRAW_PERSP, NULL, ON_CLICK},
    {BTN_TURNXUP, BTN_TURNXUP, [](LoopState *, int) { mycamera.pos[1] += 0.05f; return 1; }, HOLDPRESS, REDRAW_PERSP, NULL,
@@ -216,6 +221,14 @@ int RunHeld(int mask)
 int RunClick(LoopState *ls, int mask)
 {
    return RunCommand(ls, getButton(numbuttons), mask);
+}
+
+/* RunRightClick: the buttons that act once per press of the right button. */
+int RunRightClick(LoopState *ls, int mask)
+{
+   int b = getButton(numbuttons);
+   const Command *c = FindCommand(b, ON_RIGHT);
+   return c ? Run(c, ls, b, mask) : mask;
 }
 
 /* RunTexViewButtons: the buttons inside the texture page display, served by

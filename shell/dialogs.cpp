@@ -24,9 +24,41 @@ static int FieldProc(int msg, DIALOG *d, int c)
    return d_edit_proc(msg, d, c);
 }
 
+/* RadioProc, CheckProc: the library's radio button and check box, which
+   Return closes the dialog from as from a field: a click gives one the
+   focus, and the library's own would take Return as another click. */
+static int ReturnCloses(int msg, int c)
+{
+   return msg == MSG_CHAR && ((c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD);
+}
+
+static int RadioProc(int msg, DIALOG *d, int c)
+{
+   return ReturnCloses(msg, c) ? D_CLOSE : d_radio_proc(msg, d, c);
+}
+
+static int CheckProc(int msg, DIALOG *d, int c)
+{
+   return ReturnCloses(msg, c) ? D_CLOSE : d_check_proc(msg, d, c);
+}
+
+void DialogChoose(DIALOG *dialog, int elem, int on)
+{
+   if (on)
+      dialog[elem].flags |= D_SELECTED;
+   else
+      dialog[elem].flags &= ~D_SELECTED;
+}
+
+int DialogChosen(const DIALOG *dialog, int elem)
+{
+   return (dialog[elem].flags & D_SELECTED) != 0;
+}
+
 int DialogResult(DIALOG *dialog, int closedby)
 {
-   if (closedby < 0 || dialog[closedby].proc != FieldProc)
+   if (closedby < 0 || !(dialog[closedby].proc == FieldProc || dialog[closedby].proc == RadioProc ||
+                         dialog[closedby].proc == CheckProc))
       return closedby;
    for (int i = 0; dialog[i].proc; i++)
       if (dialog[i].proc == d_button_proc && (dialog[i].flags & D_EXIT))
@@ -41,6 +73,9 @@ int DialogResult(DIALOG *dialog, int closedby)
 #define RADIO(x, y, group, s) {d_radio_proc, x, y, 8, 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
 #define BOX(x, y, w, h, fg, bg) {d_box_proc, x, y, w, h, fg, bg, 0, 0, 0, 0, NULL, NULL, NULL}
 #define ENDMARK {NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}
+// A radio button or check box as wide as its label, so the label takes a click too.
+#define CHOICE(x, y, w, group, s) {RadioProc, x, y, w, 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
+#define CHECK(x, y, w, s) {CheckProc, x, y, w, 8, 0xFFE0, 0x4208, 0, 0, 1, 0, (void *)(s), NULL, NULL}
 
 // Colours of the tables, 16-bit.
 #define WHITE    0xFFFF
@@ -173,6 +208,38 @@ DIALOG dlg_framebuffers[] = {
    BUTTON(308, 274, 54, WHITE, GREY, D_EXIT, "Cancel"),             // FB_CANCEL
    TEXT(204, 294, 128, GREY, DARKGREY, "A width or height of 0: no buffer"),
    ENDMARK                                                          // FB_END
+};
+
+/* Radio groups: 1 width, 2 height. The colour fields are red, green and
+   blue of the light and the ambient colour, 0 .. 255 each. */
+DIALOG dlg_console[] = {
+   BOX(200, 200, 400, 160, WHITE, DARKGREY),
+   TEXT(204, 202, 196, CYAN, DARKGREY, "Console View Settings"),
+   TEXT(204, 218, 88, GREEN, DARKGREY, "Width:"),
+   CHOICE(296, 218, 40, 1, "256"),                                // CON_W256
+   CHOICE(344, 218, 40, 1, "320"),
+   CHOICE(392, 218, 40, 1, "368"),
+   CHOICE(440, 218, 40, 1, "512"),
+   CHOICE(488, 218, 40, 1, "640"),
+   TEXT(204, 234, 88, GREEN, DARKGREY, "Height:"),
+   CHOICE(296, 234, 40, 2, "240"),                                // CON_H240
+   CHOICE(344, 234, 40, 2, "480"),                                // CON_H480
+   TEXT(204, 250, 88, GREEN, DARKGREY, "Light:"),
+   EDIT(296, 250, 40, YELLOW, DARKBLUE, 0, str_conlight[0]),      // CON_LIGHTR
+   EDIT(344, 250, 40, YELLOW, DARKBLUE, 0, str_conlight[1]),      // CON_LIGHTG
+   EDIT(392, 250, 40, YELLOW, DARKBLUE, 0, str_conlight[2]),      // CON_LIGHTB
+   TEXT(204, 266, 88, GREEN, DARKGREY, "Ambient:"),
+   EDIT(296, 266, 40, YELLOW, DARKBLUE, 0, str_conambient[0]),    // CON_AMBR
+   EDIT(344, 266, 40, YELLOW, DARKBLUE, 0, str_conambient[1]),    // CON_AMBG
+   EDIT(392, 266, 40, YELLOW, DARKBLUE, 0, str_conambient[2]),    // CON_AMBB
+   TEXT(204, 282, 88, GREEN, DARKGREY, "Near limit:"),
+   EDIT(296, 282, 56, YELLOW, DARKBLUE, 0, str_connear),          // CON_NEAR
+   TEXT(360, 282, 184, GREY, DARKGREY, "console units, 0: H / 2"),
+   CHECK(296, 300, 64, "Dither"),                                 // CON_DITHER
+   BUTTON(436, 318, 54, WHITE, GREY, D_EXIT, "OK"),               // CON_OK
+   BUTTON(494, 318, 54, WHITE, GREY, D_EXIT, "Cancel"),           // CON_CANCEL
+   TEXT(204, 342, 392, GREY, DARKGREY, "Red, green, blue 0 .. 255; the light at the eye"),
+   ENDMARK                                                        // CON_END
 };
 
 /* InitDialogColours: the vertex dialog's colour labels in their own colours;

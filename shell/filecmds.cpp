@@ -24,9 +24,13 @@
 
 char listfile[PATH_MAX] = "";
 
-// Page page scaled into its 24 x 24 place in the thumbnail strip.
+/* DrawThumb: page scaled into its 24 x 24 place in the thumbnail strip.
+   Whatever changes a page's picture shows it here, so its VRAM words and
+   the console view's VRAM are made again from the pages too. */
 void DrawThumb(int page)
 {
+   PagesChanged();
+   PageChanged(page);
    if (page >= 0 && page < NUMTEXPAGES && tim[page] && tim_map)
       stretch_blit(tim[page], tim_map, 0, 0, tim[page]->w, tim[page]->h, 24 * page, 0, 24, 24);
 }
@@ -156,6 +160,8 @@ int LoadModelFile(char *path)
    int hadmodel = mymodel.numverts > 0 || mymodel.numpolys > 0;
    PageSet *pages = CopyPages(0);
    FreeImportedPages();
+   // An import fills pages, a failed one too.
+   PagesChanged();
    importshown[0] = '\0';
    importstats.walked = 0;
    importwatch = WatchImport;
@@ -343,12 +349,13 @@ void SaveModelCmd(char *path)
 }
 
 /* LoadListFile: what "Load List" does once a list is chosen (also for a list
-   named on the command line). The pages are cleared before the list is read,
-   so a list that fails half way leaves the rest blank. */
+   named on the command line): one undo step with the pages, which a list
+   that cannot be read leaves as they were. */
 void LoadListFile(char *path)
 {
    // The list empties the pages itself once it is open: one that cannot be read touches none.
    PageSet *before = CopyPages(0);
+   PagesChanged();
    if (LoadTextureList(path) != 0) {
       PutPagesBack(before);
       Status("Error reading texture list file!");
@@ -430,16 +437,17 @@ void LoadTextureCmd(char *path)
    Status("Load a texture to current texture page.");
    if (ui.file_select("Load a texture file", path, "TIM;BMP;PCX;PNG;JPG;JPEG;TGA", PATHSIZE) && PathFits(path)) {
       PageSet *before = CopyPagesOf(currtex);
+      // A load that fails half way has changed the page too.
+      PagesChanged();
+      // Its polygons keep what they address; those whose words the new image gives go onto it, in one step.
+      KeepWordsOn(currtex);
       int r = LoadTexture(path, currtex);
-      if (r == 0) {
-         // Polygons whose words name the new image go onto it, with the page in one step.
-         BindAllWords();
-         UndoCommitWith("Load Texture", PageChanges(before));
-      } else {
+      if (r != 0)
          PutPagesBack(before);
-      }
-      if (r != 0) {
-         if (texwhy[0]) {
+      BindAllWords();
+      if (r == 0)
+         UndoCommitWith("Load Texture", PageChanges(before));
+      if (r != 0) {         if (texwhy[0]) {
             char line[sizeof(texwhy) + 32];
             snprintf(line, sizeof(line), "Error reading texture: %s", texwhy);
             Status(line);

@@ -22,4 +22,5 @@ void StartHeadless(void)
    asknormals = AskNormals;
    screen = create_bitmap_ex(16, 800, 600);
    CreateBitmaps();
+   InitConsoleView();
 }

@@ -5,6 +5,7 @@
 #include "ui.h"
 #include "../model/model.h"
 #include "../render/render.h"
+#include "../render/console.h"
 #include "../textures/textures.h"
 
 void InitLoopState(LoopState *ls)
@@ -36,7 +37,7 @@ static int UndoRedo(int redo, int mask)
 }
 
 /* RunKeys: every key command whose key is down, in a fixed order; several may
-   fire in one pass. Space, Backspace, F, F4, Esc and the undo keys act once
+   fire in one pass. Space, Backspace, F, P, F4, Esc and the undo keys act once
    per press; Page Up, Page Down, C and Insert in every pass while held. */
 int RunKeys(LoopState *ls, int mask)
 {
@@ -50,6 +51,9 @@ int RunKeys(LoopState *ls, int mask)
       FullScreen();
    if (KeyOnce(&ls->keys, KEY_M))
       mask = ToggleVramMap();
+   // As the console view's button does it.
+   if (KeyOnce(&ls->keys, KEY_P))
+      mask = RunCommand(ls, BTN_CONSOLE, mask);
    if (KeyDown(&ls->keys, KEY_PGDN)) {
       perspzoom *= 1.05f;
       mask = REDRAW_PERSP;
@@ -229,8 +233,8 @@ void FitZooms(void)
    }
 }
 
-/* DrawChosenButtons: the view and zoom choices of both windows and the three
-   toggles drawn as they stand, after a whole-screen redraw has drawn every
+/* DrawChosenButtons: the view and zoom choices of both windows, the three
+   toggles and the console view drawn as they stand, after a whole-screen redraw has drawn every
    button normal. */
 void DrawChosenButtons(void)
 {
@@ -247,10 +251,12 @@ void DrawChosenButtons(void)
    DrawButton(BTN_GRID, grid);
    DrawButton(BTN_SNAPGRID, snaptogrid);
    DrawButton(BTN_SNAPVERT, snaptovert);
+   DrawButton(BTN_CONSOLE, consoleview);
 }
 
 /* RunRightZone: what the right button does in the zone under the pointer,
-   every pass while held; then the grid colour pick on the "Grid" button.
+   every pass while held; then the grid colour pick on the "Grid" button,
+   and on a new press the buttons a right click acts on.
    What one press drags (a vertex, the page along the strip) is one undo step. */
 int RunRightZone(LoopState *ls, int mask)
 {
@@ -302,6 +308,8 @@ int RunRightZone(LoopState *ls, int mask)
       gridcol = ColourOf(editcol);
       mask = REDRAW_WINDOWS;
    }
+   if (!ls->rightbefore)
+      mask = RunRightClick(ls, mask);
    return mask;
 }
 

@@ -6,7 +6,7 @@
 #include <allegro.h>
 #include "../render/render.h"
 
-extern DATAFILE *datafile;   // "vyk.dat": 0..44 button faces, 45 font, 47 cursor
+extern DATAFILE *datafile;   // "vyk.dat": 0..44 and 48, 49 button faces, 45 font, 47 cursor
 
 extern char mystring[80];    // shared buffer for status messages with numbers
 
@@ -75,7 +75,8 @@ enum {
    BTN_SEMITRANSALL,         // 64: their "To All"
    BTN_UNLITALL,
    BTN_TWOSIDEDALL,
-   NUMBUTTONDEFS             // 67
+   BTN_CONSOLE,              // 67: perspective: the console view on or off; a right click its settings
+   NUMBUTTONDEFS             // 68
 };
 #define NUMZOOMS 9           // zoom buttons of a window
 
@@ -113,7 +114,7 @@ struct Zone {
 };
 
 extern Button mybutton[MAXBUTTONS];
-extern int numbuttons;       // 67 once InitButtons has run
+extern int numbuttons;       // 68 once InitButtons has run
 extern Zone myzone[MAXZONES];
 extern int numzones;         // 5 once InitZones has run
 
@@ -142,6 +143,29 @@ struct Keys;
    user leaves it, one pass of it at a time, then the whole editor screen again. */
 void FullScreen(void);
 int FullScreenPass(Keys *keys, int drag, int dx, int dy);   // one pass of FullScreen's loop; 0 when the user leaves
+/* PreviewName: "prev%d." and ext in name (size bytes), the number from the
+   calendar time, or the next one up (round from 999 to 0) that names no
+   file yet; "" when all 1000 are taken. */
+void PreviewName(char *name, int size, const char *ext);
+
+/* The console view in the editor (console.cpp). InitConsoleView: the
+   editor's own view, the console view's default settings and its VRAM, at
+   start-up. SwitchConsoleView: the perspective view from one view to the
+   other (P and the button, in the full-screen view too). ConsoleViewCmd:
+   the button's command, which also says on the status line what the view
+   now shows. ConsoleSettingsFlow: the settings dialog until "OK" with
+   values that pass, or "Cancel" (non-zero when the settings changed).
+   PagesChanged: the texture pages are no longer what the console view's
+   VRAM was built from (a page loaded, cleared, placed or given back by
+   undo); it is built again before the next console frame. */
+struct ConsoleSettings;
+void InitConsoleView(void);
+void SwitchConsoleView(void);
+int ConsoleViewCmd(void);
+int ConsoleSettingsFlow(void);
+void PagesChanged(void);
+void PutConsoleDlgVals(const ConsoleSettings *s);   // the dialog filled from s
+int GetConsoleDlgVals(ConsoleSettings *s);                 // 0 all taken into s, 1 one refused (said on the status line)
 
 // Runs the quit question; returns non-zero when the user said yes. ConfirmQuit
 // exits on yes; tests call this to see the answer without ending the process.
@@ -169,7 +193,7 @@ struct LoopState {
    char path[PATH_MAX];      // the file path shared by every file selector: a full path of this system
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
    int rightnow, rightbefore;   // the same for the right button
-   Keys keys;                // Space, Backspace, F, F4, Esc and Ctrl+Z, Ctrl+Y act once per press
+   Keys keys;                // Space, Backspace, F, P, F4, Esc and Ctrl+Z, Ctrl+Y act once per press
 };
 void InitLoopState(LoopState *ls);
 int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new mask
@@ -188,6 +212,7 @@ void FitZooms(void);                        // both edit windows zoomed to show 
    button does runs it so); returns the new mask. */
 int RunCommand(LoopState *ls, int b, int mask);
 int RunTexViewButtons(LoopState *ls, int mask);   // the buttons inside the texture page display
+int RunRightClick(LoopState *ls, int mask);       // the buttons a right click acts on, once a press
 extern const float zoomsteps[NUMZOOMS];           // the zoom of each zoom button, 0.2 .. 5.0
 void DrawChoice(int first, int last, int chosen); // buttons first..last normal, chosen pressed
 
@@ -306,6 +331,7 @@ extern DIALOG dlg_xyz[];
 extern DIALOG dlg_arc_gen[];
 extern DIALOG dlg_psx_tex_props[];
 extern DIALOG dlg_framebuffers[];
+extern DIALOG dlg_console[];
 enum {   // dlg_gp: the general X, Y, Z dialog of the transforms
    GP_HEADING = 1, GP_X = 5, GP_Y, GP_Z, GP_OK, GP_CANCEL, GP_APPLY, GP_END
 };
@@ -329,6 +355,17 @@ enum {   // dlg_framebuffers: the frame buffers of the VRAM map
    FB_SECOND = 12,       // buffer 2's, 12 .. 15
    FB_OK = 16, FB_CANCEL, FB_END = 19
 };
+enum {   // dlg_console: the console view's settings
+   CON_W256 = 3,         // the five widths 256, 320, 368, 512, 640: 3 .. 7
+   CON_H240 = 9, CON_H480,
+   CON_LIGHTR = 12, CON_LIGHTG, CON_LIGHTB,
+   CON_AMBR = 16, CON_AMBG, CON_AMBB,
+   CON_NEAR = 20,
+   CON_DITHER = 22,
+   CON_OK, CON_CANCEL, CON_END = 26
+};
+#define NUMCONWIDTHS 5
+
 /* Each buffer holds what the library's edit field may put there: its 9
    characters (d1) of up to 4 bytes each in UTF-8, and the end. Values are formatted into the
    first NUMBERTEXT or ARCTEXT bytes, so a long one goes into exponent form
@@ -342,6 +379,8 @@ extern char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcst
 extern char str_vramx[FIELDBYTES], str_vramy[FIELDBYTES], str_clutx[FIELDBYTES], str_cluty[FIELDBYTES];   // the texture dialog's (texprops.cpp)
 extern char str_pagenote[64], str_clutnote[32];   // its notes: the placement's console page, the CLUT's rows
 extern char str_frame[8][FIELDBYTES];             // the frame buffer dialog's (vrammap.cpp)
+extern char str_conlight[3][FIELDBYTES], str_conambient[3][FIELDBYTES];   // the console dialog's (console.cpp)
+extern char str_connear[FIELDBYTES];
 void InitDialogColours(void);   // start-up colours of the vertex dialog labels
 // v by fmt into a dialog buffer, always inside it; too long a value loses
 // decimals first, then goes in exponent form so it reads back about the same.
@@ -349,5 +388,8 @@ void SetField(char *buf, int size, const char *fmt, float v);
 // What a closed dialog means to its caller: Return in an edit field closes
 // it as its first exit button (its "OK"); anything else as the library says.
 int DialogResult(DIALOG *dialog, int closedby);
+// A radio button or check box of dialog: set or cleared, and whether it is set.
+void DialogChoose(DIALOG *dialog, int elem, int on);
+int DialogChosen(const DIALOG *dialog, int elem);
 
 #endif

@@ -22,18 +22,27 @@ static int Be16(const unsigned char *p)
    return (short)((p[0] << 8) | p[1]);
 }
 
+// The objects the editor takes from the datafile (data/pack.cmake packs as many); 46 is spare.
+#define DATAFILEOBJECTS 50
+
+// Whether object i is a bitmap the editor draws: a button face or the cursor.
+static int DatafileBitmap(int i)
+{
+   return i <= 44 || (i >= 47 && i < DATAFILEOBJECTS);
+}
+
 /* DatafileLooksWhole: whether the bytes of a datafile hang together before
    the library's loader sees them: it trusts every count and size in the
    file, and a short or damaged one crashes it. Checked: the plain
    (uncompressed) form the build writes, every object's properties and size
    inside the file, each bitmap's size what its width, height and depth call
-   for, and bitmaps at 0..44 and 47 and the font at 45. */
+   for, and bitmaps at 0..44 and 47..49 and the font at 45. */
 int DatafileLooksWhole(const unsigned char *b, long size)
 {
    if (size < 12 || memcmp(b, "slh.", 4) != 0 || memcmp(b + 4, "ALL.", 4) != 0)
       return 0;
    unsigned long count = Be32(b + 8);
-   if (count < 48 || count > 100000)
+   if (count < DATAFILEOBJECTS || count > 100000)
       return 0;
    long pos = 12;
    for (unsigned long i = 0; i < count; i++) {
@@ -53,7 +62,7 @@ int DatafileLooksWhole(const unsigned char *b, long size)
          return 0;
       const unsigned char *data = b + pos + 12;
       int bitmap = memcmp(type, "BMP ", 4) == 0;
-      if ((i <= 44 || i == 47) && !bitmap)
+      if (DatafileBitmap((int)i) && !bitmap)
          return 0;
       if (i == 45 && memcmp(type, "FONT", 4) != 0)
          return 0;
@@ -73,10 +82,10 @@ int DatafileLooksWhole(const unsigned char *b, long size)
 /* DatafileHasObjects: the loaded datafile holds what the editor takes. */
 static int DatafileHasObjects(const DATAFILE *d)
 {
-   for (int i = 0; i < 48; i++) {
+   for (int i = 0; i < DATAFILEOBJECTS; i++) {
       if (d[i].type == DAT_END)
          return 0;
-      if ((i <= 44 || i == 47) && (d[i].type != DAT_BITMAP || !d[i].dat))
+      if (DatafileBitmap(i) && (d[i].type != DAT_BITMAP || !d[i].dat))
          return 0;
       if (i == 45 && (d[i].type != DAT_FONT || !d[i].dat))
          return 0;

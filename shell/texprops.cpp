@@ -12,19 +12,6 @@ char str_pagenote[64], str_clutnote[32];
 // The page mode each colour button stands for, in button order.
 static const int buttonmode[3] = {0, 9, 2};
 
-static void Choose(int elem, int on)
-{
-   if (on)
-      dlg_psx_tex_props[elem].flags |= D_SELECTED;
-   else
-      dlg_psx_tex_props[elem].flags &= ~D_SELECTED;
-}
-
-static int Chosen(int elem)
-{
-   return (dlg_psx_tex_props[elem].flags & D_SELECTED) != 0;
-}
-
 /* AskPlacement: the question of a placement that would overlap with: 1
    place it so, 2 move it where VRAM is free, 3 back to the dialog (Esc). */
 static int AskPlacement(int page, const VramItem *with, int what)
@@ -87,6 +74,8 @@ void TexPropsFlow(char *path, int page)
       PutPagesBack(before);
       return;
    }
+   // Placed anew, its picture lies elsewhere in VRAM.
+   PagesChanged();
    BindAllWords();
    if (UndoCommitWith("Place page", PageChanges(before))) {
       const TexturePage *t = &psxtex[page];
@@ -104,18 +93,20 @@ void PutPsxTexDlgVals(int page)
    snprintf(str_vramx, sizeof(str_vramx), "%d", t->vramx);
    snprintf(str_vramy, sizeof(str_vramy), "%d", t->vramy);
    // Mode 8 is how a 4-bit TIM names itself, 0 how the dialog does.
-   Choose(TEX_4BIT, t->mode == 0 || t->mode == 8);
-   Choose(TEX_8BIT, t->mode == 9);
-   Choose(TEX_15BIT, t->mode == 2);
+   DialogChoose(dlg_psx_tex_props, TEX_4BIT, t->mode == 0 || t->mode == 8);
+   DialogChoose(dlg_psx_tex_props, TEX_8BIT, t->mode == 9);
+   DialogChoose(dlg_psx_tex_props, TEX_15BIT, t->mode == 2);
    snprintf(str_clutx, sizeof(str_clutx), "%d", t->clutx);
    snprintf(str_cluty, sizeof(str_cluty), "%d", t->cluty);
    for (int k = 0; k < 4; k++)
-      Choose(TEX_ABR0 + k, t->abr == k);
+      DialogChoose(dlg_psx_tex_props, TEX_ABR0 + k, t->abr == k);
    int du, dv, rows = PageClutRows(page);
    PageOffset(t, &du, &dv);
    snprintf(str_pagenote, sizeof(str_pagenote), "1. Console page %d; the image at u %d, v %d", PageNumberOf(t), du, dv);
-   snprintf(str_clutnote, sizeof(str_clutnote), PageBits(t->mode) == 15 ? "" : "%d CLUT row%s", rows,
-            rows == 1 ? "" : "s");
+   if (PageBits(t->mode) == 15)
+      str_clutnote[0] = '\0';
+   else
+      snprintf(str_clutnote, sizeof(str_clutnote), "%d CLUT row%s", rows, rows == 1 ? "" : "s");
 }
 
 // The extent of page's image and CLUT at place, for the dialog's checks: 0 when it holds none.
@@ -151,7 +142,7 @@ int GetPsxTexDlgVals(int page, TexturePage *place)
       return 1;
    }
    int k;
-   for (k = 0; k < 3 && !Chosen(TEX_4BIT + k); k++)
+   for (k = 0; k < 3 && !DialogChosen(dlg_psx_tex_props, TEX_4BIT + k); k++)
       ;
    if (k == 3) {
       Status("Please set one of the Colour mode radio buttons!");
@@ -174,7 +165,7 @@ int GetPsxTexDlgVals(int page, TexturePage *place)
       Status("Invalid CLUT Y value - must be between 0 and 511 !");
       return 1;
    }
-   for (k = 0; k < 4 && !Chosen(TEX_ABR0 + k); k++)
+   for (k = 0; k < 4 && !DialogChosen(dlg_psx_tex_props, TEX_ABR0 + k); k++)
       ;
    if (k == 4) {
       Status("Please set one of the ABR radio buttons!");

@@ -110,6 +110,7 @@ int main(int argc, char **argv)
    edwin[2] = EditWindow{2, 1.0f, 0.0f, 0.0f};
    perspzoom = 15.0f;
    fullscreen = 0.0f;
+   InitConsoleView();
 
    // The chosen views and zooms.
    DrawButton(BTN_VIEW1, -1);

@@ -17,7 +17,6 @@ int DefaultFrameBuffersSet(void)
    return memcmp(framebuffers, startframes, sizeof(framebuffers)) == 0;
 }
 
-static inline unsigned Get16(const unsigned char *b) { return b[0] | (b[1] << 8); }
 
 // Whether the page's picture has a texel drawn; kept by the picture's number, as a scan is 64K bytes.
 static int HasTexels(int page)
@@ -45,11 +44,6 @@ int PageHoldsImage(int page)
    return strcmp(psxtex[page].name, "null") != 0 || HasTexels(page);
 }
 
-// The TIM mode of a page mode: 0 is how the dialog names 4-bit.
-static int TimMode(int mode)
-{
-   return mode == 9 ? 9 : mode == 2 ? 2 : 8;
-}
 
 /* KeptBlockSize: the width and height a kept TIM block gives, its height
    held to the words the block holds. 0 when there is no such block. */
@@ -57,8 +51,8 @@ static int KeptBlockSize(const unsigned char *block, long bytes, int *w, int *h)
 {
    if (!block || bytes < 12)
       return 0;
-   *w = (int)Get16(block + 8);
-   *h = (int)Get16(block + 10);
+   *w = (int)BlockU16(block + 8);
+   *h = (int)BlockU16(block + 10);
    long words = (bytes - 12) / 2;
    if (*w > 0 && (long)*w * *h > words)
       *h = (int)(words / *w);
@@ -75,7 +69,7 @@ static void AreasOf(int page, const TexturePage *t, VramRect *image, VramRect *c
    if (!PageHoldsImage(page))
       return;
    const PageSource *s = &pagesource[page];
-   int mode = TimMode(t->mode), w, h;
+   int mode = PageTimMode(t->mode), w, h;
    if (s->timmode == mode && KeptBlockSize(s->imageblock, s->imagebytes, &w, &h)) {
       image->w = w;
       image->h = h;
@@ -138,14 +132,14 @@ void PageOwnPlacement(int page, TexturePage *own)
    const PageSource *s = &pagesource[page];
    own->abr = 0;
    if (s->timmode && s->imageblock && s->imagebytes >= 12) {
-      own->vramx = (int)Get16(s->imageblock + 4);
-      own->vramy = (int)Get16(s->imageblock + 6);
+      own->vramx = (int)BlockU16(s->imageblock + 4);
+      own->vramy = (int)BlockU16(s->imageblock + 6);
       own->mode = s->timmode;
       own->clutx = 0;
       own->cluty = 480;
       if (s->clutblock && s->clutbytes >= 12) {
-         own->clutx = (int)Get16(s->clutblock + 4);
-         own->cluty = (int)Get16(s->clutblock + 6);
+         own->clutx = (int)BlockU16(s->clutblock + 4);
+         own->cluty = (int)BlockU16(s->clutblock + 6);
       }
       return;
    }

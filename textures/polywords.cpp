@@ -116,6 +116,19 @@ static void KeepWords(Poly *p)
    MoveTexels(p, du, dv);
 }
 
+int KeepWordsOn(int page)
+{
+   int n = PolysInUse(), kept = 0;
+   for (int i = 0; i < n; i++) {
+      Poly *p = &mymodel.poly[i];
+      if (p->filling == 2 && !p->texwords && (page < 0 || Slot(p) == page) && PageHoldsImage(Slot(p))) {
+         KeepWords(p);
+         kept++;
+      }
+   }
+   return kept;
+}
+
 /* The slots that hold an image in the order of their console pages (and
    slots within one); returns how many. */
 static int ImageOrder(int *order)

@@ -204,6 +204,8 @@ int LoadTextureList(const char *path)
       fprintf(stderr, "Texture List open failed.\n");
       return 5;
    }
+   // The polygons keep what they address while their pages go.
+   KeepWordsOn(-1);
    for (int i = 0; i < NUMTEXPAGES; i++)
       ResetPage(i);
    DefaultFrameBuffers();

@@ -126,6 +126,11 @@ int PageBits(int mode)
    return mode == 9 ? 8 : mode == 2 ? 15 : 4;
 }
 
+int PageTimMode(int mode)
+{
+   return mode == 9 ? 9 : mode == 2 ? 2 : 8;
+}
+
 int PageTexelsPerWord(int mode)
 {
    return mode == 9 ? 2 : mode == 2 ? 1 : 4;

@@ -103,6 +103,9 @@ int VramPageNumber(int x, int y);           // the console page (0..31 inside VR
 int PageSlot(int number);                   // the editor's slot 0..15 of a page number
 int PageBits(int mode);                     // the texel depth of a page mode: 4 (modes 0 and 8), 8 (9) or 15 (2)
 int PageTexelsPerWord(int mode);            // texels in one VRAM word: 4, 2 or 1
+int PageTimMode(int mode);                  // the TIM mode of a page mode: 8, 9 or 2 (the dialog's 0 is 8)
+// BlockU16: the little-endian word at b of a TIM block kept in memory.
+static inline unsigned BlockU16(const unsigned char *b) { return b[0] | (b[1] << 8); }
 int PageNumberOf(const TexturePage *t);     // the console page of its image's position
 void PageOffset(const TexturePage *t, int *du, int *dv);   // texels from that console page's corner to the image's
 int PageTSB(const TexturePage *t);          // the texture page word of a page, 16 bits
@@ -241,6 +244,11 @@ void PolyUVOffset(const Poly *p, int *du, int *dv);   // its texels to the conso
    polygon: after a load, and whenever pages change. */
 int BindPolyWords(Poly *p);
 int BindAllWords(void);
+/* KeepWordsOn: the textured polygons on page (-1: on any) whose image is
+   about to go keep the words and console texels it gave them, so that
+   what they address does not change with the pages; BindAllWords puts
+   them onto an image that gives those words again. Returns how many. */
+int KeepWordsOn(int page);
 /* The panel's steps of the selected polygon, each returning 1 when it
    changed: StepPolyPage onto the next slot that holds an image, in the
    order of their console pages (a polygon keeping words, the next console

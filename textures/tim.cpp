@@ -79,7 +79,6 @@ static unsigned char *KeptBlock(ByteIn *in, long at, long bytes)
    return b;
 }
 
-static inline unsigned Get16(const unsigned char *b) { return b[0] | (b[1] << 8); }
 
 void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clutblock, long clutbytes,
                      unsigned char *imageblock, long imagebytes)
@@ -89,13 +88,13 @@ void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clu
    memset(raw, 0, sizeof(raw));
    long count = mode == 2 || !clutblock ? 0 : (clutbytes - BLOCKHEAD) / 2;
    for (long i = 0; i < count && i < 256; i++)
-      raw[i] = Get16(clutblock + BLOCKHEAD + 2 * i);
+      raw[i] = BlockU16(clutblock + BLOCKHEAD + 2 * i);
    for (int i = 0; i < 256; i++)
       Unpack555(raw[i], clut[i]);
    ClearPage(page);
    BITMAP *b = tim[page];
    unsigned char *mask = texmask[page];
-   int w = (int)Get16(imageblock + 8), h = (int)Get16(imageblock + 10);
+   int w = (int)BlockU16(imageblock + 8), h = (int)BlockU16(imageblock + 10);
    // Texels per 16-bit word: 4 in mode 8, 2 in mode 9, 1 in mode 2; the
    // lowest bits are the leftmost texel.
    int perunit = mode == 8 ? 4 : mode == 9 ? 2 : 1, bits = 16 / perunit;
@@ -103,7 +102,7 @@ void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clu
    for (int y = 0; y < h && y < 256; y++)
       for (int u = 0; u < w && u * perunit < 256; u++) {
          long k = (long)y * w + u;
-         unsigned v = k < words ? Get16(imageblock + BLOCKHEAD + 2 * k) : 0;
+         unsigned v = k < words ? BlockU16(imageblock + BLOCKHEAD + 2 * k) : 0;
          for (int j = 0; j < perunit; j++) {
             int x = u * perunit + j;
             unsigned t = mode == 2 ? v : raw[(v >> (bits * j)) & ((1u << bits) - 1)];
@@ -123,15 +122,15 @@ void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clu
    s->imagebytes = imagebytes;
    PageChanged(page);
    TexturePage *t = &psxtex[page];
-   t->vramx = (int)Get16(imageblock + 4);
-   t->vramy = (int)Get16(imageblock + 6);
+   t->vramx = (int)BlockU16(imageblock + 4);
+   t->vramy = (int)BlockU16(imageblock + 6);
    t->imagew = w;
    t->imageh = h;
    t->mode = mode;
    // A 15-bit image's CLUT draws nothing, but its place is kept to save it back there.
    if (clutblock) {
-      t->clutx = (int)Get16(clutblock + 4);
-      t->cluty = (int)Get16(clutblock + 6);
+      t->clutx = (int)BlockU16(clutblock + 4);
+      t->cluty = (int)BlockU16(clutblock + 6);
    }
 }
 
@@ -243,7 +242,7 @@ int LoadTIM(const char *path, int page)
    VramRect image = {ib.x, ib.y, ib.w, ib.h}, clutarea = {cb.x, cb.y, mode == 2 ? 0 : cb.w, mode == 2 ? 0 : cb.h};
    std::vector<unsigned short> clutwords((size_t)clutarea.w * clutarea.h, 0);
    for (size_t k = 0; k < clutwords.size() && 12 + 2 * (long)k + 1 < (long)cb.bnum; k++)
-      clutwords[k] = (unsigned short)Get16(clutblock + 12 + 2 * k);
+      clutwords[k] = (unsigned short)BlockU16(clutblock + 12 + 2 * k);
    VramItem with;
    int what;
    if (asktimplace && AreasClash(page, image, clutarea, clutwords.data(), 0, &with, &what)) {

@@ -5,7 +5,6 @@
 #include <vector>
 #include "textures.h"
 
-static inline unsigned Get16(const unsigned char *b) { return b[0] | (b[1] << 8); }
 
 // The words of one page, as made for its picture and mode.
 struct Words {
@@ -19,22 +18,17 @@ struct Words {
 };
 static Words pagewords[NUMTEXPAGES];
 
-// The TIM mode of a page mode: 0 is how the dialog names 4-bit.
-static int TimMode(int mode)
-{
-   return mode == 9 ? 9 : mode == 2 ? 2 : 8;
-}
 
 /* FromBlock: a kept TIM block's words, as far as the block holds them;
    those it lacks are 0. */
 static void FromBlock(const unsigned char *block, long bytes, int *w, int *h, std::vector<unsigned short> *out)
 {
-   *w = (int)Get16(block + 8);
-   *h = (int)Get16(block + 10);
+   *w = (int)BlockU16(block + 8);
+   *h = (int)BlockU16(block + 10);
    long words = (bytes - 12) / 2, n = (long)*w * *h;
    out->assign(n, 0);
    for (long k = 0; k < n && k < words; k++)
-      (*out)[k] = (unsigned short)Get16(block + 12 + 2 * k);
+      (*out)[k] = (unsigned short)BlockU16(block + 12 + 2 * k);
 }
 
 /* MakeIndexed: the page's picture as a CLUT of entries colours and indices
@@ -70,7 +64,7 @@ static const Words *WordsOf(int page)
 {
    Words *d = &pagewords[page];
    const PageSource *s = &pagesource[page];
-   int mode = TimMode(psxtex[page].mode), holds = PageHoldsImage(page);
+   int mode = PageTimMode(psxtex[page].mode), holds = PageHoldsImage(page);
    if (d->made && d->serial == s->serial && d->mode == mode && d->holds == holds)
       return d;
    d->made = 1;
@@ -137,7 +131,7 @@ const unsigned short *Vram(void)
    Composed now[NUMTEXPAGES];
    for (int page = 0; page < NUMTEXPAGES; page++) {
       const TexturePage *t = &psxtex[page];
-      now[page] = Composed{pagesource[page].serial, TimMode(t->mode), PageHoldsImage(page), t->vramx, t->vramy,
+      now[page] = Composed{pagesource[page].serial, PageTimMode(t->mode), PageHoldsImage(page), t->vramx, t->vramy,
                            t->clutx, t->cluty};
    }
    if (composedonce && memcmp(now, composed, sizeof(now)) == 0)

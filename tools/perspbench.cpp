@@ -1,4 +1,4 @@
-// Benchmark of the perspective view: milliseconds and heap allocations per frame of a 2049-polygon model, windowed and full screen; and the console view's full-screen frame against the view's own.
+// Benchmark of the perspective view: milliseconds and heap allocations per frame of a 2049-polygon model, windowed and full screen; and the console view's frames against the view's own.
 #include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -161,20 +161,16 @@ static void Run(const char *name, int full, float zoom)
    }
 }
 
-/* ConsoleAgainstEditor: full-screen frames of the textured model, the
-   console view at 320 x 240 magnified 2 x 2 into buffer and copied to the
-   screen as the full-screen view copies its own, against the perspective
-   view's own full-screen frame; the two sides alternate which goes first,
-   each run the same turns. Prints the medians and the ratio console /
-   editor of each run: median, least, greatest. */
-static void ConsoleAgainstEditor(void)
+/* ConsoleAgainstEditor: frames of the textured model as the editor draws
+   them (DrawPerspView), full screen or windowed: the console view at its
+   default 320 x 240, magnified 2 x 2 into buffer or shrunk into the window,
+   and copied to the screen, against the editor's own view; the two sides
+   alternate which goes first, each run the same turns. Prints the medians
+   and the ratio console / editor of each run: median, least, greatest. */
+static void ConsoleAgainstEditor(int full)
 {
-   static unsigned short vram[VRAMW * VRAMH];
-   BuildVram(vram);
-   ConsoleSettings s;
-   ConsoleDefaults(&s);
    SetFilling(2);
-   fullscreen = -1.0f;
+   fullscreen = full ? -1.0f : 0.0f;
    perspzoom = 9.0f;
    const int runs = 21, frames = 40;
    double ms[2][runs], ratio[runs];
@@ -189,13 +185,11 @@ static void ConsoleAgainstEditor(void)
          auto t0 = std::chrono::steady_clock::now();
          for (int i = 0; i < frames; i++) {
             myinst.roty += 2.0f;
-            if (console) {
-               drawn = DrawConsoleView(&s, vram, buffer);
-               blit(buffer, screen, 0, 0, 0, 0, 800, 600);
-            } else {
-               DrawPerspView();
-            }
+            consoleview = console ? -1 : 0;
+            DrawPerspView();
          }
+         if (console)
+            drawn = consolestats.drawn;
          auto t1 = std::chrono::steady_clock::now();
          t[console] = std::chrono::duration<double, std::milli>(t1 - t0).count() / frames;
       }
@@ -211,19 +205,24 @@ static void ConsoleAgainstEditor(void)
    std::sort(ms[0], ms[0] + runs);
    std::sort(ms[1], ms[1] + runs);
    std::sort(ratio, ratio + runs);
-   printf("\ntextured, fills the screen, %d polygons (%d console packets drawn):\n", mymodel.numpolys, drawn);
-   printf("  perspective view, full screen     %8.3f ms/frame (%.3f .. %.3f)\n", ms[0][runs / 2], ms[0][0], ms[0][runs - 1]);
-   printf("  console view, 320 x 240 at 2 x 2  %8.3f ms/frame (%.3f .. %.3f)\n", ms[1][runs / 2], ms[1][0], ms[1][runs - 1]);
+   printf("\ntextured, fills the %s, %d polygons (%d console packets drawn):\n", full ? "screen" : "window",
+          mymodel.numpolys, drawn);
+   printf("  perspective view, %-15s %8.3f ms/frame (%.3f .. %.3f)\n", full ? "full screen" : "windowed",
+          ms[0][runs / 2], ms[0][0], ms[0][runs - 1]);
+   printf("  console view, 320 x 240 %-9s %8.3f ms/frame (%.3f .. %.3f)\n", full ? "at 2 x 2" : "shrunk",
+          ms[1][runs / 2], ms[1][0], ms[1][runs - 1]);
    printf("  console / perspective             %8.3f (%.3f .. %.3f), %lu allocations in %d frames\n",
           ratio[runs / 2], ratio[0], ratio[runs - 1], made, 2 * runs * frames);
    if (savedir) {
       char path[512];
-      snprintf(path, sizeof(path), "%s/console.bmp", savedir);
+      snprintf(path, sizeof(path), "%s/console%s.bmp", savedir, full ? "full" : "window");
       PALETTE pal;
       get_palette(pal);
-      DrawConsoleView(&s, vram, buffer);
-      save_bitmap(path, buffer, pal);
+      consoleview = -1;
+      DrawPerspView();
+      save_bitmap(path, full ? buffer : bmp3D, pal);
    }
+   consoleview = 0;
 }
 
 // perspbench [directory] [console]: with a directory, a picture of the last
@@ -250,7 +249,8 @@ int main(int argc, char **argv)
    float fitted = perspzoom;
    if (consoleonly) {
       MakeTorus(1);
-      ConsoleAgainstEditor();
+      ConsoleAgainstEditor(1);
+      ConsoleAgainstEditor(0);
       return 0;
    }
    printf("model: %d vertices, %d polygons; camera distance %.2f\n", mymodel.numverts, mymodel.numpolys, fitted);
@@ -281,6 +281,7 @@ int main(int argc, char **argv)
 
    // The console view, with one triangle more: the 2050 polygons of a full model.
    MakeTorus(1);
-   ConsoleAgainstEditor();
+   ConsoleAgainstEditor(1);
+   ConsoleAgainstEditor(0);
    return 0;
 }

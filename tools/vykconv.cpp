@@ -649,15 +649,10 @@ static int Render(const char *model, const char *out)
       if (DrawConsoleView(&s, vram, picture) < 0)
          return Fail("cannot draw", out, 5);
    }
-   SafeFile f;
    safeerrno = 0;
-   if (!SafeCreate(&f, out))
-      return FailSave(out, 5);
-   int failed = WriteBitmapPicture(f.f, picture, w, h) != 0;
-   if (SafeCommit(&f, failed) != 0)
-      return FailSave(out, 5);
+   r = SaveBitmapPng(out, picture);
    destroy_bitmap(picture);
-   return 0;
+   return r != 0 ? FailSave(out, r) : 0;
 }
 
 /* ParsePair: "A<sep>B" as two numbers, the whole text; 0 when it is not. */

@@ -21,7 +21,7 @@ pass "missing datafile ends with status 3"
 # the editor on the second.
 head -c 3000 "$BUILD/vyk.dat" >"$WORK/short.dat"
 cp "$BUILD/vyk.dat" "$WORK/five.dat"
-names=$(for i in $(seq 5 44); do printf 'O%02d_BMP ' "$i"; done; echo O45_TXT O46_BMP O47_BMP)
+names=$(for i in $(seq 5 44); do printf 'O%02d_BMP ' "$i"; done; echo O45_TXT O46_BMP O47_BMP O48_BMP O49_BMP)
 dat -n0 -c0 -d "$WORK/five.dat" $names >/dev/null 2>&1 || fail "dat could not make the 5-object datafile"
 for bad in short five; do
    cp "$WORK/$bad.dat" "$WORK/run/vyk.dat"
@@ -44,5 +44,5 @@ cp "$BUILD/vyk.dat" "$WORK/bin/vyk.dat"
 EPID=$!
 sleep 3
 wait_exit 1; [ "$STATUS" = running ] || fail "the editor did not start with the datafile beside it"
-grep -q "No of buttons: 67" "$WORK/editor.log" || fail "no button count in the log"
+grep -q "No of buttons: 68" "$WORK/editor.log" || fail "no button count in the log"
 pass "datafile beside the program"

@@ -31,8 +31,8 @@ TEST(Datafile, ObjectsAreWhereTheProgramTakesThem)
 {
    DATAFILE *d = Dat();
    ASSERT_NE(d, nullptr) << "vyk.dat missing from the build directory";
-   ASSERT_GE(CountObjects(d), 48);
-   for (int i = 0; i <= 47; i++) {
+   ASSERT_GE(CountObjects(d), 50);
+   for (int i = 0; i <= 49; i++) {
       if (i == 45) {
          EXPECT_EQ(d[i].type, DAT_FONT) << "object " << i;
       } else {
@@ -56,6 +56,7 @@ static const FaceSize facesizes[] = {
    { 25, 25, 72, 15 },   // command buttons
    { 26, 26, 105, 13 },  // texture list buttons
    { 27, 44, 18, 13 },   // zoom factors
+   { 48, 49, 18, 13 },   // the console view
 };
 
 TEST(Datafile, FacesHaveTheirDrawnSizesAndAreOpaque)
@@ -95,8 +96,8 @@ TEST(Datafile, EveryButtonFaceFitsItsButtonAndSpillsOntoNothing)
    // the caller keeps the counts, as the editor's start-up does
    numbuttons = InitButtons();
    numzones = InitZones();
-   ASSERT_EQ(numbuttons, 67);
-   ASSERT_EQ(numzones, 6);
+   ASSERT_EQ(numbuttons, NUMBUTTONDEFS);
+   ASSERT_EQ(numzones, NUMZONEDEFS);
    for (int i = 0; i < numbuttons; i++) {
       const Button &bt = mybutton[i];
       int w = bt.w + 1, h = bt.h + 1;
@@ -106,7 +107,7 @@ TEST(Datafile, EveryButtonFaceFitsItsButtonAndSpillsOntoNothing)
             h = e.h;
          }
       for (int img : { bt.imgoff, bt.imgon }) {
-         ASSERT_TRUE(img >= 0 && img <= 44) << "button " << i;
+         ASSERT_TRUE((img >= 0 && img <= 44) || (img >= 48 && img <= 49)) << "button " << i;
          BITMAP *b = Bmp(img);
          EXPECT_EQ(b->w, w) << "button " << i << " face " << img;
          EXPECT_EQ(b->h, h) << "button " << i << " face " << img;
@@ -124,6 +125,9 @@ TEST(Datafile, EveryButtonFaceFitsItsButtonAndSpillsOntoNothing)
             EXPECT_FALSE(Overlap(bt.x, bt.y, x2, y2, zn.x1, zn.y1, zn.x2, zn.y2))
                << "face " << img << " of button " << i << " covers zone " << z;
          }
+         // and so are the counts line and the status line below them
+         EXPECT_FALSE(Overlap(bt.x, bt.y, x2, y2, 0, 572, 599, 599))
+            << "face " << img << " of button " << i << " covers the counts or the status line";
       }
    }
 }
@@ -132,7 +136,7 @@ TEST(Datafile, PressedFacesLookDifferentAndColoursSurviveTheLoad)
 {
    ASSERT_NE(Dat(), nullptr);
    numbuttons = InitButtons();
-   ASSERT_EQ(numbuttons, 67);
+   ASSERT_EQ(numbuttons, NUMBUTTONDEFS);
    for (int i = 0; i < numbuttons; i++) {
       const Button &bt = mybutton[i];
       if (bt.imgon == bt.imgoff)   // full screen shows one face in both states
@@ -157,7 +161,7 @@ TEST(Datafile, FontIsSmallMonoAndComplete)
    EXPECT_LE(text_height(f), 8);
    EXPECT_TRUE(is_mono_font(f)) << "a colour font ignores the colour the labels are drawn in";
    numbuttons = InitButtons();
-   ASSERT_EQ(numbuttons, 67);
+   ASSERT_EQ(numbuttons, NUMBUTTONDEFS);
    for (int i = 0; i < numbuttons; i++) {
       if (mybutton[i].label[0]) {
          EXPECT_LE(text_length(f, mybutton[i].label), mybutton[i].w - 3) << mybutton[i].label;
@@ -268,18 +272,21 @@ TEST(Datafile, ADamagedOrShortDatafileIsRefusedBeforeTheLoaderSeesIt)
    ASSERT_GT(b.size(), 3000u);
    EXPECT_TRUE(Whole(b));
    std::vector<size_t> starts = ObjectStarts(b);
-   ASSERT_EQ(starts.size(), 49u);
+   ASSERT_EQ(starts.size(), 51u);
    ASSERT_EQ(starts.back(), b.size());
 
    // Cut anywhere: in the header, in an object, between objects.
    for (size_t n : {(size_t)0, (size_t)8, (size_t)12, (size_t)100, (size_t)3000, starts[20], starts[47], b.size() - 1})
       EXPECT_FALSE(Whole(b.substr(0, n))) << "cut at " << n;
 
-   // Whole, but holding only the first 5 objects.
-   std::string five = b.substr(0, starts[5]);
-   five[8] = five[9] = five[10] = 0;
-   five[11] = 5;
-   EXPECT_FALSE(Whole(five));
+   // Whole, but holding only the first 5 objects, or the 48 of a build
+   // before the console view's faces (the one beside the program is taken).
+   for (int n : {5, 48}) {
+      std::string some = b.substr(0, starts[n]);
+      some[8] = some[9] = some[10] = 0;
+      some[11] = (char)n;
+      EXPECT_FALSE(Whole(some)) << n << " objects";
+   }
 
    // The font's place taken by a bitmap; a bitmap claiming more rows than it holds.
    std::string swapped = b;

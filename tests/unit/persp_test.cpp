@@ -779,8 +779,7 @@ void RestAndLook(unsigned int ms)
 
 class PreviewSave : public FullScreenView {
 protected:
-   char olddir[1024];
-   char dir[64];
+   TestWorkDir work;
 
    void SetUp() override
    {
@@ -790,19 +789,12 @@ protected:
       clear_bitmap(atrest);
       scriptrest = ui.rest;
       ui.rest = RestAndLook;
-      ASSERT_NE(getcwd(olddir, sizeof(olddir)), nullptr);
-      strcpy(dir, "/tmp/vyk-preview.XXXXXX");
-      ASSERT_NE(mkdtemp(dir), nullptr);
-      ASSERT_EQ(chdir(dir), 0);
+      ASSERT_TRUE(work.Enter());
    }
 
    void TearDown() override
    {
-      if (chdir(olddir) != 0)
-         ADD_FAILURE() << "cannot go back to " << olddir;
-      std::string cmd = std::string("rm -rf ") + dir;
-      if (system(cmd.c_str()) != 0)
-         ADD_FAILURE() << "cannot remove " << dir;
+      work.Leave();
       FullScreenView::TearDown();
    }
 };
@@ -849,7 +841,7 @@ TEST_F(PreviewSave, SWritesTheScreenAsPrevPcxNamedByTheClock)
 TEST_F(PreviewSave, AFailedSaveSaysSoInRedAndGoesOn)
 {
    // A working directory that no longer exists: nothing can be created in it.
-   ASSERT_EQ(rmdir(dir), 0);
+   ASSERT_EQ(rmdir(work.dir), 0);
    key[KEY_S] = 1;
    EXPECT_EQ(FullScreenPass(&keys, 0, 0, 0), 1);
    EXPECT_EQ(script.rested, 1000u);

@@ -4,6 +4,8 @@
 #include <math.h>
 #include <algorithm>
 #include <map>
+#include <unistd.h>
+#include <stb_image.h>
 #include <assimp/cimport.h>
 #include <assimp/scene.h>
 #include "model/model.h"
@@ -33,6 +35,32 @@ void TestBlankTexturePages(void)
    for (int i = 0; i < NUMTEXPAGES; i++)
       clear_bitmap(tim[i]);
    clear_bitmap(tim_map);
+}
+
+std::vector<unsigned char> TestReadPng(const std::string &path, int *w, int *h)
+{
+   int comp;
+   *w = *h = 0;
+   unsigned char *p = stbi_load(path.c_str(), w, h, &comp, 3);
+   std::vector<unsigned char> rgb;
+   if (p)
+      rgb.assign(p, p + (size_t)*w * *h * 3);
+   stbi_image_free(p);
+   return rgb;
+}
+
+bool TestWorkDir::Enter(void)
+{
+   strcpy(dir, "/tmp/vyk-work.XXXXXX");
+   return getcwd(olddir, sizeof(olddir)) != NULL && mkdtemp(dir) != NULL && chdir(dir) == 0;
+}
+
+void TestWorkDir::Leave(void)
+{
+   if (chdir(olddir) != 0)
+      ADD_FAILURE() << "cannot go back to " << olddir;
+   if (system((std::string("rm -rf ") + dir).c_str()) != 0)
+      ADD_FAILURE() << "cannot remove " << dir;
 }
 
 std::string TestTempPath(const std::string &name)

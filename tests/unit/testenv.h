@@ -36,6 +36,19 @@ void TestBlankTexturePages(void);
 // A path in one scratch directory made for the whole test run.
 std::string TestTempPath(const std::string &name);
 
+// A PNG's size and pixels as 8-bit red, green, blue, a row at a time; empty when it cannot be read.
+std::vector<unsigned char> TestReadPng(const std::string &path, int *w, int *h);
+
+/* TestWorkDir: a fresh empty folder as the working directory from Enter
+   (false when it cannot be made) until Leave, which goes back and removes
+   it with all it holds. The editor writes its previews there. */
+struct TestWorkDir {
+   char olddir[1024];
+   char dir[64];
+   bool Enter(void);
+   void Leave(void);
+};
+
 // The whole file as bytes; empty when it cannot be read.
 std::string TestReadFile(const std::string &path);
 

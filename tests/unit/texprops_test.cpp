@@ -266,3 +266,83 @@ TEST_F(TexProps, SaveTimFromTheDialogTakesTheFieldsOnceTheyPass)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::vector<std::string>> framesTyped;   // per showing, the eight fields
+void TypeFrames(DIALOG *)
+{
+   if (framesTyped.empty())
+      return;
+   for (int i = 0; i < 8; i++)
+      strcpy(str_frame[i], framesTyped.front()[i].c_str());
+   framesTyped.erase(framesTyped.begin());
+}
+
+/* The frame buffers are settings of the map: one outside VRAM is refused
+   and the dialog comes back; a width of 0 is no buffer, and what overlapped
+   it no longer does. Cancel keeps them. */
+TEST_F(TexProps, FrameBufferDialogRefusesABufferOutsideVram)
+{
+   TestBlankTexturePages();
+   psxtex[0].vramx = 0;
+   psxtex[0].vramy = 256;
+   psxtex[0].clutx = 64;   // beside its image, not in it
+   clear_to_color(tim[0], 0xFFFF);
+   memset(texmask[0], 0, sizeof(texmask[0]));
+   PageChanged(0);
+   VramProblem p[8];
+   ASSERT_GE(VramProblems(p, 8), 1) << "the page over frame buffer 2";
+   script.ondialog = TypeFrames;
+   framesTyped = {{"0", "0", "320", "240", "800", "240", "320", "240"}, {"0", "0", "320", "240", "0", "240", "0", "240"}};
+   script.dialogs = {FB_OK, FB_OK};
+   FrameBufferFlow();
+   EXPECT_EQ(script.dialogsshown.size(), 2u);
+   EXPECT_EQ(framebuffers[1].w, 0);
+   EXPECT_FALSE(DefaultFrameBuffersSet());
+   EXPECT_EQ(VramProblems(p, 8), 0);
+   framesTyped = {{"1", "2", "3", "4", "5", "6", "7", "8"}};
+   script.dialogs = {FB_CANCEL};
+   FrameBufferFlow();
+   EXPECT_EQ(framebuffers[0].x, 0);
+   script.ondialog = nullptr;
+   DefaultFrameBuffers();
+}
+
+/* "OK" with a place over another page asks: "Back" shows the dialog again,
+   "Free place" moves the page where it overlaps nothing. The placement is
+   an undo step and leaves the model unsaved. */
+TEST_F(TexProps, APlaceOverAnotherPageIsAskedAboutAndIsAnUndoStep)
+{
+   LoopState ls;
+   PageView(&ls, 3);
+   for (int page : {2, 3}) {
+      clear_to_color(tim[page], 0xFFFF);
+      memset(texmask[page], 0, sizeof(texmask[page]));
+      PageChanged(page);
+      psxtex[page].vramx = 512 + 64 * page;
+   }
+   UndoClear();
+   script.ondialog = TypeVramX;
+   typed = {"640", "640"};
+   script.dialogs = {TEX_OK, TEX_OK};
+   script.alerts = {3, 2};
+   mouse_x = 700;
+   mouse_y = 200;
+   testing::internal::CaptureStderr();
+   RunLeftZone(&ls, 0);
+   testing::internal::GetCapturedStderr();
+   ASSERT_EQ(script.alertsasked.size(), 2u);
+   EXPECT_EQ(script.alertsasked[0], "Page 3's image would overlap page 2's image.");
+   EXPECT_EQ(script.dialogsshown.size(), 2u);
+   VramProblem p[8];
+   EXPECT_EQ(VramProblems(p, 8), 0);
+   EXPECT_NE(psxtex[3].vramx, 704);
+   EXPECT_TRUE(ModelModified());
+   EXPECT_STREQ(Undo(), "Place page");
+   EXPECT_EQ(psxtex[3].vramx, 704);
+   EXPECT_FALSE(ModelModified());
+   script.ondialog = nullptr;
+}
+
+}  // namespace

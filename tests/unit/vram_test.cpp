@@ -5,6 +5,7 @@
 #include <vector>
 #include "testenv.h"
 #include "formats/formats.h"
+#include "shell/shell.h"
 #include "model/model.h"
 #include "textures/textures.h"
 
@@ -147,6 +148,11 @@ TEST_F(VramTruth, RealModelsWithTheirTimsKeepEveryPolygonsTexelsThroughASaveAndR
       ASSERT_EQ(LoadList(lst), 0);
       EXPECT_EQ(PolygonWords(), words);
       EXPECT_EQ(PolygonTexels(), texels);
+      // A list without their image: the polygons keep what they address, and the next save writes it.
+      ASSERT_EQ(LoadList(List("none.LST", "null", "")), 0);
+      EXPECT_EQ(PolygonWords(), words);
+      ASSERT_EQ(Load(SaveTMD2, tmd), 0);
+      EXPECT_EQ(TestReadFile(tmd), TestReadFile(data + c.model)) << "the file as it came";
    }
 }
 
@@ -328,6 +334,101 @@ TEST_F(VramTruth, TheMapFlagsTheClassicMistakes)
       else
          EXPECT_NE(strstr(list, c.problem), nullptr) << list;
    }
+}
+
+}  // namespace
+
+namespace {
+
+/* The panel's three lines of a textured polygon, clicked: the page steps
+   onto the next page that holds an image in the order of their console
+   pages, the CLUT row round its rows; each an undo step. A .3DO keeps the
+   row. */
+TEST_F(VramTruth, ThePanelsLinesStepAPolygonsPageAndClutRowAndA3doKeepsThem)
+{
+   std::string tim4 = data + "tim/TIM4.tim", tim8 = data + "tim/TIM8.tim";
+   // TIM8 lies in console page 24, TIM4 in page 8: slot 5 before slot 2 in page order.
+   ASSERT_EQ(LoadTexture(tim8.c_str(), 2), 0);
+   ASSERT_EQ(LoadTexture(tim4.c_str(), 5), 0);
+   OneTriangle();
+   Poly *p = &mymodel.poly[0];
+   p->filling = 2;
+   p->texture = 5;
+   polyselected = 0;
+   UndoClear();
+   numzones = InitZones();
+   LoopState ls;
+   InitLoopState(&ls);
+   mouse_x = 420;
+   struct { int y, texture, tsb; } steps[] = {{520, 2, 24 | 1 << 7}, {520, 5, 8}};
+   for (auto &s : steps) {
+      mouse_y = s.y;
+      RunLeftZone(&ls, 0);
+      EXPECT_EQ(p->texture, s.texture);
+      EXPECT_EQ(PolyTSB(p), s.tsb);
+      EXPECT_EQ(currtex, s.texture) << "the texture view follows the polygon";
+   }
+   EXPECT_EQ(UndoSteps(), 2);
+   EXPECT_STREQ(Undo(), "Texture page");
+   EXPECT_EQ(p->texture, 2);
+   // One CLUT row only: the row line does nothing.
+   mouse_y = 552;
+   RunLeftZone(&ls, 0);
+   EXPECT_EQ(UndoSteps(), 1);
+
+   p->clutrow = 3;
+   std::string text = TestTempPath("row.3DO");
+   ASSERT_EQ(Load(Save3DO, text), 0);
+   ResetModel();
+   ASSERT_EQ(Load(Load3DO, text), 0);
+   EXPECT_EQ(mymodel.poly[0].clutrow, 3);
+}
+
+}  // namespace
+
+namespace {
+
+/* A TMD's words on a page that holds no image, then an image loaded into
+   that page where the words point: the polygons go onto it in the load's
+   own undo step; undo gives the words back with the empty page, redo the
+   image with the polygons on it, and a later step's undo touches neither. */
+TEST_F(VramTruth, WordsAndTheImageTheyNameGoTogetherThroughUndo)
+{
+   ASSERT_EQ(Load(LoadModel, data + "tmd/wall1.tmd"), 0);
+   ASSERT_EQ(mymodel.poly[0].texwords, 1);
+   std::vector<std::pair<int, int>> words = PolygonWords();
+   UndoClear();
+   // TIM4 placed where wall1's words point: page 10, its CLUT at (0, 480).
+   std::string tim = TestTempPath("at640.TIM"), tim4 = data + "tim/TIM4.tim";
+   ASSERT_EQ(LoadTexture(tim4.c_str(), 3), 0);
+   TexturePage place = psxtex[3];
+   place.vramx = 640;
+   place.vramy = 0;
+   place.clutx = 0;
+   place.cluty = 480;
+   ASSERT_EQ(SaveTIM(tim.c_str(), 3, &place), 0);
+   TestBlankTexturePages();
+   UndoClear();
+   currtex = 3;
+   script.files = {tim};
+   char path[PATH_MAX] = "";
+   LoadTextureCmd(path);
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_EQ(mymodel.poly[0].texture, 3);
+   EXPECT_EQ(PolygonWords(), words);
+   // Another step after it: its undo leaves the page and the polygon as they are.
+   mymodel.vert[0].x += 1.0f;
+   UndoCommit("Move Vx");
+   EXPECT_STREQ(Undo(), "Move Vx");
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_STREQ(Undo(), "Load Texture");
+   EXPECT_EQ(mymodel.poly[0].texwords, 1);
+   EXPECT_STREQ(psxtex[3].name, "null");
+   EXPECT_EQ(PolygonWords(), words);
+   EXPECT_STREQ(Redo(), "Load Texture");
+   EXPECT_EQ(mymodel.poly[0].texwords, 0);
+   EXPECT_STREQ(psxtex[3].name, tim.c_str());
+   EXPECT_EQ(PolygonWords(), words);
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <time.h>
 #include <unistd.h>
-#include <stb_image.h>
 #include <vector>
 #include "testenv.h"
 #include "edittest.h"
@@ -664,18 +663,6 @@ TEST(Vykconv, ConvertRefusesAFileThatGaveNoPolygonAndSaysWhatItClamped)
    EXPECT_NE(r.out.find("texture corners clamped 2\n"), std::string::npos) << r.out;
 }
 
-// A PNG's pixels as 8-bit red, green, blue; empty when it cannot be read.
-static std::vector<unsigned char> ReadPng(const std::string &path, int *w, int *h)
-{
-   int comp;
-   unsigned char *p = stbi_load(path.c_str(), w, h, &comp, 3);
-   std::vector<unsigned char> rgb;
-   if (p)
-      rgb.assign(p, p + (size_t)*w * *h * 3);
-   stbi_image_free(p);
-   return rgb;
-}
-
 // How many pixels of the picture differ from the bitmap's.
 static int Differing(const std::vector<unsigned char> &rgb, BITMAP *b)
 {
@@ -725,7 +712,7 @@ TEST(Vykconv, RenderDrawsThePixelsOfEitherView)
       ASSERT_EQ(r.status, 0) << r.err;
       EXPECT_EQ(r.err, "");
       int w = 0, h = 0;
-      std::vector<unsigned char> rgb = ReadPng(out, &w, &h);
+      std::vector<unsigned char> rgb = TestReadPng(out, &w, &h);
       ASSERT_EQ(w, c.w);
       ASSERT_EQ(h, c.h);
       BITMAP *b = create_bitmap_ex(16, c.w, c.h);
@@ -957,6 +944,88 @@ TEST(Vykconv, EditsRefuseWhatTheyCannotTake)
    ConvRun r = Vykconv("info '" + cottage + "' --center");
    EXPECT_EQ(r.status, 64);
    EXPECT_NE(r.err.find("the edits are options of convert"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string ListOf(const std::string &name, const std::vector<std::string> &pages, const std::string &placement)
+{
+   std::string text;
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      text += (i < (int)pages.size() ? pages[i] : std::string("null")) + "\r\n";
+   std::string path = ConvTmp(name);
+   FILE *f = fopen(path.c_str(), "wb");
+   fputs((text + placement).c_str(), f);
+   fclose(f);
+   return path;
+}
+
+/* vram: the list's VRAM as a 1024 x 512 PNG, each problem a line on
+   standard output and exit status 1 when there is any; a list that cannot
+   be loaded whole fails as render's --list does. */
+TEST(Vykconv, VramDrawsTheMapAndListsItsProblems)
+{
+   std::string tims = std::string(VYK_SOURCE_DIR) + "/tests/data/tim/";
+   struct { std::vector<std::string> pages; std::string placement; int status; std::string out; } cases[] = {
+      {{tims + "TIM4.tim", tims + "TIM8.tim"}, "", 0, ""},
+      {{tims + "TIM4.tim", tims + "TIM4.tim"}, "", 1, "page 0's image over page 1's image\n"},
+      {{tims + "TIM16.tim"}, "page 0 image 64 0 clut 0 480 bits 15 rate 0\r\n", 1, "page 0's image over frame buffer 1\n"},
+      {{tims + "TIM4.tim", ConvTmp("missing.tim")}, "", 5, ""},
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.out);
+      std::string list = ListOf("map.LST", c.pages, c.placement), png = ConvTmp("map.png");
+      remove(png.c_str());
+      ConvRun r = Vykconv("-q vram '" + list + "' '" + png + "'");
+      EXPECT_EQ(r.status, c.status) << r.err;
+      EXPECT_EQ(r.out, c.out);
+      std::string picture = Slurp(png);
+      if (c.status == 5) {
+         EXPECT_EQ(picture, "");
+         continue;
+      }
+      ASSERT_GT(picture.size(), 24u);
+      EXPECT_EQ(picture.substr(1, 3), "PNG");
+      // The IHDR's width and height, big-endian.
+      auto be32 = [&](size_t at) {
+         return (unsigned)(unsigned char)picture[at] << 24 | (unsigned)(unsigned char)picture[at + 1] << 16 |
+                (unsigned)(unsigned char)picture[at + 2] << 8 | (unsigned char)picture[at + 3];
+      };
+      EXPECT_EQ(be32(16), 1024u);
+      EXPECT_EQ(be32(20), 512u);
+   }
+}
+
+// convert --list: a model made elsewhere takes the list's placement into the words it is saved with.
+TEST(Vykconv, ConvertWithAListWritesTheWordsOfItsPlacement)
+{
+   ScriptedUi script;
+   TestUseScript(&script);
+   std::string examples = std::string(VYK_SOURCE_DIR) + "/examples/";
+   std::string list = ListOf("crate.LST", {examples + "crate.TIM"}, "page 0 image 704 256 clut 32 490 bits 4 rate 1\r\n");
+   std::string out = ConvTmp("crate.TMD"), plain = ConvTmp("plain.TMD");
+   ConvRun r = Vykconv("-q convert '" + examples + "crate.3DO' '" + out + "' --list '" + list + "'");
+   ASSERT_EQ(r.status, 0) << r.err;
+   ASSERT_EQ(Vykconv("-q convert '" + examples + "crate.3DO' '" + plain + "'").status, 0);
+   struct { std::string file; int tsb, cba; } cases[] = {
+      {out, 11 | 16 | 1 << 5, 490 << 6 | 2},   // console page 27, rate 1, the CLUT at (32, 490)
+      {plain, 0, 480 << 6},                      // page 0 where the editor starts it: (0, 0), CLUT (0, 480)
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.file);
+      TestBlankTexturePages();
+      ASSERT_EQ(TestRunLogged(LoadModel, c.file), 0);
+      ASSERT_GT(mymodel.numpolys, 0);
+      const Poly *p = &mymodel.poly[0];
+      EXPECT_EQ(p->texwords, 1);
+      EXPECT_EQ(p->tsb, c.tsb);
+      EXPECT_EQ(p->cba, c.cba);
+   }
+   ConvRun bad = Vykconv("-q convert '" + examples + "crate.3DO' '" + out + "' --list '" + ConvTmp("none.LST") + "'");
+   EXPECT_EQ(bad.status, 5);
+   TestRestoreUi();
 }
 
 }  // namespace
