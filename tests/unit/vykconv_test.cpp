@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+#include <stb_image.h>
 #include "testenv.h"
 #include "edittest.h"
 #include "model/model.h"
