@@ -293,3 +293,38 @@ TEST_F(ImportFit, PagesAreSavedBesideATmdAsTimsWithTheirList)
    EXPECT_EQ(listmissed, 0);
    EXPECT_EQ(memcmp(Vram(), before, sizeof(before)), 0);
 }
+
+namespace {
+std::vector<std::string> stages;
+int RecordStage(const char *stage, int permille, double seconds)
+{
+   if (stages.empty() || stages.back() != stage)
+      stages.push_back(stage);
+   return 0;
+}
+}   // namespace
+
+// A large picture takes long enough to be heard being fitted, after the model is converted and
+// before its triangles are joined.
+TEST_F(ImportFit, FittingIsAStageOfItsOwn)
+{
+   Picture big = Blank(4096, 4096);
+   for (int y = 0; y < big.h; y++)
+      for (int x = 0; x < big.w; x++)
+         big.Put(x, y, (x ^ y) & 255, (x * 7 + y) & 255, (x + y * 3) & 255);
+   std::string jpg = TestTempPath("fit_big.jpg");
+   ASSERT_TRUE(stbi_write_jpg(jpg.c_str(), big.w, big.h, 4, big.rgba.data(), 90));
+   TestWriteFile(TestTempPath("big.mtl"), "newmtl big\nKd 1 1 1\nmap_Kd fit_big.jpg\n");
+   model = TestWriteFile(TestTempPath("big.obj"), "mtllib big.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\n"
+                                                  "vt 1 1\nusemtl big\nf 1/1 2/2 3/3\n");
+   stages.clear();
+   importwatch = RecordStage;
+   int r = Load();
+   importwatch = NULL;
+   ASSERT_EQ(r, 0);
+   auto at = std::find(stages.begin(), stages.end(), std::string(ImportStageName(IMPORT_FITTING)));
+   ASSERT_NE(at, stages.end());
+   EXPECT_TRUE(std::find(stages.begin(), at, std::string(ImportStageName(IMPORT_CONVERTING))) != at ||
+               std::find(stages.begin(), at, std::string(ImportStageName(IMPORT_READING))) != at);
+   EXPECT_EQ(psxtex[mymodel.poly[0].texture].mode, 9);
+}
