@@ -2,7 +2,8 @@
 # The VRAM map in the real editor: M shows it in the right window with two pages over each other
 # in red; a click on an image opens its placement dialog, a free place clears the red and marks
 # the model unsaved; a clashing place is asked about, "Back" and "Cancel" leave the page where it
-# was; undo brings the overlap back; M goes back to the texture view.
+# was; undo brings the overlap back; M goes back to the texture view. The panel's page line of a
+# picked textured polygon steps it onto the other page, and the texture view goes with it.
 source "$(dirname "$0")/lib.sh"
 
 halves_tim "$WORK/halves.TIM"
@@ -77,4 +78,31 @@ expect_pixel undone 500 8 80 144 255
 black() { expect_pixel "$1" "$2" "$3" 0 0 0; }
 black texview 500 8
 pass "undo puts the page back; M returns to the texture view"
+quit_editor
+
+# The crate on page 0, its own TIM on page 1 (console page 16, before the halves' 26).
+cp "$SRC/examples/crate.TIM" "$WORK/"
+{ echo "halves.TIM"; echo "crate.TIM"; for _ in $(seq 14); do echo null; done; } >"$WORK/mixed.LST"
+EDITOR_CWD=$WORK start_editor crate.3DO mixed.LST
+# shot_until NAME TEST: screenshot NAME again until TEST NAME holds, 5 seconds at most.
+shot_until() { for _ in $(seq 25); do shot "$1"; "$2" "$1" && return 0; sleep 0.2; done; }
+lines_up() { [ "$(count "$1" 404 516 72 46 'r > 200 && g > 200 && b > 200')" -gt 0 ]; }
+wood() { count "$1" 402 2 256 256 'r > 90 && g > 40 && g < r && b < g'; }
+woody() { [ "$(wood "$1")" -gt 2000 ]; }
+click 530 390
+rclick 700 500
+move 560 470
+# Picked: its page, depth and CLUT lines come up right of the swatches.
+shot_until halves lines_up
+crop halves 404 516 72 46 lines1
+# The texture view shows its page, the halves: red, no wood.
+expect_pixel halves 412 22 248 0 0
+[ "$(wood halves)" -lt 20 ] || fail "the texture view does not show the halves' page"
+click 420 520
+move 560 470
+shot_until stepped woody
+crop stepped 404 516 72 46 lines2
+same lines1 lines2 && fail "the panel's lines did not change"
+[ "$(wood stepped)" -gt 2000 ] || fail "the texture view does not show the crate's page after the step"
+pass "the panel's page line steps the polygon onto the other page, and the texture view follows"
 quit_editor
