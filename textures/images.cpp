@@ -297,6 +297,9 @@ int LoadTexture(const char *path, int page)
    int w, h;
    const char *why;
    unsigned char *rgba = ReadRGBA(path, &w, &h, &why);
+   // A TIM's ID is its first byte alone; the three after it may hold anything.
+   if (!rgba && why == notapicture && n > 0 && head[0] == 0x10)
+      return LoadTIM(path, page);
    // Nothing we read at all is as a name we do not know was.
    if (!rgba)
       return Refused(why, why == notapicture ? 1 : 5);

@@ -249,6 +249,8 @@ TEST_F(Images, TheBytesNotTheNameTellTheKindAndThePathStaysAsGiven)
       // Told by the bytes: a name of another kind, or of none, loads what they hold.
       {"a.bmp", bmp, 0}, {"b.Bmp", bmp, 0}, {"c.tIm", tim, 0},
       {"d.png", bmp, 0}, {"noext", bmp, 0}, {"pics.bmp/inside", bmp, 0}, {"e.PCX", bmp, 0},
+      // A TIM is told by its first byte alone.
+      {"f.bmp", "\x10\x05\x07" + tim.substr(3), 0},
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.name);
