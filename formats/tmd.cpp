@@ -776,6 +776,9 @@ static const struct {
    {-32768, 32767, "-8 to 7.9998", "-7.9998 to 8"},       // a normal component, 4096 to 1.0
    {0, 255, "0 to 1", NULL},                              // a colour component, 255 to 1.0
    {0, 255, "0 to 255", NULL},                            // a texture coordinate, in texels
+   {0, 1, "0 and 1", NULL},                               // gouraud: the packets are flat or gouraud
+   {0, 2, "0 to 2", NULL},                                // filling: one colour, gradation, textured
+   {0, NUMTEXPAGES - 1, "0 to 15", NULL},                 // the page of a textured polygon
 };
 
 static const char *const axisname[3] = {"x", "y", "z"};
@@ -808,9 +811,24 @@ static int VertexUnfit(int numverts, float f)
    return -1;
 }
 
-/* PacketsUnfit: 0 when every colour and texture coordinate the listed
-   packets write fits its byte, and every normal of numnorms its record;
-   else 9 (Refuse). */
+/* Kindless: the refusal of polygon i, whose properties choose no packet
+   kind. Such values come only from a .3DO, which keeps them as they are;
+   the views make different things of them (the perspective view draws any
+   other filling solid, the panel names none), so there is nothing sure to
+   write, and a file without the polygon would look saved whole. */
+static int Kindless(int i)
+{
+   const Poly *p = &mymodel.poly[i];
+   if (p->gouraud < 0 || p->gouraud > 1)
+      return Refuse("polygon", i, "gouraud", p->gouraud, 4, 0);
+   if (p->filling < 0 || p->filling > 2)
+      return Refuse("polygon", i, "filling", p->filling, 5, 0);
+   return Refuse("polygon", i, "texture page", p->texture, 6, 0);
+}
+
+/* PacketsUnfit: 0 when every listed entry has a packet kind, every colour
+   and texture coordinate its packet writes fits its byte, and every normal
+   of numnorms its record; else 9 (Refuse). */
 static int PacketsUnfit(const TmdSave *w, int numnorms)
 {
    static const char *uv[2] = {"texture u", "texture v"};
@@ -822,7 +840,7 @@ static int PacketsUnfit(const TmdSave *w, int numnorms)
    for (int e = 0; e < w->numprims; e++) {
       const TmdPrim *t = &w->prim[e];
       if (t->kind < 0)
-         continue;
+         return Kindless(t->poly);
       const TmdKind *k = &tmdkinds[t->kind];
       const Poly *p = &mymodel.poly[t->poly];
       int ncolours = ColourWords(k), corners = ncolours > 1 && p->filling != 0;
@@ -1200,7 +1218,8 @@ int SaveTMD2(char *path)
 }
 
 /* TmdUnfit: what a save would refuse before it is asked anything: 0 when
-   the model's coordinates, colours and texture coordinates fit a .TMD, else
+   every polygon has a packet kind and the model's coordinates, colours and
+   texture coordinates fit a .TMD, else
    9 with savenote and savefit as SaveTMD2 leaves them. */
 int TmdUnfit(void)
 {

@@ -155,8 +155,8 @@ int SelectionGone(int n);         // the first of the first n selected that name
 Poly *SelectedPoly(void);         // the slot polyselected names, or NULL when none
 int AddPoly(int page);            // a polygon on page from the selection, which it empties
 int DeletePoly(void);             // the selected polygon (EDIT_DONE) or the last one (EDIT_LAST)
-int ReversePoly(void);            // the selected polygon's corners the other way round
-void ReverseAllPolys(void);
+int ReversePoly(void);            // the selected polygon's corners the other way round, with what each carries
+void ReverseAllPolys(void);       // every polygon's so
 int StepPolyProp(int which);      // 0 shade, 1 gouraud, 2 filling of the selected polygon one step on
 void ToAllShade(void);
 void ToAllGouraud(void);
@@ -165,7 +165,8 @@ int TogglePolyFlag(int which);    // 0 semi-transparent, 1 unlit, 2 two-sided
 void ToAllFlag(int which);        // that flag of the selected polygon copied to every polygon
 short *PolyFlag(Poly *p, int which);   // the field of that flag, NULL for another which
 void SelectPoly(int i);           // polygon i selected, its corners the vertex selection
-int DragTexCorner(int u, int v);  // the selected polygon's corner nearest to texel (u, v) moved there; its slot, or -1
+int GrabTexCorner(int u, int v);  // the selected polygon's corner nearest to texel (u, v); its slot, or -1
+int MoveTexCorner(int slot, int u, int v);   // that corner to texel (u, v), held to the page
 int SetPolyPage(int page);        // the selected polygon onto page, CLUT row 0; 0 when none is selected or it is there already
 
 // Transforms and generators (xform.cpp).

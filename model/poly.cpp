@@ -3,7 +3,7 @@
 #include <stdio.h>
 #include "model.h"
 
-#define TEXGRAB2 200.0f   // DragTexCorner: squared distance in texels below this, about 14 (a texel is a pixel of the page view)
+#define TEXGRAB2 200.0f   // GrabTexCorner: squared distance in texels below this, about 14 (a texel is a pixel of the page view)
 
 Poly *SelectedPoly(void)
 {
@@ -75,6 +75,29 @@ int DeletePoly(void)
    return r;
 }
 
+/* ReverseSlots: p's corners from order in reverse (slot i takes the vertex
+   order[n - 1 - i]), each slot taking the texture corner and corner colour of
+   the slot it mirrors, so a texture and a gradient stay on their vertices. Per
+   corner normals (a normal named beyond slot 0) go with their corners too; a
+   lone normal in slot 0 is the polygon's own and stays there. */
+static void ReverseSlots(Poly *p, const int *order, int n)
+{
+   Poly was = *p;
+   int corners = 0;
+   for (int k = 1; k < n; k++)
+      corners = corners || was.nidx[k] >= 0;
+   for (int i = 0; i < n; i++) {
+      int from = n - 1 - i;
+      p->vidx[i] = (short)order[from];
+      p->texvert[i][0] = was.texvert[from][0];
+      p->texvert[i][1] = was.texvert[from][1];
+      for (int c = 0; c < 3; c++)
+         p->vcolour[i][c] = was.vcolour[from][c];
+      if (corners)
+         p->nidx[i] = was.nidx[from];
+   }
+}
+
 /* ReversePoly: the selected polygon takes the first n entries of the vertex
    selection in reverse, and the selection becomes its new order. After a pick
    the selection is the polygon's own corners, so this reverses it. */
@@ -93,8 +116,7 @@ int ReversePoly(void)
          selected[i] = p->vidx[i];
    }
    numselected = n;
-   for (int i = 0; i < n; i++)
-      p->vidx[i] = (short)selected[n - 1 - i];
+   ReverseSlots(p, selected, n);
    for (int i = 0; i < n; i++)
       selected[i] = p->vidx[i];
    return EDIT_DONE;
@@ -112,8 +134,7 @@ void ReverseAllPolys(void)
       numselected = n;
       for (int k = 0; k < n; k++)
          selected[k] = p->vidx[k];
-      for (int k = 0; k < n; k++)
-         p->vidx[k] = (short)selected[n - 1 - k];
+      ReverseSlots(p, selected, n);
    }
    numselected = 0;
 }
@@ -205,13 +226,13 @@ void SelectPoly(int i)
       selected[k] = p->vidx[k];
 }
 
-/* DragTexCorner: the selected polygon's texture corner nearest to the texel
-   (u, v), within TEXGRAB2 of where its whole texel lies, goes there; the
-   first of equal distances. Returns the slot moved, or -1 (nothing changed)
-   with no polygon selected or no corner near. */
-int DragTexCorner(int u, int v)
+/* GrabTexCorner: the selected polygon's texture corner nearest to the texel
+   (u, v), within TEXGRAB2 of where its whole texel lies; the first of equal
+   distances. Returns its slot, or -1 with no polygon selected or no corner
+   near. Nothing changes. */
+int GrabTexCorner(int u, int v)
 {
-   Poly *p = SelectedPoly();
+   const Poly *p = SelectedPoly();
    if (p == NULL)
       return -1;
    int grab = -1;
@@ -227,11 +248,26 @@ int DragTexCorner(int u, int v)
          bestd = d;
       }
    }
-   if (grab >= 0) {
-      p->texvert[grab][0] = (float)u;
-      p->texvert[grab][1] = (float)v;
-   }
    return grab;
+}
+
+// A texel coordinate held to the page.
+static float OnPage(int t)
+{
+   return (float)(t < 0 ? 0 : t > 255 ? 255 : t);
+}
+
+/* MoveTexCorner: texture corner slot of the selected polygon to the texel
+   (u, v), held to the page's 0..255 on each axis. Returns EDIT_DONE, or
+   EDIT_NOSEL with no polygon selected or no such corner. */
+int MoveTexCorner(int slot, int u, int v)
+{
+   Poly *p = SelectedPoly();
+   if (p == NULL || slot < 0 || slot >= CornersOf(p))
+      return EDIT_NOSEL;
+   p->texvert[slot][0] = OnPage(u);
+   p->texvert[slot][1] = OnPage(v);
+   return EDIT_DONE;
 }
 
 /* SetPolyPage: the selected polygon onto another page, with its first CLUT

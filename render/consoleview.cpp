@@ -166,7 +166,8 @@ static inline int SlotOf(const Poly *p, int part, int numverts, int j)
    return psxparts[p->numverts][part][slot[j]];
 }
 
-// Whether polygon p becomes packets, as the TMD writer decides: 3 .. 6 corners on vertices the model has, a known kind.
+// Whether polygon p becomes packets, as the TMD writer decides: 3 .. 6 corners on vertices the model has, a known kind
+// (without one the writer refuses the model, and the console has nothing to draw it by).
 static int Written(const Poly *p)
 {
    int n = p->numverts;

@@ -226,11 +226,17 @@ static void DrawTexturePage(void)
       textprintf_ex(buffer, font, 4 + 24 * k, 310, k == currtex ? 0xFFFF : 0x630C, -1, "%d", k);
 
    const TexturePage *t = &psxtex[page];
+   const PageSource *s = &pagesource[page];
+   // A BMP or PCX has no VRAM size of its own: it takes what its pixels
+   // need in the page's mode, as its TIM would, and says what it was.
+   int w = s->kind ? PictureUnits(s->w, t->mode) : t->imagew, h = s->kind ? s->h : t->imageh;
    textprintf_ex(buffer, font, 280, 128, 0x630C, -1, "tex page: %d", currtex);
    textprintf_ex(buffer, font, 280, 144, 0x630C, -1, " image x: %d", t->vramx);
    textprintf_ex(buffer, font, 280, 160, 0x630C, -1, " image y: %d", t->vramy);
-   textprintf_ex(buffer, font, 280, 176, 0x630C, -1, " image w: %d", t->imagew);
-   textprintf_ex(buffer, font, 280, 192, 0x630C, -1, " image h: %d", t->imageh);
+   textprintf_ex(buffer, font, 280, 176, 0x630C, -1, " image w: %d", w);
+   textprintf_ex(buffer, font, 280, 192, 0x630C, -1, " image h: %d", h);
+   if (s->kind)
+      textprintf_ex(buffer, font, 280, 256, 0x630C, -1, " %d-bit %s", s->bits, s->kind);
    char modebuf[24];
    textout_ex(buffer, font, ModeText(t->mode, modebuf, sizeof(modebuf)), 300, 240, 0x630C, -1);
    // A 16-bit page has no colour table.

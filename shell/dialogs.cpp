@@ -10,6 +10,12 @@ char string1[FIELDBYTES], string2[FIELDBYTES], string3[FIELDBYTES];
 char string4[FIELDBYTES], string5[FIELDBYTES], string6[FIELDBYTES];
 char arcstr1[FIELDBYTES], arcstr2[FIELDBYTES], arcstr3[FIELDBYTES], arcstr4[FIELDBYTES];   // behind the arc dialog
 
+// Whether a dialog message is Return, on either keypad (the key's scancode is its high byte).
+static int ReturnCloses(int msg, int c)
+{
+   return msg == MSG_CHAR && ((c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD);
+}
+
 /* FieldProc: the library's edit field, refusing characters outside ASCII:
    numbers need nothing beyond it, and a field then holds as many bytes as
    characters (its buffer has room for UTF-8 all the same). */
@@ -19,7 +25,7 @@ static int FieldProc(int msg, DIALOG *d, int c)
       return D_USED_CHAR;
    // Return closes the dialog from a field as its "OK" would (DialogResult
    // turns the field into that button); the library's field ignores it.
-   if (msg == MSG_CHAR && ((c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD))
+   if (ReturnCloses(msg, c))
       return D_CLOSE;
    return d_edit_proc(msg, d, c);
 }
@@ -27,11 +33,6 @@ static int FieldProc(int msg, DIALOG *d, int c)
 /* RadioProc, CheckProc: the library's radio button and check box, which
    Return closes the dialog from as from a field: a click gives one the
    focus, and the library's own would take Return as another click. */
-static int ReturnCloses(int msg, int c)
-{
-   return msg == MSG_CHAR && ((c >> 8) == KEY_ENTER || (c >> 8) == KEY_ENTER_PAD);
-}
-
 static int RadioProc(int msg, DIALOG *d, int c)
 {
    return ReturnCloses(msg, c) ? D_CLOSE : d_radio_proc(msg, d, c);
@@ -70,12 +71,14 @@ int DialogResult(DIALOG *dialog, int closedby)
 #define EDIT(x, y, w, fg, bg, flags, buf) {FieldProc, x, y, w, 16, fg, bg, 0, flags, 9, 1, (void *)(buf), NULL, NULL}
 #define TEXT(x, y, w, fg, bg, s) {d_text_proc, x, y, w, 16, fg, bg, 0, 0, 0, 0, (void *)(s), NULL, NULL}
 #define BUTTON(x, y, w, fg, bg, flags, s) {d_button_proc, x, y, w, 16, fg, bg, 0, flags, 0, 0, (void *)(s), NULL, NULL}
-#define RADIO(x, y, group, s) {d_radio_proc, x, y, 8, 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
 #define BOX(x, y, w, h, fg, bg) {d_box_proc, x, y, w, h, fg, bg, 0, 0, 0, 0, NULL, NULL, NULL}
 #define ENDMARK {NULL, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, NULL, NULL, NULL}
 // A radio button or check box as wide as its label, so the label takes a click too.
 #define CHOICE(x, y, w, group, s) {RadioProc, x, y, w, 8, 0xFFE0, 0x4208, 0, 0, group, 0, (void *)(s), NULL, NULL}
 #define CHECK(x, y, w, s) {CheckProc, x, y, w, 8, 0xFFE0, 0x4208, 0, 0, 1, 0, (void *)(s), NULL, NULL}
+// A choice's width worked out from its label: its circle, the gap the library leaves, 8-pixel glyphs.
+#define RADIOW(s) (11 + 8 * ((int)sizeof(s) - 1))
+#define RADIO(x, y, group, s) CHOICE(x, y, RADIOW(s), group, s)
 
 // Colours of the tables, 16-bit.
 #define WHITE    0xFFFF

@@ -12,9 +12,9 @@
 
 #define DEGPERRAD 57.29578f   // degrees in a radian
 
-// The page image of the texture view: texel (u, v) lies at screen (u + 403, v + 3).
-#define TEXPAGEX 403
-#define TEXPAGEY 3
+// The page image of the texture view: texel (u, v) is drawn at screen (u + 402, v + 2).
+#define TEXPAGEX 402
+#define TEXPAGEY 2
 
 static int cursorwindow = 1;   // the edit window that last set the cursor, 1 or 2
 
@@ -239,18 +239,38 @@ int StepTexWordsCmd(int y)
    return 1;
 }
 
-/* DragTexVertCmd: the selected polygon's texture corner nearest to the
-   pointer on the page image goes to the pointer; its number (0 when none
-   was grabbed) is written under the page. */
-void DragTexVertCmd(void)
+// The texel under the pointer on the page image.
+static int TexelU(void) { return mouse_x - TEXPAGEX; }
+static int TexelV(void) { return mouse_y - TEXPAGEY; }
+
+// The corner's number written under the page; the redraw writes it again.
+static void NoteTexVert(int k)
 {
-   int k = DragTexCorner(mouse_x - TEXPAGEX, mouse_y - TEXPAGEY);
-   if (k < 0)
-      k = 0;
    scare_mouse();
    textprintf_ex(screen, font, 408, 264, 0xFFFF, -1, "Texvert: %d  ", k);
    unscare_mouse();
    texvertnote = k;
+}
+
+/* GrabTexVertCmd: a left press on the page image grabs the selected
+   polygon's texture corner nearest to the pointer, which goes to the texel
+   under it; its number (0 when none was grabbed) is written under the page.
+   Returns the slot grabbed, or -1. */
+int GrabTexVertCmd(void)
+{
+   int k = GrabTexCorner(TexelU(), TexelV());
+   if (k >= 0)
+      MoveTexCorner(k, TexelU(), TexelV());
+   NoteTexVert(k < 0 ? 0 : k);
+   return k;
+}
+
+/* DragTexVertCmd: the corner grabbed at the press goes to the texel under
+   the pointer, or to the nearest edge of the page when the pointer is past it. */
+void DragTexVertCmd(int k)
+{
+   if (MoveTexCorner(k, TexelU(), TexelV()) == EDIT_DONE)
+      NoteTexVert(k);
 }
 
 // Per kind 1 scale, 2 translate, 3 rotate; index 0 unused.
@@ -377,6 +397,11 @@ void NewModelCmd(void)
       }
    }
    if (replace) {
+      // Nothing of the old model stays picked: the panel, the frames in the
+      // windows and the polygon commands would go on naming what is gone.
+      polyselected = -1;
+      numselected = 0;
+      DrawPolyProps();
       SetModelName(NULL);
       if (UndoCommitWith("New", FreeModelPages()))
          UndoSaved();

@@ -18,6 +18,8 @@ void InitLoopState(LoopState *ls)
    ls->rightnow = 0;
    ls->rightbefore = 0;
    KeysInit(&ls->keys, 0);
+   ls->texgrab = -1;
+   ls->texgrabpoly = -1;
 }
 
 /* UndoRedo: the last change taken back (redo 0) or made again (redo 1), and
@@ -124,9 +126,10 @@ static float *SwatchColour(void)
    return k == 0 ? p->colour : p->vcolour[k - 1];
 }
 
+// The page image of the texture view, texel 0 at the window's first pixel.
 static int OnPageImage(void)
 {
-   return mouse_x >= 403 && mouse_x <= 657 && mouse_y >= 3 && mouse_y <= 257;
+   return mouse_x >= 402 && mouse_x <= 657 && mouse_y >= 2 && mouse_y <= 257;
 }
 
 static int OnThumbStrip(void)
@@ -142,8 +145,9 @@ static int ThumbUnderPointer(void)
 // The left button in the texture page view of window 2.
 static void TextureDisplayLeft(LoopState *ls)
 {
-   if (OnPageImage()) {
-      DragTexVertCmd();
+   if (OnPageImage() && ls->leftbefore != 1) {
+      ls->texgrab = GrabTexVertCmd();
+      ls->texgrabpoly = polyselected;
       UndoCommitDrag("Texture vertex");
    }
    if (OnThumbStrip())
@@ -153,13 +157,31 @@ static void TextureDisplayLeft(LoopState *ls)
    RunTexViewButtons(ls, 0);
 }
 
+int TexDragging(LoopState *ls)
+{
+   // A polygon picked meanwhile (the right button) ends it.
+   if (ls->texgrab >= 0 && ls->texgrabpoly != polyselected)
+      ls->texgrab = -1;
+   return ls->texgrab >= 0;
+}
+
 /* RunLeftZone: what the left button does in the zone under the pointer; runs
    in every pass while the button is held, which is how dragging works. What
    one press drags (a texture corner, swatch colours) is one undo step. */
 int RunLeftZone(LoopState *ls, int mask)
 {
-   if (ls->leftbefore != 1)
+   if (ls->leftbefore != 1) {
       UndoDragStart();
+      ls->texgrab = -1;
+   }
+   // A texture corner grabbed at the press follows the pointer until the
+   // release, however far a pass moves it and wherever it goes: the zones it
+   // crosses do nothing meanwhile.
+   if (TexDragging(ls)) {
+      DragTexVertCmd(ls->texgrab);
+      UndoCommitDrag("Texture vertex");
+      return REDRAW_WINDOW2 | REDRAW_PERSP;
+   }
    switch (getZone(numzones)) {
    case ZONE_WINDOW1:
       SetCursor(1);

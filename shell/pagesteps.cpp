@@ -67,7 +67,7 @@ static int SameBytes(const unsigned char *a, long na, const unsigned char *b, lo
 static int SameSource(const PageSource *a, const PageSource *b)
 {
    return a->w == b->w && a->h == b->h && a->timmode == b->timmode && a->timflags == b->timflags &&
-          a->palette == b->palette && a->colours == b->colours &&
+          a->palette == b->palette && a->colours == b->colours && a->bits == b->bits && a->kind == b->kind &&
           memcmp(a->colour, b->colour, sizeof(a->colour)) == 0 && memcmp(a->index, b->index, sizeof(a->index)) == 0 &&
           SameBytes(a->clutblock, a->clutbytes, b->clutblock, b->clutbytes) &&
           SameBytes(a->imageblock, a->imagebytes, b->imageblock, b->imagebytes);

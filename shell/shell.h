@@ -194,11 +194,14 @@ struct LoopState {
    int leftnow, leftbefore;  // left button down in this pass / in the previous one
    int rightnow, rightbefore;   // the same for the right button
    Keys keys;                // Space, Backspace, F, P, F4, Esc and Ctrl+Z, Ctrl+Y act once per press
+   int texgrab;              // the texture corner a left press on the page grabbed, held to the release; -1 none
+   int texgrabpoly;          // the polygon it belongs to
 };
 void InitLoopState(LoopState *ls);
 int RunKeys(LoopState *ls, int mask);       // keyboard stage; returns the new mask
 int RunLeftZone(LoopState *ls, int mask);   // left-button zone stage
 int RunHeld(int mask);                      // held-button stage
+int TexDragging(LoopState *ls);             // non-zero while the left button holds a texture corner grabbed
 int RunClick(LoopState *ls, int mask);      // click stage
 int RunRightZone(LoopState *ls, int mask);  // right-button zone stage
 void Redraw(int mask);                      // perspective, then window 2, then window 1
@@ -234,7 +237,8 @@ int StepPolyPropCmd(int which);   // 0 when no polygon is selected
 void TogglePolyFlagCmd(int which);
 void ToAllFlagCmd(int which);
 int PickPolyCmd(void);            // the polygon at the pointer in the perspective view; 0 when none
-void DragTexVertCmd(void);        // the texture corner at the pointer on the page image
+int GrabTexVertCmd(void);         // the texture corner at the pointer on the page image grabbed; its slot, or -1
+void DragTexVertCmd(int k);       // corner k to the texel under the pointer, held to the page
 int StepTexWordsCmd(int y);       // the panel's page (row y 516..529), depth or CLUT row line clicked: 1 when it stepped
 int XformFlow(int kind);          // 1 scale, 2 translate, 3 rotate through the dialog; non-zero after "OK"
 void XformFields(int kind);       // that transform by the dialog's fields, as "OK" makes it
@@ -385,8 +389,9 @@ void InitDialogColours(void);   // start-up colours of the vertex dialog labels
 // v by fmt into a dialog buffer, always inside it; too long a value loses
 // decimals first, then goes in exponent form so it reads back about the same.
 void SetField(char *buf, int size, const char *fmt, float v);
-// What a closed dialog means to its caller: Return in an edit field closes
-// it as its first exit button (its "OK"); anything else as the library says.
+// What a closed dialog means to its caller: Return in an edit field, on a
+// radio button or on a check box closes it as its first exit button (its
+// "OK"); anything else as the library says.
 int DialogResult(DIALOG *dialog, int closedby);
 // A radio button or check box of dialog: set or cleared, and whether it is set.
 void DialogChoose(DIALOG *dialog, int elem, int on);

@@ -187,7 +187,9 @@ int main(int argc, char **argv)
       ls.leftnow = mouse_b & 1;
       if (ls.leftnow) {
          mask = RunLeftZone(&ls, mask);
-         mask = RunHeld(mask);
+         // A texture corner dragged over the perspective view's buttons is not their press.
+         if (!TexDragging(&ls))
+            mask = RunHeld(mask);
          if (ls.leftbefore != 1)
             mask = RunClick(&ls, mask);
       }

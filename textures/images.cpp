@@ -11,6 +11,8 @@
 // The one bound of every picture: a damaged header cannot ask for gigabytes.
 #define MAXIMAGE FITMAXPICTURE
 
+static int checkedbits;   // bits per pixel of the file the last check passed, for the page to show
+
 /* CheckBMP: NULL when the library's BMP loader can take the file safely, else
    why not. Its run-length decoders write past the bitmap for a run longer
    than a line, so compressed files are refused; top-down files it does not
@@ -60,6 +62,7 @@ static const char *CheckBMP(ByteIn *in)
    long long rowbytes = ((long long)w * bits + 31) / 32 * 4;
    if ((long long)in->size < (long long)offbits + rowbytes * h)
       return "BMP file ends before its pixels!";
+   checkedbits = (int)bits;
    return NULL;
 }
 
@@ -90,6 +93,7 @@ static const char *CheckPCX(ByteIn *in)
    long long line = (long long)bpl * planes;
    if ((long long)in->size < 128 + h * ((2 * line + 62) / 63))
       return "PCX file ends before its pixels!";
+   checkedbits = 8 * (int)planes;
    return NULL;
 }
 
@@ -251,6 +255,8 @@ static int LoadLibraryPicture(ByteIn *in, int page, const ImageFormat *f, const 
    if (img->w > 256 || img->h > 256) {
       std::vector<unsigned char> px = BitmapRGBA(img, pal);
       PutPicture(page, px.data(), img->w, img->h, name);
+      pagesource[page].bits = checkedbits;
+      pagesource[page].kind = f->kind;
       destroy_bitmap(img);
       return 0;
    }
@@ -259,6 +265,8 @@ static int LoadLibraryPicture(ByteIn *in, int page, const ImageFormat *f, const 
    blit(img, tim[page], 0, 0, 0, 0, 256, 256);
    unselect_palette();
    KeepPicture(img, pal, page);
+   pagesource[page].bits = checkedbits;
+   pagesource[page].kind = f->kind;
    destroy_bitmap(img);
    strcpy(psxtex[page].name, name);
    PageChanged(page);

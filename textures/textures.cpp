@@ -59,6 +59,8 @@ void ForgetPageSource(int page)
    s->timflags = 0;
    s->palette = 0;
    s->colours = 0;
+   s->bits = 0;
+   s->kind = NULL;
    s->w = s->h = 256;
 }
 
@@ -171,6 +173,15 @@ int ClutWord(int x, int y)
 int PageCBA(const TexturePage *t)
 {
    return ClutWord(t->clutx, t->cluty);
+}
+
+/* PictureUnits: four pixels a unit in 4-bit (mode 0 or 8, and any mode the
+   others are not), two in 8-bit, one in 15-bit; a part unit is padded, as a
+   TIM's rows are. */
+int PictureUnits(int w, int mode)
+{
+   int perunit = mode == 9 ? 2 : mode == 2 ? 1 : 4;
+   return (w + perunit - 1) / perunit;
 }
 
 /* TexturePagesFault: NULL when the pages hold what the views, the writers

@@ -58,6 +58,8 @@ struct PageSource {
    unsigned char *imageblock;   // the image block, its header included, as long as the image needs (or its length)
    long imagebytes;
    int palette;                 // non-zero: an 8-bit BMP or PCX, whose palette and indices follow
+   int bits;                    // a BMP's or PCX's bits per pixel as its file has them; 0 for any other page
+   const char *kind;            // and its kind, "BMP" or "PCX"; NULL for any other page
    int colours;                 // entries in its palette
    unsigned short colour[256];  // the palette as console values, in the picture's order
    unsigned char index[256 * 256];   // its palette index per pixel, row-major, w x h of them
@@ -123,6 +125,7 @@ int PageCrossesWindow(int page);            // its texels reach past the 256 x 2
    its names is what differs from this. */
 void PageOwnPlacement(int page, TexturePage *own);
 int SamePlacement(const TexturePage *a, const TexturePage *b);   // image, CLUT, depth and rate alike
+int PictureUnits(int w, int mode);          // the 16-bit VRAM units a row of w pixels takes in a colour mode
 
 /* The display's frame buffers: the part of VRAM the console draws into,
    which no image or CLUT may share. A buffer of no width or height is none. */

@@ -162,6 +162,16 @@ halves_tim() {
    [ "$(stat -c %s "$1")" = 2112 ] || fail "the TIM fixture has the wrong size"
 }
 
+# load_halves: page 10 chosen on the strip (the texture view showing), then "Load Texture" with
+# the file selector on halves.TIM in $WORK, which loads there at its own VRAM place.
+load_halves() {
+   click 646 330
+   click 730 70
+   choose "$WORK/halves.TIM"
+   logged "image_w = 16   image_h = 64"
+   sleep 0.8
+}
+
 # count NAME X Y W H TEST: how many pixels of the region pass TEST, an awk condition on r, g, b.
 count() {
    convert "$WORK/$1.png" -crop "$4x$5+$2+$3" -depth 8 txt:- | tail -n +2 |

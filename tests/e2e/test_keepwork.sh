@@ -137,12 +137,7 @@ pass "Save List asks before replacing another list, not its own"
 halves_tim "$WORK/halves.TIM"
 cp "$WORK/halves.TIM" "$WORK/orig/halves.TIM"
 printf 'another TIM' >"$WORK/other.TIM"
-click 730 70
-choose "$WORK/halves.TIM"
-logged "image_w = 16   image_h = 64"
-sleep 0.8
-key o
-sleep 0.8
+load_halves
 click 700 200
 wait_pixel timdialog 300 210 66 66 66
 click 492 278

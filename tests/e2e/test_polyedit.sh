@@ -96,16 +96,17 @@ save_as "$WORK/polys.3DO"
 tr -d '\r' <"$WORK/polys.3DO" >"$WORK/polys.txt"
 [ "$(grep -c '^vert ' "$WORK/polys.txt")" = 7 ] || fail "the vertices did not all stay"
 [ "$(grep -c '^poly ' "$WORK/polys.txt")" = 1 ] || fail "not one polygon in the file"
-# The square reversed (1-based vertex numbers), its filling, and the corner colours kept by their slots.
+# The square reversed (1-based vertex numbers), its filling, and the corner colours turned with their
+# vertices: the red of the first corner's vertex (4) is the last corner's now.
 grep -A 6 '^poly ' "$WORK/polys.txt" >"$WORK/poly.txt"
 cat >"$WORK/expected.txt" <<'END'
 poly 4 7 6 5 4 none
 filling 1
 colour 0 0.500 0.500 0.500
-colour 1 0.9921875 0.000 0.000
-colour 2 0.400 0.400 0.400
-colour 3 0.500 0.500 0.500
-colour 4 0.600 0.600 0.600
+colour 1 0.600 0.600 0.600
+colour 2 0.500 0.500 0.500
+colour 3 0.400 0.400 0.400
+colour 4 0.9921875 0.000 0.000
 END
 diff "$WORK/expected.txt" "$WORK/poly.txt" || fail "the saved polygon differs"
 pass "saved as .3DO"

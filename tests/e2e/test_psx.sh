@@ -132,11 +132,7 @@ pass "both files load again with nine semi-transparent polygons"
 
 # The TIM into page 10, chosen on the strip, then "Save .TIM" from the dialog with the placement it shows.
 click 530 390
-click 646 330
-click 730 70
-choose "$WORK/halves.TIM"
-logged "image_w = 16   image_h = 64"
-sleep 0.8
+load_halves
 move 560 470
 wait_pixel page10 412 22 248 0 0
 crop page10 402 2 256 256 image10

@@ -40,12 +40,12 @@ expect_pixel made 632 202 255 255 255   # its right side in window 2
 pass "polygon made and set to texture"
 
 # In the texture view its four corners all sit at (0, 0): each drag from there takes the first
-# corner still there (slot order) and leaves it where the button comes up, at (u, v) = pointer
-# - (403, 3). A corner follows the pointer while it stays near, so the drag moves in small
+# corner still there (slot order) and leaves it on the texel under the pointer where the button
+# comes up, (u, v) = pointer - (402, 2), where texel (0, 0) is drawn. The drag moves in small
 # steps, as a hand does.
 click 530 390
 drag_corner() {
-   local x=403 y=3
+   local x=402 y=2
    move $x $y
    xdotool mousedown 1
    sleep 0.15
@@ -59,10 +59,10 @@ drag_corner() {
    xdotool mouseup 1
    sleep 0.3
 }
-drag_corner 403 66      # slot 0, the bottom-left corner: texel (0, 63)
-drag_corner 466 66      # slot 1, bottom right: (63, 63)
-drag_corner 466 11      # slot 2, top right: (63, 8)
-drag_corner 403 11      # slot 3, top left: (0, 8)
+drag_corner 402 65      # slot 0, the bottom-left corner: texel (0, 63)
+drag_corner 465 65      # slot 1, bottom right: (63, 63)
+drag_corner 465 10      # slot 2, top right: (63, 8)
+drag_corner 402 10      # slot 3, top left: (0, 8)
 move 560 470
 shot dragged
 # The outline over the page: its bottom side along row 63 of the texture.

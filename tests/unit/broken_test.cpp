@@ -23,6 +23,7 @@ const std::map<std::string, int> results = {
    {"3do/broken/bangcmd.3DO", 2},
    {"3do/broken/hugenormal.3DO", 0},
    {"3do/broken/noend.3DO", 3},
+   {"3do/broken/props.3DO", 0},
    {"cob/broken/hugecolour.COB", 0},
 };
 

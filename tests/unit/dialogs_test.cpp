@@ -69,12 +69,14 @@ TEST(Dialogs, TablesEndWhereCallersExpectAndFlagExactlyTheirExits)
       // Exits are buttons.
       for (int i : e.exits)
          EXPECT_EQ(e.d[i].proc, d_button_proc) << "element " << i;
-      // Every edit field is one of the expected ones (all share one element procedure).
+      // Every edit field and radio button is one of the expected ones (each
+      // kind shares one element procedure).
       DIALOG_PROC field = e.edits.empty() ? nullptr : e.d[e.edits[0].first].proc;
+      DIALOG_PROC radio = e.radios.empty() ? nullptr : e.d[e.radios[0].first].proc;
       int edits = 0, radios = 0;
       for (int i = 0; i < e.end; i++) {
          edits += field && e.d[i].proc == field;
-         radios += e.d[i].proc == d_radio_proc;
+         radios += radio && e.d[i].proc == radio;
       }
       EXPECT_EQ(edits, (int)e.edits.size());
       EXPECT_EQ(radios, (int)e.radios.size());
@@ -86,7 +88,7 @@ TEST(Dialogs, TablesEndWhereCallersExpectAndFlagExactlyTheirExits)
          EXPECT_EQ(d.fg, 0xFFE0);
       }
       for (auto &r : e.radios) {
-         EXPECT_EQ(e.d[r.first].proc, d_radio_proc) << "element " << r.first;
+         EXPECT_EQ(e.d[r.first].proc, radio) << "element " << r.first;
          EXPECT_EQ(e.d[r.first].d1, r.second) << "group of element " << r.first;
       }
       for (auto &l : e.labels)
@@ -115,7 +117,7 @@ TEST(Dialogs, EveryElementStartsInsideItsBoxAndControlsFitInIt)
          EXPECT_GE(d[i].y, box.y) << i;
          EXPECT_LT(d[i].x, box.x + box.w) << i;
          EXPECT_LT(d[i].y, box.y + box.h) << i;
-         if (d[i].proc == d_button_proc || d[i].proc == d_edit_proc || d[i].proc == d_radio_proc) {
+         if (d[i].proc != d_box_proc && d[i].proc != d_text_proc) {
             EXPECT_LE(d[i].x + d[i].w, box.x + box.w) << "element " << i;
             EXPECT_LE(d[i].y + d[i].h, box.y + box.h) << "element " << i;
          }
@@ -194,9 +196,10 @@ TEST(Dialogs, EveryFieldsBufferHoldsWhatTheLibraryMayPutThere)
    EXPECT_EQ(fields, 25);
 }
 
-// Return in any field closes its dialog as the dialog's "OK" would; every
-// other result (a button, Esc's -1) stays as the library gives it.
-TEST(Dialogs, ReturnInAFieldMeansOk)
+// Return in any field, or on a radio button (the focus after a click on
+// one), closes its dialog as the dialog's "OK" would; every other result (a
+// button, Esc's -1) stays as the library gives it.
+TEST(Dialogs, ReturnInAFieldOrOnARadioButtonMeansOk)
 {
    TestInitAllegro();
    const struct {
@@ -207,22 +210,61 @@ TEST(Dialogs, ReturnInAFieldMeansOk)
                   {"dlg_psx_tex_props", dlg_psx_tex_props, TEX_OK}};
    for (auto &g : dialogs) {
       SCOPED_TRACE(g.name);
-      int fields = 0;
+      int closers = 0;
       for (int i = 0; g.d[i].proc; i++) {
-         if (g.d[i].proc == d_button_proc || g.d[i].proc == d_box_proc || g.d[i].proc == d_text_proc ||
-             g.d[i].proc == d_radio_proc) {
+         if (g.d[i].proc == d_button_proc || g.d[i].proc == d_box_proc || g.d[i].proc == d_text_proc) {
             EXPECT_EQ(DialogResult(g.d, i), i);
             continue;
          }
-         fields++;
+         closers++;
          for (int k : {KEY_ENTER, KEY_ENTER_PAD})
             EXPECT_EQ(g.d[i].proc(MSG_CHAR, &g.d[i], k << 8), D_CLOSE) << "element " << i;
          EXPECT_EQ(DialogResult(g.d, i), g.ok) << "element " << i;
       }
-      EXPECT_GT(fields, 0);
+      EXPECT_GT(closers, 0);
       EXPECT_EQ(DialogResult(g.d, -1), -1);
    }
    EXPECT_EQ(DialogResult(dlg_xyz, XYZ_CANCEL), XYZ_CANCEL);
+}
+
+// The dialog manager gives a click to the element whose box holds the
+// pointer: every pixel a radio button draws of its circle and its label lies
+// in its box, so a click on the label chooses it. Space on one still only
+// chooses it, as the library has it.
+TEST(Dialogs, RadioLabelsLieInsideWhatTakesTheirClicks)
+{
+   TestInitAllegro();
+   int radios = 0;
+   for (int i = 0; dlg_psx_tex_props[i].proc; i++) {
+      DIALOG d = dlg_psx_tex_props[i];
+      if (d.proc == d_box_proc || d.proc == d_text_proc || d.proc == d_button_proc || d.dp == str_vramx ||
+          d.dp == str_vramy || d.dp == str_clutx || d.dp == str_cluty)
+         continue;
+      radios++;
+      SCOPED_TRACE((const char *)d.dp);
+      clear_to_color(screen, 0x1234);
+      d.flags |= D_SELECTED;
+      d.proc(MSG_DRAW, &d, 0);
+      int inside = 0, outside = 0, right = -1;
+      for (int y = d.y - 4; y < d.y + d.h + 4; y++)
+         for (int x = d.x - 4; x < d.x + d.w + 40; x++) {
+            int c = getpixel(screen, x, y);
+            if (c == 0x1234 || c == d.bg)
+               continue;
+            // The library's circle stands one pixel below its box; no label row does.
+            if (x >= d.x && x < d.x + d.w && y >= d.y && y <= d.y + d.h)
+               inside++;
+            else
+               outside++;
+            right = x > right ? x : right;
+         }
+      EXPECT_GT(inside, 0);
+      EXPECT_EQ(outside, 0);
+      EXPECT_GE(right, d.x + text_length(font, (const char *)d.dp)) << "the label is drawn";
+      EXPECT_NE(d.proc(MSG_CHAR, &d, (KEY_SPACE << 8) | ' '), D_CLOSE);
+   }
+   // Three colour modes and four rates.
+   EXPECT_EQ(radios, 7);
 }
 
 TEST(Dialogs, SetFieldStaysInsideItsBufferAndReadsBackAboutTheSame)

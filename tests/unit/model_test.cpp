@@ -98,6 +98,10 @@ TEST_F(ModelOps, NewModelAnsweredEachWay)
       }
       numselected = 2;
       polyselected = 1;
+      mymodel.poly[1].numverts = 3;
+      mymodel.poly[1].colour[0] = 1.0f;
+      DrawPolyProps();
+      ASSERT_NE(getpixel(screen, 299, 540), 0) << "the panel shows the polygon's colour";
       perspzoom = 15.0f;
       mycamera.pos[2] = -15.0f;
       LoopState ls;
@@ -111,11 +115,14 @@ TEST_F(ModelOps, NewModelAnsweredEachWay)
       EXPECT_EQ(mymodel.numpolys, c.cleared ? 0 : 2);
       // A cleared model has nothing to save; one kept keeps its changes.
       EXPECT_EQ(ModelModified() != 0, !c.cleared && c.unsaved);
-      // Every answer resets the camera and zoom; the selection stays.
+      // Every answer resets the camera and zoom. A new model has nothing
+      // selected (the panel shows no polygon); one kept keeps its selection.
       EXPECT_EQ(perspzoom, 100.0f);
       EXPECT_EQ(mycamera.pos[2], -100.0f);
-      EXPECT_EQ(numselected, 2);
-      EXPECT_EQ(polyselected, 1);
+      int kept = c.answer != 1;
+      EXPECT_EQ(numselected, kept ? 2 : 0);
+      EXPECT_EQ(polyselected, kept ? 1 : -1);
+      EXPECT_EQ(getpixel(screen, 299, 540) != 0, kept) << "the panel's swatch";
       EXPECT_EQ(script.rested, 500u);
    }
 }

@@ -192,23 +192,46 @@ TEST_F(PolyEdit, DeleteWithoutAMovableSelection)
    }
 }
 
-TEST_F(PolyEdit, ReverseThePickedPolygon)
+TEST_F(PolyEdit, ReverseThePickedPolygonWithWhatEachCornerCarries)
 {
-   Verts(3);
-   int i = Tagged({0, 1, 2}, 4);
-   Poly before = mymodel.poly[i];
+   Verts(4);
+   int i = Tagged({0, 1, 2, 3}, 4);   // every corner with a texture corner, a colour and a normal of its own
+   Poly &p = mymodel.poly[i];
+   for (int k = 0; k < MAXPOLYVERTS; k++)
+      p.texvert[k][1] = 200.0f - k;
+   Poly before = p;
    polyselected = i;
-   Select({0, 1, 2});   // as a pick leaves it
+   Select({0, 1, 2, 3});   // as a pick leaves it
    Press(BTN_REVPY);
-   EXPECT_EQ(Corners(i), (Ints{2, 1, 0}));
-   EXPECT_EQ(Selection(), (Ints{2, 1, 0}));
+   EXPECT_EQ(Corners(i), (Ints{3, 2, 1, 0}));
+   EXPECT_EQ(Selection(), (Ints{3, 2, 1, 0}));
    EXPECT_TRUE(StatusShows("Poly has been reversed!"));
-   const Poly &p = mymodel.poly[i];
-   EXPECT_EQ(memcmp(p.vcolour, before.vcolour, sizeof p.vcolour), 0) << "corner colours stay with their slots";
-   EXPECT_EQ(memcmp(p.texvert, before.texvert, sizeof p.texvert), 0);
+   // Each vertex keeps its texture corner, colour and normal, so the texture
+   // and the gradient lie on the polygon as before.
+   for (int k = 0; k < 4; k++) {
+      SCOPED_TRACE(k);
+      int was = 3 - k;
+      EXPECT_EQ(p.vidx[k], before.vidx[was]);
+      EXPECT_EQ(p.texvert[k][0], before.texvert[was][0]);
+      EXPECT_EQ(p.texvert[k][1], before.texvert[was][1]);
+      EXPECT_EQ(memcmp(p.vcolour[k], before.vcolour[was], sizeof p.vcolour[k]), 0);
+      EXPECT_EQ(p.nidx[k], before.nidx[was]);
+   }
+   // The slots past its corners and everything else stay.
+   EXPECT_EQ(memcmp(p.texvert[4], before.texvert[4], 2 * sizeof p.texvert[4]), 0);
+   EXPECT_EQ(p.nidx[4], before.nidx[4]);
+   EXPECT_EQ(memcmp(p.colour, before.colour, sizeof p.colour), 0);
 
    Press(BTN_REVPY);
-   EXPECT_EQ(Corners(i), (Ints{0, 1, 2})) << "twice is the start again";
+   EXPECT_EQ(memcmp(&p, &before, sizeof p), 0) << "twice is the start again";
+
+   // A lone normal in slot 0 is the polygon's own, not its first corner's: it stays.
+   p.nidx[0] = 7;
+   for (int k = 1; k < MAXPOLYVERTS; k++)
+      p.nidx[k] = -1;
+   Press(BTN_REVPY);
+   EXPECT_EQ(std::vector<int>(p.nidx, p.nidx + 4), (Ints{7, -1, -1, -1}));
+   EXPECT_EQ(p.texvert[0][0], before.texvert[3][0]);
 }
 
 TEST_F(PolyEdit, ReverseTakesTheSelectionListAsItStands)
@@ -217,10 +240,12 @@ TEST_F(PolyEdit, ReverseTakesTheSelectionListAsItStands)
    Tagged({0, 1, 2}, 1);
    polyselected = 0;
 
+   float u2 = mymodel.poly[0].texvert[2][0];
    Select({5, 6, 7, 3});   // changed since the pick: the first three, reversed
    Press(BTN_REVPY);
    EXPECT_EQ(Corners(0), (Ints{7, 6, 5}));
    EXPECT_EQ(Selection(), (Ints{7, 6, 5}));
+   EXPECT_EQ(mymodel.poly[0].texvert[0][0], u2) << "the slots turn as the selection does";
 
    numselected = 0;         // "C" empties the list, the entries stay
    Press(BTN_REVPY);
@@ -259,8 +284,13 @@ TEST_F(PolyEdit, ReverseAllThroughTheSelectionList)
 
    EXPECT_EQ(Corners(0), (Ints{2, 1, 0}));
    EXPECT_EQ(Corners(1), (Ints{7, 6, 5, 4, 3}));
+   // The corners' texture corners, colours and normals turn with them.
+   EXPECT_EQ(mymodel.poly[1].texvert[0][0], 24.0f);
+   EXPECT_EQ(mymodel.poly[1].vcolour[0][1], 2 / 10.0f + 4 / 100.0f);
+   EXPECT_EQ(mymodel.poly[1].nidx[0], 204);
+   EXPECT_EQ(mymodel.poly[1].texvert[4][0], 20.0f);
    EXPECT_EQ(std::vector<int>(mymodel.poly[odd].vidx, mymodel.poly[odd].vidx + 6), (Ints{5, 4, 3, 2, 1, 0}));
-   EXPECT_EQ(memcmp(mymodel.poly[odd].nidx, oddbefore.nidx, sizeof oddbefore.nidx), 0);
+   EXPECT_EQ(mymodel.poly[odd].nidx[0], oddbefore.nidx[5]);
    EXPECT_EQ(numselected, 0);
    // The entries hold the last polygon's corners from before its turn.
    EXPECT_EQ(std::vector<int>(selected, selected + 6), (Ints{0, 1, 2, 3, 4, 5}));
@@ -446,7 +476,17 @@ TEST_F(PolyEdit, APolygonAddedIsPickedAtItsCentreInThePerspectiveView)
    EXPECT_EQ(Selection(), (Ints{0, 1, 2}));
 }
 
-TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
+// One pass of the main loop's left-button stage with the pointer at (x, y):
+// a new press, or the button held since the pass before.
+static int LeftPass(LoopState *ls, int x, int y, int held)
+{
+   mouse_x = x;
+   mouse_y = y;
+   ls->leftbefore = held;
+   return RunLeftZone(ls, 0);
+}
+
+TEST_F(PolyEdit, APressGrabsTheNearestTextureCornerInWholeTexels)
 {
    Verts(4);
    Tagged({0, 1, 2, 3}, 1);
@@ -455,27 +495,19 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
       mymodel.poly[0].texvert[k][0] = u;
       mymodel.poly[0].texvert[k][1] = v;
    };
-   uv(0, 10.7f, 20.2f);   // drawn and grabbed at (413, 23)
+   uv(0, 10.7f, 20.2f);   // drawn on texel (10, 20), at (412, 22) on the screen
    uv(1, 100, 100);
-   uv(2, 100, 100);       // as far as slot 1: slot 1 moves
+   uv(2, 100, 100);       // as far as slot 1: slot 1 is grabbed
    uv(3, 3e9f, NAN);      // out of any int, never grabbed
    polyselected = 0;
    edwin[2].view = 4;
 
-   At(413, 23);
    // Through the main loop: window 2 and the perspective view are redrawn.
-   EXPECT_EQ(RunLeftZone(&ls, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
+   EXPECT_EQ(LeftPass(&ls, 412, 22, 0), REDRAW_WINDOW2 | REDRAW_PERSP);
    EXPECT_EQ(p.texvert[0][0], 10.0f);
    EXPECT_EQ(p.texvert[0][1], 20.0f);
 
-   // Held: it follows the pointer.
-   At(420, 30);
-   DragTexVertCmd();
-   EXPECT_EQ(p.texvert[0][0], 17.0f);
-   EXPECT_EQ(p.texvert[0][1], 27.0f);
-
-   At(513, 111);   // squared 100 + 64 from slots 1 and 2
-   DragTexVertCmd();
+   LeftPass(&ls, 512, 110, 0);   // squared 100 + 64 from slots 1 and 2
    EXPECT_EQ(p.texvert[1][0], 110.0f);
    EXPECT_EQ(p.texvert[1][1], 108.0f);
    EXPECT_EQ(p.texvert[2][0], 100.0f);
@@ -483,10 +515,75 @@ TEST_F(PolyEdit, DragTheNearestTextureCornerInWholeTexels)
 
    // Squared 196 + 4 from slot 2 is out of reach; nothing else is near.
    uv(1, 0, 0);
-   At(489, 105);
-   DragTexVertCmd();
-   EXPECT_EQ(p.texvert[2][0], 100.0f);
-   EXPECT_EQ(p.texvert[1][0], 0.0f);
+   Poly before = p;
+   LeftPass(&ls, 488, 104, 0);
+   EXPECT_EQ(memcmp(&p, &before, sizeof p), 0);
+   // Nor does a button held on from there pick up a corner it comes to.
+   LeftPass(&ls, 502, 102, 1);
+   EXPECT_EQ(memcmp(&p, &before, sizeof p), 0);
+
+   // Texel 0 is the window's first pixel, the page's last texel its pixel 657.
+   uv(0, 0, 0);
+   LeftPass(&ls, 402, 2, 0);
+   EXPECT_EQ(p.texvert[0][0], 0.0f);
+   uv(0, 250, 250);
+   LeftPass(&ls, 657, 257, 0);
+   EXPECT_EQ(p.texvert[0][0], 255.0f);
+   EXPECT_EQ(p.texvert[0][1], 255.0f);
+}
+
+TEST_F(PolyEdit, TheCornerGrabbedFollowsThePointerUntilTheRelease)
+{
+   Verts(4);
+   Tagged({0, 1, 2, 3}, 1);
+   Poly &p = mymodel.poly[0];
+   const float start[4][2] = {{10, 10}, {200, 10}, {200, 200}, {10, 200}};
+   memcpy(p.texvert, start, sizeof start);
+   polyselected = 0;
+   edwin[2].view = 4;
+   currtex = 0;
+   auto at = [&](int k, float u, float v) { return p.texvert[k][0] == u && p.texvert[k][1] == v; };
+
+   LeftPass(&ls, 412, 12, 0);
+   // A pass that moves the pointer far, past the other corners: slot 0 goes all the way.
+   EXPECT_EQ(LeftPass(&ls, 600, 200, 1), REDRAW_WINDOW2 | REDRAW_PERSP);
+   EXPECT_TRUE(at(0, 198, 198));
+   EXPECT_TRUE(at(2, 200, 200));
+   LeftPass(&ls, 602, 202, 1);   // onto slot 2 and on: still slot 0
+   LeftPass(&ls, 610, 210, 1);
+   EXPECT_TRUE(at(0, 208, 208));
+   EXPECT_TRUE(at(2, 200, 200));
+   // Past the page's edges it stops at them, whatever lies under the pointer:
+   // the thumbnail strip, window 1, the perspective view keep out of it.
+   cursor[0] = cursor[1] = cursor[2] = 0.0f;
+   float turned = myinst.roty;
+   struct { int x, y; float u, v; } past[] = {
+      {700, 330, 255, 255}, {100, 100, 0, 98}, {700, 500, 255, 255}, {790, 5, 255, 3},
+   };
+   for (auto &c : past) {
+      SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+      LeftPass(&ls, c.x, c.y, 1);
+      EXPECT_TRUE(at(0, c.u, c.v)) << p.texvert[0][0] << ", " << p.texvert[0][1];
+   }
+   EXPECT_EQ(currtex, 0);
+   EXPECT_EQ(cursor[0], 0.0f);
+   EXPECT_EQ(cursor[1], 0.0f);
+   EXPECT_EQ(myinst.roty, turned);
+   EXPECT_EQ(memcmp(p.texvert[1], start[1], sizeof start[1]), 0);
+
+   // A polygon picked meanwhile ends it.
+   Tagged({0, 1, 2}, 2);
+   polyselected = 1;
+   Poly other = mymodel.poly[1];
+   LeftPass(&ls, 450, 50, 1);
+   EXPECT_EQ(memcmp(&mymodel.poly[1], &other, sizeof other), 0);
+   EXPECT_TRUE(at(0, 255, 3));
+
+   // Released and pressed again away from every corner, nothing is held.
+   polyselected = 0;
+   LeftPass(&ls, 500, 100, 0);
+   LeftPass(&ls, 660, 5, 1);
+   EXPECT_TRUE(at(0, 255, 3));
 }
 
 TEST_F(PolyEdit, DragWritesTheCornerNumberUnderThePage)
@@ -509,14 +606,14 @@ TEST_F(PolyEdit, DragWritesTheCornerNumberUnderThePage)
       polyselected = c.sel;
       rectfill(screen, 408, 264, 520, 280, 0);
       At(c.mx, c.my);
-      DragTexVertCmd();
+      GrabTexVertCmd();
       BITMAP *b = create_bitmap_ex(16, 112, 16);
       clear_bitmap(b);
       textout_ex(b, font, c.text, 0, 0, 0xFFFF, -1);
       EXPECT_TRUE(TestScreenShows(408, 264, b)) << c.text;
       destroy_bitmap(b);
    }
-   EXPECT_EQ(p.texvert[2][0], 52.0f) << "grabbed once, by the first case";
+   EXPECT_EQ(p.texvert[2][0], 53.0f) << "grabbed once, by the first case";
 }
 
 TEST_F(PolyEdit, ThumbnailStripChoosesThePageByEveryTwentyFourPixels)

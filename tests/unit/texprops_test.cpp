@@ -199,18 +199,28 @@ TEST_F(TexProps, TexturePixelGivesTheEditColour)
          EXPECT_EQ(log, "Colour is 2016\nr = 0  g = 63  b = 0  \n");
       }
    }
-   // The right button on the page image picks the pixel under the pointer.
+   // The right button on the page image picks the pixel under the pointer,
+   // the page's first and last texels included, where they are drawn.
    numzones = InitZones();
    edwin[2].view = 4;
    currtex = 2;
-   putpixel(tim[2], 10, 20, 0xF800);
-   mouse_x = 412;
-   mouse_y = 22;
+   struct { int mx, my, x, y, pixel; float r, g; } picks[] = {
+      {412, 22, 10, 20, 0xF800, 1.0f, 0.0f}, {402, 2, 0, 0, 2016, 0.0f, 1.0f}, {657, 257, 255, 255, 0xFFE0, 1.0f, 1.0f},
+   };
    LoopState ls;
    InitLoopState(&ls);
-   RunRightZone(&ls, 0);
-   EXPECT_FLOAT_EQ(editcol[0], 1.0f);
-   EXPECT_FLOAT_EQ(editcol[1], 0.0f);
+   for (auto &c : picks) {
+      SCOPED_TRACE(testing::Message() << c.mx << ", " << c.my);
+      putpixel(tim[2], c.x, c.y, c.pixel);
+      editcol[0] = editcol[1] = editcol[2] = 0.5f;
+      mouse_x = c.mx;
+      mouse_y = c.my;
+      testing::internal::CaptureStderr();
+      RunRightZone(&ls, 0);
+      testing::internal::GetCapturedStderr();
+      EXPECT_FLOAT_EQ(editcol[0], c.r);
+      EXPECT_FLOAT_EQ(editcol[1], c.g);
+   }
    editcol[0] = editcol[1] = editcol[2] = 0.5f;
 }
 

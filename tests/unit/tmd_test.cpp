@@ -6,6 +6,7 @@
 #include <string.h>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <vector>
 #include <map>
 #include <algorithm>
@@ -914,6 +915,19 @@ TEST_F(TmdTest, SaveRefusesValuesItsFieldsCannotHold)
       {"v -1", [] { mymodel.poly[2].texvert[0][1] = -1.0f; },
        "Not saved - polygon 2 texture v is -1: a .TMD holds 0 to 255!", false},
       {"normal 8", [] { mymodel.norm[0].z = 8.0f; }, "Not saved - normal 0 z is 8: a .TMD holds -8 to 7.9998!", false},
+      // Properties no packet kind has, lit or unlit: refused, never left out.
+      {"gouraud 2", [] { mymodel.poly[1].gouraud = 2; }, "Not saved - polygon 1 gouraud is 2: a .TMD holds 0 and 1!",
+       false},
+      {"filling 3", [] { mymodel.poly[0].filling = 3; }, "Not saved - polygon 0 filling is 3: a .TMD holds 0 to 2!",
+       false},
+      {"filling -1 unlit", [] { mymodel.poly[1].filling = -1; mymodel.poly[1].unlit = 1; },
+       "Not saved - polygon 1 filling is -1: a .TMD holds 0 to 2!", false},
+      {"gouraud -1 unlit", [] { mymodel.poly[2].gouraud = -1; mymodel.poly[2].unlit = 1; },
+       "Not saved - polygon 2 gouraud is -1: a .TMD holds 0 and 1!", false},
+      {"page 16", [] { mymodel.poly[2].texture = 16; },
+       "Not saved - polygon 2 texture page is 16: a .TMD holds 0 to 15!", false},
+      {"page -1", [] { mymodel.poly[2].texture = -1; },
+       "Not saved - polygon 2 texture page is -1: a .TMD holds 0 to 15!", false},
       // Values the packets do not write are not refused.
       {"unused", [] { mymodel.poly[1].colour[0] = 9.0f; mymodel.poly[0].texvert[0][0] = 999.0f; }, nullptr, false},
       {"both", [] { mymodel.vert[2].x = 600.0f; mymodel.poly[0].colour[1] = 1.01f; },
@@ -974,16 +988,41 @@ TEST_F(TmdTest, SaveRefusesValuesItsFieldsCannotHold)
    EXPECT_NEAR(savefit, 511.98f / 700, 1e-6);
 }
 
-TEST_F(TmdTest, PolygonsThatChooseNoKindAreNotCounted)
+// A .3DO keeps a filling or gouraud no packet has as it reads it; saved as
+// a .TMD it is refused by name, so no file comes out a polygon short.
+TEST_F(TmdTest, AModelWhoseFileGaveAPropertyNoPacketHasIsRefused)
+{
+   std::string path = TestTempPath("props.TMD");
+   remove(path.c_str());
+   ASSERT_EQ(RunOn(LoadModel, std::string(VYK_SOURCE_DIR) + "/tests/data/3do/broken/props.3DO"), 0);
+   EXPECT_EQ(mymodel.poly[0].filling, 7);
+   ScriptedUi script;
+   TestUseScript(&script);
+   int r = RunOn(SaveModel, path);
+   TestRestoreUi();
+   EXPECT_EQ(r, 9);
+   EXPECT_STREQ(savenote, "Not saved - polygon 0 filling is 7: a .TMD holds 0 to 2!");
+   EXPECT_TRUE(script.alertsasked.empty());
+   EXPECT_EQ(access(path.c_str(), F_OK), -1) << "no file made";
+
+   // Each mended in turn, the next is named, until the model saves.
+   mymodel.poly[0].filling = 0;
+   EXPECT_EQ(TmdUnfit(), 9);
+   EXPECT_STREQ(savenote, "Not saved - polygon 1 gouraud is 3: a .TMD holds 0 and 1!");
+   mymodel.poly[1].gouraud = 1;
+   EXPECT_EQ(TmdUnfit(), 9);
+   EXPECT_STREQ(savenote, "Not saved - polygon 1 filling is -1: a .TMD holds 0 to 2!");
+   mymodel.poly[1].filling = 1;
+   mymodel.poly[2].gouraud = 0;
+   EXPECT_EQ(TmdUnfit(), 0) << savenote;
+}
+
+TEST_F(TmdTest, APolygonOnAVertexTheModelDoesNotHoldIsNotWritten)
 {
    SetVerts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
    AddNorm(0, 0, -1);
    AddPoly({0, 1, 2});
-   AddPoly({0, 1, 2}, 2, 0);                // gouraud 2
-   AddPoly({0, 1, 2}, 0, 3);                // filling 3
-   AddPoly({0, 1, 2}, 0, 2)->texture = 16;  // no such page
-   AddPoly({0, 1, 2}, 0, 2)->texture = -1;
-   AddPoly({0, 1, 5});                      // a corner the model does not hold
+   AddPoly({0, 1, 5});
    AddPoly({0, 1, 2}, 1, 1);
    std::string log;
    std::string file = SaveBytes(&log);
@@ -992,7 +1031,8 @@ TEST_F(TmdTest, PolygonsThatChooseNoKindAreNotCounted)
    EXPECT_EQ(d.head[8], 2u);
    ASSERT_EQ(d.packets.size(), 2u);
    EXPECT_EQ(d.packets[1].word, 0x30040606u);
-   EXPECT_NE(log.find("No polys: 7    No prims: 6\nWarning - Prim total mismatch!\n"), std::string::npos) << log;
+   EXPECT_NE(log.find("Poly 1 names a vertex the model does not hold: not written.\n"), std::string::npos) << log;
+   EXPECT_NE(log.find("No polys: 3    No prims: 2\nPrim total match.\n"), std::string::npos) << log;
 }
 
 // What the format carries comes back from a file the writer made, and what
@@ -1341,8 +1381,6 @@ TEST_F(TmdTest, PolygonsTakeTheKindTheirPropertiesChoose)
       {{0, 1, 2, 3}, 1, 2, 1, 1, 1, {0x3F030A0C}, false},
       // Split, both parts keep the properties.
       {{0, 1, 2, 3, 4}, 0, 0, 1, 1, 0, {0x2B010305, 0x23010304}, false},
-      {{0, 1, 2}, 2, 0, 0, 1, 0, {}, false},
-      {{0, 1, 2}, 0, 3, 0, 1, 0, {}, false},
    };
    for (const Case &c : cases) {
       SCOPED_TRACE(testing::Message() << "gouraud " << c.gouraud << " filling " << c.filling << " unlit " << c.unlit);

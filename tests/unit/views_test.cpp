@@ -310,6 +310,63 @@ TEST_F(Views, TexturePageModeLinesAndClutLines)
    EXPECT_TRUE(ShowsText(402 + 4 + 48, 2 + 310, 20, 8, "2", 0, 0, 0x630C));
 }
 
+// A BMP or PCX page shows what the picture takes in VRAM in the page's mode
+// (a TIM's own numbers would be left from what the page held before) and its
+// file's depth; a TIM loaded over it shows its own again.
+TEST_F(Views, APicturePageShowsItsSizeAndDepth)
+{
+   edwin[2].view = 4;
+   currtex = 5;
+   const std::string image = std::string(VYK_SOURCE_DIR) + "/tests/data/image/";
+   std::string wide = TestSavePicture(TestTempPath("wide.bmp"), 320, 240, makecol(0, 255, 0));
+   std::string indexed = TestTempPath("indexed.bmp");
+   BITMAP *b8 = create_bitmap_ex(8, 16, 16);
+   clear_to_color(b8, 3);
+   save_bitmap(indexed.c_str(), b8, default_palette);
+   destroy_bitmap(b8);
+   struct {
+      std::string file;
+      int mode, w, h;
+      const char *line;
+   } cases[] = {
+      {image + "small4.bmp", 0, 3, 6, " 4-bit BMP"},      // 12 pixels, four a unit
+      {image + "os2.bmp", 8, 3, 6, " 4-bit BMP"},
+      {image + "small1.bmp", 9, 6, 6, " 1-bit BMP"},      // two a unit
+      {indexed, 2, 16, 16, " 8-bit BMP"},                // one a unit
+      {image + "small32.bmp", 9, 6, 6, " 32-bit BMP"},
+      {image + "small8.pcx", 2, 12, 6, " 8-bit PCX"},
+      {image + "small24.pcx", 0, 3, 6, " 24-bit PCX"},
+      {wide, 0, 64, 192, " 24-bit BMP"},                  // its 320 x 240 scaled whole to 256 x 192
+   };
+   for (auto &c : cases) {
+      SCOPED_TRACE(c.file);
+      psxtex[5].mode = c.mode;
+      psxtex[5].imagew = psxtex[5].imageh = 99;
+      testing::internal::CaptureStderr();
+      ASSERT_EQ(LoadTexture(c.file.c_str(), 5), 0);
+      testing::internal::GetCapturedStderr();
+      clear_bitmap(screen);
+      DrawView(2);
+      EXPECT_TRUE(ShowsText(402 + 280, 2 + 176, 110, 8, (" image w: " + std::to_string(c.w)).c_str(), 0, 0, 0x630C));
+      EXPECT_TRUE(ShowsText(402 + 280, 2 + 192, 110, 8, (" image h: " + std::to_string(c.h)).c_str(), 0, 0, 0x630C));
+      EXPECT_TRUE(ShowsText(402 + 280, 2 + 256, 110, 8, c.line, 0, 0, 0x630C));
+   }
+   // The width follows the mode the dialog gives the page.
+   psxtex[5].mode = 9;
+   clear_bitmap(screen);
+   DrawView(2);
+   EXPECT_TRUE(ShowsText(402 + 280, 2 + 176, 110, 8, " image w: 128", 0, 0, 0x630C));
+
+   testing::internal::CaptureStderr();
+   ASSERT_EQ(LoadTexture((std::string(VYK_SOURCE_DIR) + "/tests/data/tim/ball16c.tim").c_str(), 5), 0);
+   testing::internal::GetCapturedStderr();
+   clear_bitmap(screen);
+   DrawView(2);
+   EXPECT_TRUE(ShowsText(402 + 280, 2 + 176, 110, 8, " image w: 4", 0, 0, 0x630C));
+   EXPECT_TRUE(ShowsText(402 + 280, 2 + 192, 110, 8, " image h: 16", 0, 0, 0x630C));
+   EXPECT_EQ(CountColour(402 + 280, 2 + 256, 110, 8, 0x630C), 0) << "no picture line for a TIM";
+}
+
 TEST_F(Views, TexturePageShowsThePageTheStripAndTheTextureOutline)
 {
    edwin[2].view = 4;
