@@ -91,12 +91,11 @@ diff "$WORK/want.txt" "$WORK/got.txt" >&2 || fail "the texture corners did not t
 pass "Rev Py turned the texture corners with the vertices"
 
 # The dialog from the page information: a click on the label "8-bit" chooses it, and Return
-# closes the dialog as "OK" would; then the same for "Y = 0" (the TIM lies at y 256).
+# closes the dialog as "OK" would; then the same for "15-bit", and back to "8-bit".
 oks() { grep -c "^t1 = 20$" "$WORK/editor.log"; }
 move 560 470
 shot before
 crop before 702 242 64 8 mode1
-crop before 682 162 110 8 y1
 dialog_choose() {
    click 700 200
    wait_pixel "dialog$3" 300 210 66 66 66
@@ -112,13 +111,16 @@ dialog_choose() {
 dialog_choose 300 254 1
 crop closed1 702 242 64 8 mode2
 same mode1 mode2 && fail "the click on the label \"8-bit\" did not choose it"
-dialog_choose 495 222 2
-crop closed2 682 162 110 8 y2
-same y1 y2 && fail "the click on the label \"Y = 0\" did not choose it"
+dialog_choose 300 262 2
+crop closed2 702 242 64 8 mode3
+same mode2 mode3 && fail "the click on the label \"15-bit\" did not choose it"
+dialog_choose 300 254 3
+crop closed3 702 242 64 8 mode4
+same mode2 mode4 || fail "the click on the label \"8-bit\" did not choose it again"
 pass "radio labels chosen by a click, and Return closes the dialog as OK"
 
 # A 100 x 50 BMP over the 8-bit page: 50 units wide, 50 lines, its depth on a line of its own.
-crop closed2 682 178 110 24 size1
+crop closed3 682 178 110 24 size1
 click 730 70
 choose "$WORK/green.bmp"
 logged "tex 10 ext is .bmp"
