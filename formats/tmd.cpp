@@ -1052,7 +1052,7 @@ static long PlaceBlocks(TmdSave *w)
    for (int e = 0; e < w->numentries; e++) {
       const TmdEntry *en = &w->entry[e];
       const long sizes[3] = {0, 8L * en->verts, 8L * en->norms};
-      long top[3], count[3];
+      long top[3] = {0, 0, 0}, count[3] = {0, 0, 0};   // set only for blocks the file had
       int had[3], known[3];
       long primbytes = 0;
       for (int p = 0; p < w->numprims; p++)

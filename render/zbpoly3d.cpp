@@ -290,6 +290,18 @@ static bool set_up(int type, int blend, int encoding, bool psx, const unsigned c
    return poly::set_up_type(state, zbuf, bmp, type, di, depth, flags, psx, blend, masked, trans, &info);
 }
 
+// A type's kept set-up worked out again (as for make_key), out of line: its
+// key is made once more here, so that the test's registers need not be
+// kept for this rare path.
+static __attribute__((noinline)) void renew_type(int type, int blend, int encoding, bool psx, const unsigned char *texmask,
+                                                 BITMAP *bmp, BITMAP *zbuf, BITMAP *texture)
+{
+   auto &kept = typestates[psx][type];
+   kept.key = make_key(type, blend, encoding, psx, texmask, bmp, zbuf, texture);
+   kept.alternative = filler_tables[depth_index(bitmap_color_depth(bmp))][type].alternative;
+   kept.drawable = set_up(type, blend, encoding, psx, texmask, bmp, zbuf, texture, &kept.state);
+}
+
 static inline EdgeBuilder<V3D_f> builder(const TypeState &s, int k, V3D_f **) { return s.build_f[k]; }
 static inline EdgeBuilder<V3D> builder(const TypeState &s, int k, V3D **) { return s.build_i[k]; }
 
@@ -309,11 +321,8 @@ static void draw_polygon(BITMAP *zbuf, BITMAP *bmp, int type, BITMAP *texture, b
    int kencoding = zb_avx_built() ? MID(0, zb_use_avx, 2) : 0;
    TypeKey key = make_key(ktype, kblend, kencoding, psx, texmask, bmp, zbuf, texture);
    auto &kept = typestates[psx][ktype];
-   if (!same_key(key, kept.key)) {
-      kept.key = key;
-      kept.alternative = filler_tables[depth_index(bitmap_color_depth(bmp))][ktype].alternative;
-      kept.drawable = set_up(ktype, kblend, kencoding, psx, texmask, bmp, zbuf, texture, &kept.state);
-   }
+   if (!same_key(key, kept.key))
+      renew_type(ktype, kblend, kencoding, psx, texmask, bmp, zbuf, texture);
    _zb_optim_alternative_drawer = kept.alternative;
    if (!kept.drawable)
       return;

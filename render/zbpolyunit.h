@@ -8,6 +8,7 @@
 #include <limits.h>
 #include <math.h>
 #include <stdlib.h>
+#include <type_traits>
 #include <emmintrin.h>
 #include <allegro.h>
 #include <allegro/internal/aintern.h>

@@ -80,19 +80,39 @@ static inline float vertex_v(const V3D *v) { return (float)fixtof(wadd(v->v, 0x8
 static inline float vertex_z(const V3D_f *v) { return v->z; }
 static inline float vertex_z(const V3D *v) { return (float)fixtof(v->z); }
 
-// Everything but the row.
+// Everything but the row; z: 1/z worked out already, or NULL.
 template <class V>
-static ZB_INLINE void vertex_values(VertexData *d, const V *v, int flags, int depth)
+static ZB_INLINE void vertex_values(VertexData *d, const V *v, int flags, int depth, const float *z = NULL)
 {
    if (flags & ZF_GRGB)
       split_colour(v->c, flags, depth, &d->r, &d->g, &d->b);
    if (flags & ZF_DEPTH) {
-      d->z = 1.0f / vertex_z(v);
+      d->z = z ? *z : 1.0f / vertex_z(v);
       if (flags & ZF_PERSP) {
          d->fu = d->z * vertex_u(v) * 65536.0f;
          d->fv = d->z * vertex_v(v) * 65536.0f;
       }
    }
+}
+
+// One field of a triangle's or a quad's corners in four lanes, a triangle's
+// lane 3 its third corner again.
+template <int N>
+static ZB_INLINE __m128 corner_lanes(V3D_f *vtx[], float V3D_f::*f)
+{
+   return _mm_setr_ps(vtx[0]->*f, vtx[1]->*f, vtx[2]->*f, vtx[N - 1]->*f);
+}
+
+// The least and the greatest of four lanes, none of them not a number.
+static inline float lane_min(__m128 a)
+{
+   a = _mm_min_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+   return _mm_cvtss_f32(_mm_min_ss(a, _mm_movehl_ps(a, a)));
+}
+static inline float lane_max(__m128 a)
+{
+   a = _mm_max_ps(a, _mm_shuffle_ps(a, a, _MM_SHUFFLE(2, 3, 0, 1)));
+   return _mm_cvtss_f32(_mm_max_ss(a, _mm_movehl_ps(a, a)));
 }
 
 template <class V>
@@ -601,47 +621,92 @@ static bool build_edges(const Target &t, int vc, V *vtx[], int depth, EdgeList *
       _scratch_mem = p;
       _scratch_mem_size = (int)size;
    }
-   if (t.cl >= t.cr || t.ct >= t.cb)
-      return false;
 
    // Per-vertex values in a small local table; a polygon of more vertices
    // than it holds works them out per edge instead.
    VertexData vd[16];
    bool pervertex = N || vc <= 16;
-   bool inside = true, number = true, rowsin = false;
+   bool inside = true, number = true, rowsin = false, wide = false, widedone = false;
+   // A triangle's or a quad's corners in float four lanes at once (a
+   // triangle's lane 3 repeats its third corner), as far as each lane gives
+   // the same values as the corner by corner forms below.
+   constexpr bool LANES = (N == 3 || N == 4) && std::is_same<V, V3D_f>::value;
    if (pervertex) {
       // Rows first: a polygon whose corners all round to one row, or all lie
       // above or all below the clip rows, has no edge to draw (every edge is
       // horizontal or outside), which on a small view is most of a model's
       // polygons. Nothing else about them is worked out.
       int lo = INT_MAX, hi = INT_MIN;
-      for (int i = 0; i < vc; i++) {
-         int r = vertex_row(vtx[i]);
-         vd[i].row = r;
-         lo = MIN(lo, r);
-         hi = MAX(hi, r);
+      bool rowsdone = false;
+      if constexpr (LANES) {
+         __m128 y = corner_lanes<N>(vtx, &V3D_f::y);
+         // Numbers below 2^22 round the short way of vertex_row, and
+         // trunc(y + 0.5) is monotonic, so the least and the greatest row
+         // are those of the least and the greatest sum.
+         __m128 near = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), y), _mm_set1_ps(4194304.0f));
+         if (_mm_movemask_ps(near) == 15) {
+            __m128 sum = _mm_add_ps(y, _mm_set1_ps(0.5f));
+            alignas(16) int rows[4];
+            _mm_store_si128((__m128i *)rows, _mm_cvttps_epi32(sum));
+            for (int i = 0; i < N; i++)
+               vd[i].row = rows[i];
+            lo = ftrunc(lane_min(sum));
+            hi = ftrunc(lane_max(sum));
+            rowsdone = true;
+         }
+      }
+      if (!rowsdone) {
+         for (int i = 0; i < vc; i++) {
+            int r = vertex_row(vtx[i]);
+            vd[i].row = r;
+            lo = MIN(lo, r);
+            hi = MAX(hi, r);
+         }
       }
       if (lo == hi || hi < t.ct || lo >= t.cb)
          return false;
-      for (int i = 0; i < vc; i++)
-         number &= vtx[i]->y == vtx[i]->y;
+      if (!rowsdone)
+         for (int i = 0; i < vc; i++)
+            number &= vtx[i]->y == vtx[i]->y;
       if (hi == lo + 1 && number && !span_of_row(t, vc, vtx, vd, lo))
          return false;
       rowsin = lo >= t.ct && hi <= t.cb;
-      for (int i = 0; i < vc; i++) {
-         vertex_values(&vd[i], vtx[i], FLAGS, depth);
-         inside &= in_columns(vtx[i], t.fcl, t.fcr);
+      if constexpr (LANES) {
+         __m128 x = corner_lanes<N>(vtx, &V3D_f::x);
+         __m128 in = _mm_and_ps(_mm_and_ps(_mm_cmpge_ps(x, _mm_set1_ps(t.fcl)),
+                                           _mm_cmple_ps(_mm_add_ps(x, _mm_set1_ps(1.0f)), _mm_set1_ps(t.fcr))),
+                                _mm_cmplt_ps(x, _mm_set1_ps(8000.0f)));
+         inside = _mm_movemask_ps(in) == 15;
+         // Without a corner that is not a number, the least and the greatest
+         // column are the same taken in any order.
+         if (_mm_movemask_ps(_mm_cmpord_ps(x, x)) == 15) {
+            wide = lane_max(x) - lane_min(x) >= WIDEPIXELS;
+            widedone = true;
+         }
+         alignas(16) float z[4];
+         if (FLAGS & ZF_DEPTH)
+            _mm_store_ps(z, _mm_div_ps(_mm_set1_ps(1.0f), corner_lanes<N>(vtx, &V3D_f::z)));
+         for (int i = 0; i < N; i++)
+            vertex_values(&vd[i], vtx[i], FLAGS, depth, &z[i]);
+      } else {
+         for (int i = 0; i < vc; i++) {
+            vertex_values(&vd[i], vtx[i], FLAGS, depth);
+            inside &= in_columns(vtx[i], t.fcl, t.fcr);
+         }
       }
    }
-   float xlo = column(vtx[0]), xhi = xlo;
-   for (int i = 1; i < vc; i++) {
-      float x = column(vtx[i]);
-      xlo = x < xlo ? x : xlo;
-      xhi = x > xhi ? x : xhi;
+   if (!widedone) {
+      float xlo = column(vtx[0]), xhi = xlo;
+      for (int i = 1; i < vc; i++) {
+         float x = column(vtx[i]);
+         xlo = x < xlo ? x : xlo;
+         xhi = x > xhi ? x : xhi;
+      }
+      wide = xhi - xlo >= WIDEPIXELS;
    }
    el->twochains = number && (vc == 3 || (N == 4 ? quad_two_chains(vd) : pervertex && two_chains(vd, vc)));
    el->inside = inside && pervertex;
-   el->wide = xhi - xlo >= WIDEPIXELS;
+   el->wide = wide;
    // Most polygons lie within the clip rows, and their edges need no test
    // against them.
    if (pervertex && rowsin)
@@ -728,7 +793,7 @@ const DepthScanners ZB_UNIT_NAME = ZB_UNIT_TABLES_OF(ZB_UNIT_KINDS);
 // info, already worked out) on target depth di (by depth_index): psx, the
 // console's drawing at blend (or ZB_OPAQUE), masked with info's texel mask;
 // trans, the library's translucency blender is set. False for a flag set
-// that no table has.
+// that no table has, or an empty clip rectangle.
 bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int depth, int flags, bool psx, int blend, bool masked,
                  bool trans, const PolySpan *info)
 {
@@ -751,6 +816,8 @@ bool set_up_type(TypeState *s, BITMAP *zbuf, BITMAP *bmp, int type, int di, int 
    t.fcr = (float)t.cr;
    t.memory = is_memory_bitmap(bmp);
    t.roomright = t.memory ? MIN(bmp->w, zbuf->w) : 0;
+   if (t.cl >= t.cr || t.ct >= t.cb)
+      return false;   // nothing to draw into: no polygon of the type need look further
 
    // One instantiation per flag set of the two flag tables, for triangles,
    // quads and any other number of corners.

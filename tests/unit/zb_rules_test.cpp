@@ -391,6 +391,46 @@ TEST_F(Zb, KeptTypeSetUpFollowsTheClipTheTargetAndTheTexture)
    destroy_bitmap(texb);
 }
 
+// A clip rectangle with nothing inside it (left past right, or top past
+// bottom) draws nothing, and the type's set-up kept from it does not outlast
+// it: the next polygon inside a real one is drawn in full.
+TEST_F(Zb, AnEmptyClipRectangleDrawsNothingAndTheNextOneDraws)
+{
+   BITMAP *tex = create_bitmap_ex(16, 8, 8), *want = create_bitmap_ex(16, 64, 48);
+   clear_to_color(tex, makecol16(200, 40, 90));
+   V3D_f a = vert(2, 2, 3, makecol16(200, 100, 50), 0, 0), b = vert(60, 8, 5, makecol16(20, 250, 90), 7, 1),
+         c = vert(30, 44, 8, makecol16(90, 10, 240), 3, 7);
+   V3D_f *v[3] = {&a, &b, &c};
+   const int empty[2][4] = {{40, 5, 10, 30}, {10, 30, 40, 5}};   // x1, y1, x2, y2
+   for (int type : {POLYTYPE_FLAT, POLYTYPE_GCOL, POLYTYPE_ATEX})
+      for (const auto &e : empty) {
+         SCOPED_TRACE("type " + std::to_string(type) + " clip " + std::to_string(e[0]) + "," + std::to_string(e[1]));
+         clear_to_color(bmp, 0);
+         clear_bitmap(zbuf);
+         set_clip_rect(bmp, 0, 0, 63, 47);
+         zb::zb_polygon3d_ex_f(zbuf, bmp, type, tex, NULL, zb::ZB_OPAQUE, 3, v);
+         blit(bmp, want, 0, 0, 0, 0, 64, 48);
+         clear_to_color(bmp, 0);
+         clear_bitmap(zbuf);
+         set_clip_rect(bmp, e[0], e[1], e[2], e[3]);
+         zb::zb_polygon3d_f(zbuf, bmp, type, tex, 3, v);
+         int drawn = 0;
+         for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++)
+               drawn += getpixel(bmp, x, y) != 0;
+         EXPECT_EQ(drawn, 0);
+         set_clip_rect(bmp, 0, 0, 63, 47);
+         zb::zb_polygon3d_f(zbuf, bmp, type, tex, 3, v);
+         int wrong = 0;
+         for (int y = 0; y < 48; y++)
+            for (int x = 0; x < 64; x++)
+               wrong += getpixel(want, x, y) != getpixel(bmp, x, y);
+         EXPECT_EQ(wrong, 0);
+      }
+   destroy_bitmap(tex);
+   destroy_bitmap(want);
+}
+
 // The library's translucency blender, which the lit types work out in line
 // when it is the one set, one pixel and four at a time: every texel and
 // level against the library's own function on 15 and 16 bits, and many on
