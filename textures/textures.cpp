@@ -180,7 +180,7 @@ int PageCBA(const TexturePage *t)
    TIM's rows are. */
 int PictureUnits(int w, int mode)
 {
-   int perunit = mode == 9 ? 2 : mode == 2 ? 1 : 4;
+   int perunit = PageTexelsPerWord(mode);
    return (w + perunit - 1) / perunit;
 }
 

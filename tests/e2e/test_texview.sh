@@ -91,7 +91,7 @@ diff "$WORK/want.txt" "$WORK/got.txt" >&2 || fail "the texture corners did not t
 pass "Rev Py turned the texture corners with the vertices"
 
 # The dialog from the page information: a click on the label "8-bit" chooses it, and Return
-# closes the dialog as "OK" would; then the same for "15-bit", and back to "8-bit".
+# closes the dialog as "OK" would; then the same for "4-bit", back to where it was.
 oks() { grep -c "^t1 = 20$" "$WORK/editor.log"; }
 move 560 470
 shot before
@@ -111,16 +111,14 @@ dialog_choose() {
 dialog_choose 300 254 1
 crop closed1 702 242 64 8 mode2
 same mode1 mode2 && fail "the click on the label \"8-bit\" did not choose it"
-dialog_choose 300 262 2
+dialog_choose 300 246 2
 crop closed2 702 242 64 8 mode3
-same mode2 mode3 && fail "the click on the label \"15-bit\" did not choose it"
-dialog_choose 300 254 3
-crop closed3 702 242 64 8 mode4
-same mode2 mode4 || fail "the click on the label \"8-bit\" did not choose it again"
+same mode2 mode3 && fail "the click on the label \"4-bit\" did not choose it"
+same mode1 mode3 || fail "4-bit chosen again does not show as it did"
 pass "radio labels chosen by a click, and Return closes the dialog as OK"
 
 # A 100 x 50 BMP over the 8-bit page: 50 units wide, 50 lines, its depth on a line of its own.
-crop closed3 682 178 110 24 size1
+crop closed2 682 178 110 24 size1
 click 730 70
 choose "$WORK/green.bmp"
 logged "tex 10 ext is .bmp"

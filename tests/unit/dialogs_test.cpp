@@ -263,8 +263,7 @@ TEST(Dialogs, RadioLabelsLieInsideWhatTakesTheirClicks)
       EXPECT_GE(right, d.x + text_length(font, (const char *)d.dp)) << "the label is drawn";
       EXPECT_NE(d.proc(MSG_CHAR, &d, (KEY_SPACE << 8) | ' '), D_CLOSE);
    }
-   // Three colour modes and four rates.
-   EXPECT_EQ(radios, 7);
+   EXPECT_EQ(radios, 7);   // three depths and four rates
 }
 
 TEST(Dialogs, SetFieldStaysInsideItsBufferAndReadsBackAboutTheSame)
