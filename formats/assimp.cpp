@@ -32,6 +32,7 @@
 #include "simplify.h"
 #include "split.h"
 #include "../model/model.h"
+#include "../textures/fit.h"
 #include "../textures/textures.h"
 
 // Under AddressSanitizer the address space is mostly shadow, so a limit on
@@ -52,6 +53,9 @@ ImportStats importstats;
 int importseconds = 20;
 long importmaxpolys = 0;
 int importquads = 1;
+int importtexbits = 0;
+int importtexside = FITSIDE;
+int importdither = 1;
 int (*importwatch)(const char *stage, int permille, double seconds) = NULL;
 int (*importask)(void) = NULL;
 long importmegabytes = 2048;
@@ -62,24 +66,32 @@ int (*importwork)(const char *path, int fd) = ImportWork;
    Both are the same program, so the records travel as they are.
    ---------------------------------------------------------------------- */
 
-struct ImportPicture {
-   char name[PATH_MAX];              // the page name: the picture's path, or the model's path and "*n" when embedded
-   unsigned char rgb[PAGEBYTES];     // scaled to the page
+/* A page of the console's texels the child made of the model's pictures:
+   one picture or several packed together, each with its CLUT row. */
+struct ImportPage {
+   char name[PATH_MAX];              // the page name: its picture's path (the model's path and "*n" when embedded),
+                                     // or for pictures packed together the model's path and "*pagen"
+   int bits;                         // 4, 8 or 16
+   int w, h;                         // the texels it uses from its corner, 1 .. FITSIDE
+   int rows;                         // CLUT rows, one a picture on it, 1 .. MAXIMPORTPICTURES; 0 for 16 bits
+   unsigned short clut[MAXIMPORTPICTURES * 256];   // row after row of 16 or 256 console colours
+   unsigned char index[FITSIDE * FITSIDE];         // w x h, row-major: its CLUT entry (4 and 8 bits)
+   unsigned short value[FITSIDE * FITSIDE];        // w x h: the console colour it shows, through its own row
 };
 
 struct ImportReply {
    int result;                       // 0, 6, 7 or 8
    ImportStats stats;
-   int numverts, numpolys, numpictures;
+   int numverts, numpolys, numpages;
    Vertex vert[MAXVERTS];
-   Poly poly[MAXPOLYS];              // a textured polygon's texture is its picture's number
-   ImportPicture picture[NUMTEXPAGES];   // only numpictures of them are sent
+   Poly poly[MAXPOLYS];              // a textured polygon's texture is its page's number, clutrow its picture's row
+   ImportPage page[NUMTEXPAGES];     // only numpages of them are sent
 };
 
 // The bytes of a reply that are sent.
 static size_t ReplySize(const ImportReply *r)
 {
-   return offsetof(ImportReply, picture) + (size_t)r->numpictures * sizeof(ImportPicture);
+   return offsetof(ImportReply, page) + (size_t)r->numpages * sizeof(ImportPage);
 }
 
 /* ----------------------------------------------------------------------
@@ -123,10 +135,21 @@ static void SimplifyProgress(long done, long total) { Progress(IMPORT_SIMPLIFYIN
 const char *ImportStageName(int stage)
 {
    static const char *const names[NUMIMPORTSTAGES] = {"Reading the model", "Converting the model",
+                                                      "Fitting the textures",
                                                       "Joining triangles into quads", "Simplifying the model",
                                                       "Sending the model"};
    return stage >= 0 && stage < NUMIMPORTSTAGES ? names[stage] : names[0];
 }
+
+// A picture a material uses, as read, and where the fitting put it.
+struct SourcePicture {
+   char name[PATH_MAX];           // as its page is named
+   std::vector<unsigned char> rgba;   // w x h pixels of 8-bit red, green, blue, alpha
+   int w, h;
+   int page;                      // the reply's page it went to, -1 none
+   int row;                       // its CLUT row there
+   AtlasPiece piece;              // its place on that page
+};
 
 struct Converter {
    const aiScene *scene;
@@ -136,7 +159,8 @@ struct Converter {
    double axes[3][3];          // the file's axes to the editor's
    std::unordered_map<PlaceKey, int, PlaceHash> where;   // corner position to vertex number
    Mesh mesh;                    // the polygons, before they meet the model's limits
-   std::vector<int> matpicture;  // per material: its picture in the reply, -1 none, -2 not looked up yet
+   std::vector<int> matpicture;  // per material: its picture in pictures, -1 none, -2 not looked up yet
+   std::vector<SourcePicture> pictures;
    long facesdone, faces;        // faces converted, and the faces of every mesh (for the progress shown)
    int bad;                      // set, with a log line, by anything that makes the file unreadable
 };
@@ -242,31 +266,50 @@ static int EmbeddedPicture(const aiScene *s, const char *name)
    return -1;
 }
 
-// An embedded picture scaled to a page: stored as a file (PNG, JPG) when its height is 0, else as texels.
-static int DecodeEmbedded(const aiTexture *t, unsigned char *rgb)
+// TakePixels: a decoded picture into p, or the reason it is none logged; 0 or -1.
+static int TakePixels(SourcePicture *p, unsigned char *rgba, int w, int h, const char *why)
 {
-   if (t->pcData == NULL)
+   if (rgba == NULL) {
+      fprintf(stderr, "Texture %s: %s\n", p->name, why);
       return -1;
-   if (t->mHeight == 0)
-      return DecodePicture((const unsigned char *)t->pcData, (long)t->mWidth, rgb);
-   if (t->mWidth > MAXPICTURESIDE || t->mHeight > MAXPICTURESIDE)
-      return -1;
-   int w = (int)t->mWidth, h = (int)t->mHeight;
-   std::vector<unsigned char> pixels(3 * (size_t)w * h);
-   for (size_t i = 0; i < (size_t)w * h; i++) {
-      pixels[3 * i] = t->pcData[i].r;
-      pixels[3 * i + 1] = t->pcData[i].g;
-      pixels[3 * i + 2] = t->pcData[i].b;
    }
-   ScalePicture(pixels.data(), w, h, rgb);
+   p->w = w;
+   p->h = h;
+   p->rgba.assign(rgba, rgba + 4 * (size_t)w * h);
+   FreeRGBA(rgba);
+   return 0;
+}
+
+// An embedded picture: stored as a file (PNG, JPG) when its height is 0, else as texels.
+static int DecodeEmbedded(const aiTexture *t, SourcePicture *p)
+{
+   const char *why = "Picture without its pixels!";
+   if (t->pcData == NULL)
+      return TakePixels(p, NULL, 0, 0, why);
+   if (t->mHeight == 0) {
+      int w, h;
+      unsigned char *rgba = DecodeRGBA((const unsigned char *)t->pcData, (long)t->mWidth, &w, &h, &why);
+      return TakePixels(p, rgba, w, h, why);
+   }
+   if (t->mWidth > FITMAXPICTURE || t->mHeight > FITMAXPICTURE)
+      return TakePixels(p, NULL, 0, 0, "Picture too large!");
+   p->w = (int)t->mWidth;
+   p->h = (int)t->mHeight;
+   p->rgba.resize(4 * (size_t)p->w * p->h);
+   for (size_t i = 0; i < (size_t)p->w * p->h; i++) {
+      const aiTexel &x = t->pcData[i];
+      unsigned char px[4] = {x.r, x.g, x.b, x.a};
+      memcpy(&p->rgba[4 * i], px, 4);
+   }
    return 0;
 }
 
 /* LoadNamedPicture: a picture the model names by path, beside the model
    (tools write "\" on Windows, and absolute paths of the machine they ran
    on: then the bare name beside the model is tried). */
-static int LoadNamedPicture(const Converter *c, const char *name, char *found, unsigned char *rgb)
+static int LoadNamedPicture(const Converter *c, const char *name, SourcePicture *p)
 {
+   char *found = p->name;
    // A name of this system may hold "\" itself: it is tried as it is first.
    FILE *f = NULL;
    if (name[0] == '/')
@@ -294,12 +337,15 @@ static int LoadNamedPicture(const Converter *c, const char *name, char *found, u
       return -1;
    }
    fclose(f);
-   return LoadPicture(found, rgb);
+   int w, h;
+   const char *why;
+   unsigned char *rgba = ReadRGBA(found, &w, &h, &why);
+   return TakePixels(p, rgba, w, h, why);
 }
 
-/* MaterialPicture: the reply's picture of material mat's base colour (or
-   diffuse) texture, decoded the first time it is asked for; -1 when it has
-   none that can be read, or every page is spoken for. */
+/* MaterialPicture: the picture of material mat's base colour (or diffuse)
+   texture, decoded the first time it is asked for; -1 when it has none
+   that can be read, or the model has MAXIMPORTPICTURES already. */
 static int MaterialPicture(Converter *c, unsigned mat)
 {
    if (mat >= c->matpicture.size())
@@ -314,7 +360,6 @@ static int MaterialPicture(Converter *c, unsigned mat)
                      aiGetMaterialTexture(m, aiTextureType_DIFFUSE, 0, &path, NULL, NULL, NULL, NULL, NULL, NULL) !=
                         AI_SUCCESS))
       return -1;
-   ImportReply *r = c->r;
    int embedded = EmbeddedPicture(c->scene, path.C_Str());
    char name[PATH_MAX];
    if (embedded >= 0)
@@ -322,25 +367,118 @@ static int MaterialPicture(Converter *c, unsigned mat)
    else
       snprintf(name, sizeof(name), "%s", path.C_Str());
    // Materials that share a picture share its page.
-   for (int i = 0; i < r->numpictures; i++)
-      if (strcmp(r->picture[i].name, name) == 0)
-         return c->matpicture[mat] = i;
-   if (r->numpictures == NUMTEXPAGES) {
-      fprintf(stderr, "Texture %s: all %d pages taken.\n", path.C_Str(), NUMTEXPAGES);
+   for (size_t i = 0; i < c->pictures.size(); i++)
+      if (strcmp(c->pictures[i].name, name) == 0)
+         return c->matpicture[mat] = (int)i;
+   if (c->pictures.size() == MAXIMPORTPICTURES) {
+      fprintf(stderr, "Texture %s: the model has %d pictures already.\n", path.C_Str(), MAXIMPORTPICTURES);
       return -1;
    }
-   ImportPicture *p = &r->picture[r->numpictures];
+   SourcePicture p;
+   p.page = -1;
+   p.row = 0;
    int got = -1;
    if (embedded >= 0) {
-      got = DecodeEmbedded(c->scene->mTextures[embedded], p->rgb);
-      snprintf(p->name, sizeof(p->name), "%s", name);
+      snprintf(p.name, sizeof(p.name), "%s", name);
+      got = DecodeEmbedded(c->scene->mTextures[embedded], &p);
    } else if (c->dir) {
-      got = LoadNamedPicture(c, path.C_Str(), p->name, p->rgb);
+      got = LoadNamedPicture(c, path.C_Str(), &p);
    }
    if (got != 0)
       return -1;
-   fprintf(stderr, "Texture %s for material %u.\n", p->name, mat);
-   return c->matpicture[mat] = r->numpictures++;
+   // Two names of one file ("a.png", "./a.png") are one picture.
+   for (size_t i = 0; i < c->pictures.size(); i++)
+      if (strcmp(c->pictures[i].name, p.name) == 0)
+         return c->matpicture[mat] = (int)i;
+   fprintf(stderr, "Texture %s of %d x %d pixels for material %u.\n", p.name, p.w, p.h, mat);
+   c->pictures.push_back(std::move(p));
+   return c->matpicture[mat] = (int)c->pictures.size() - 1;
+}
+
+/* FitPictures: every picture fitted to the console (FitPicture), then
+   those of one depth packed together onto as few pages as hold them, as
+   the console reads a page at one depth; each picture on a page is one of
+   its CLUT rows. Pages past the slots there are leave their pictures'
+   polygons in their colours. */
+static void FitPictures(Converter *c)
+{
+   ImportReply *r = c->r;
+   int n = (int)c->pictures.size();
+   std::vector<FittedPicture> fitted(n);
+   std::vector<int> ok(n, 0);
+   for (int i = 0; i < n; i++) {
+      SourcePicture *p = &c->pictures[i];
+      Progress(IMPORT_FITTING, i, n);
+      ok[i] = FitPicture(p->rgba.data(), p->w, p->h, importtexside, importtexside, importtexbits, importdither,
+                         &fitted[i]) == 0;
+      if (ok[i])
+         fprintf(stderr, "Texture %s fitted to %d x %d texels at %d bits, %d colours.\n", p->name, fitted[i].w,
+                 fitted[i].h, fitted[i].bits, fitted[i].colours);
+      else
+         fprintf(stderr, "Texture %s could not be fitted: its polygons keep their colour.\n", p->name);
+   }
+   static const int depths[] = {4, 8, 16};
+   for (int bits : depths) {
+      std::vector<int> of;
+      std::vector<AtlasPiece> pieces;
+      for (int i = 0; i < n; i++)
+         if (ok[i] && fitted[i].bits == bits) {
+            of.push_back(i);
+            pieces.push_back(AtlasPiece{fitted[i].w, fitted[i].h, 0, 0, 0});
+         }
+      if (of.empty())
+         continue;
+      int pages = PackAtlas(pieces.data(), (int)pieces.size(), FITSIDE);
+      int first = r->numpages;
+      for (int k = 0; k < pages; k++) {
+         if (r->numpages == NUMTEXPAGES)
+            break;
+         ImportPage *pg = &r->page[r->numpages++];
+         memset(pg, 0, sizeof(*pg));
+         pg->bits = bits;
+         pg->w = pg->h = 1;
+      }
+      r->stats.fitpages += pages;
+      int entries = bits == 16 ? 0 : 1 << bits;
+      std::vector<int> onpage(pages, 0);
+      for (size_t j = 0; j < of.size(); j++) {
+         SourcePicture *p = &c->pictures[of[j]];
+         const FittedPicture *f = &fitted[of[j]];
+         const AtlasPiece *a = &pieces[j];
+         if (first + a->page >= r->numpages) {
+            fprintf(stderr, "Texture %s found no page: its polygons keep their colour.\n", p->name);
+            continue;
+         }
+         ImportPage *pg = &r->page[first + a->page];
+         p->page = first + a->page;
+         p->piece = *a;
+         p->row = bits == 16 ? 0 : pg->rows++;
+         // A page of one picture is named by it; one of several by the model.
+         if (onpage[a->page]++ == 0)
+            snprintf(pg->name, sizeof(pg->name), "%s", p->name);
+         else
+            snprintf(pg->name, sizeof(pg->name), "%s*page%d", c->model, p->page);
+         pg->w = a->x + a->w > pg->w ? a->x + a->w : pg->w;
+         pg->h = a->y + a->h > pg->h ? a->y + a->h : pg->h;
+         for (int i = 0; i < entries; i++)
+            pg->clut[entries * p->row + i] = f->clut[i];
+         for (int y = 0; y < f->h; y++)
+            for (int x = 0; x < f->w; x++) {
+               int to = FITSIDE * (a->y + y) + a->x + x;
+               pg->index[to] = f->index[f->w * y + x];
+               pg->value[to] = f->value[f->w * y + x];
+            }
+      }
+   }
+   // The texels of a page, w x h row-major from here on, as PutPageImage takes them.
+   for (int k = 0; k < r->numpages; k++) {
+      ImportPage *pg = &r->page[k];
+      for (int y = 0; y < pg->h; y++) {
+         memmove(pg->index + pg->w * y, pg->index + FITSIDE * y, pg->w);
+         memmove(pg->value + pg->w * y, pg->value + FITSIDE * y, pg->w * sizeof(pg->value[0]));
+      }
+   }
+   r->stats.pictures = n;
 }
 
 /* TexelsOf: corner k's texture vertex on the page, in whole texels. A
@@ -507,12 +645,15 @@ static void EmitMesh(Converter *c)
    for (size_t i = 0; i < m->poly.size(); i++) {
       const MeshPoly &mp = m->poly[i];
       const MeshLook &look = m->look[MeshPolyLook(m, (int)i)];
+      const SourcePicture *pic = look.picture >= 0 && c->pictures[look.picture].page >= 0 ? &c->pictures[look.picture]
+                                                                                          : NULL;
       Poly *p = &r->poly[r->numpolys++];
       memset(p, 0, sizeof(*p));
       p->numverts = (short)mp.n;
       p->shade = 1;
-      p->filling = look.picture >= 0 ? 2 : 0;
-      p->texture = (short)(look.picture >= 0 ? look.picture : 0);
+      p->filling = pic ? 2 : 0;
+      p->texture = (short)(pic ? pic->page : 0);
+      p->clutrow = (short)(pic ? pic->row : 0);
       memcpy(p->colour, look.colour, sizeof(p->colour));
       int graded = 0;
       for (int k = 0; k < MAXPOLYVERTS; k++) {
@@ -526,7 +667,7 @@ static void EmitMesh(Converter *c)
             graded |= mc.rgb[j] != look.colour[j];
       }
       // Vertex colours that are all the material's own are one colour.
-      if (look.picture < 0 && graded)
+      if (!pic && graded)
          p->filling = 1;
    }
    r->numverts = (int)c->where.size();
@@ -612,6 +753,16 @@ static int ConvertScene(const aiScene *s, const char *model, const char *dir, Im
    PlaceNode(&c, s->mRootNode, identity, 0);
    if (c.bad)
       return 8;
+   // The texels as the console will have them, before triangles are joined
+   // or simplified by them: a small picture has fewer texels than 0 .. 255.
+   FitPictures(&c);
+   for (MeshCorner &mc : c.mesh.corner) {
+      int pic = c.mesh.look[mc.look].picture;
+      if (pic >= 0 && c.pictures[pic].page >= 0)
+         AtlasTexel(&c.pictures[pic].piece, mc.tex, mc.tex);
+      else
+         mc.tex[0] = mc.tex[1] = 0.0f;
+   }
    ImportStats *st = &r->stats;
    st->verts = MeshPositions(&c.mesh);
    fprintf(stderr, "%ld vertices and %ld polygons; %ld faces split into %ld polygons, %ld dropped.\n", st->verts,
@@ -964,7 +1115,8 @@ static int ReplyHolds(const ImportReply *r)
       const Poly *p = &r->poly[i];
       if (p->numverts < 3 || p->numverts > MAXPOLYVERTS || p->filling < 0 || p->filling > 2)
          return 0;
-      if (p->filling == 2 && (p->texture < 0 || p->texture >= r->numpictures))
+      if (p->filling == 2 && (p->texture < 0 || p->texture >= r->numpages || p->clutrow < 0 ||
+                              p->clutrow >= (r->page[p->texture].rows > 0 ? r->page[p->texture].rows : 1)))
          return 0;
       for (int k = 0; k < MAXPOLYVERTS; k++)
          if (p->vidx[k] < 0 || p->vidx[k] >= r->numverts || !Within(p->vcolour[k], 3, 0.0f, 1.0f) ||
@@ -973,9 +1125,16 @@ static int ReplyHolds(const ImportReply *r)
       if (!Within(p->colour, 3, 0.0f, 1.0f))
          return 0;
    }
-   for (int i = 0; i < r->numpictures; i++)
-      if (memchr(r->picture[i].name, '\0', sizeof(r->picture[i].name)) == NULL)
+   for (int i = 0; i < r->numpages; i++) {
+      const ImportPage *pg = &r->page[i];
+      if (memchr(pg->name, '\0', sizeof(pg->name)) == NULL || (pg->bits != 4 && pg->bits != 8 && pg->bits != 16) ||
+          pg->w < 1 || pg->w > FITSIDE || pg->h < 1 || pg->h > FITSIDE ||
+          (pg->bits == 16 ? pg->rows != 0 : pg->rows < 1 || pg->rows > MAXIMPORTPICTURES))
          return 0;
+      for (int k = 0; pg->bits != 16 && k < pg->w * pg->h; k++)
+         if (pg->index[k] >= 1 << pg->bits)
+            return 0;
+   }
    return 1;
 }
 
@@ -992,13 +1151,15 @@ static int PageFor(const char *name)
 }
 
 /* ImportWarnings: what the user is told after the load's own message:
-   textures that found no free page (their polygons keep their colour) and
-   texture corners held to the page's edge. */
-static void ImportWarnings(int nopage)
+   texture pages that found no free slot or no room in VRAM (their polygons
+   keep their colour) and texture corners held to the page's edge. */
+static void ImportWarnings(int nopage, int noroom)
 {
-   char pages[40] = "", corners[80] = "";
+   char pages[80] = "", corners[80] = "";
    if (nopage > 0)
-      snprintf(pages, sizeof(pages), "%d texture%s found no free page", nopage, nopage > 1 ? "s" : "");
+      snprintf(pages, sizeof(pages), "%d texture page%s found no free slot", nopage, nopage > 1 ? "s" : "");
+   else if (noroom > 0)
+      snprintf(pages, sizeof(pages), "%d texture page%s found no room in VRAM", noroom, noroom > 1 ? "s" : "");
    if (importstats.clamped > 0)
       snprintf(corners, sizeof(corners), "%ld texture corner%s outside the page: clamped", importstats.clamped,
                importstats.clamped > 1 ? "s" : "");
@@ -1007,24 +1168,29 @@ static void ImportWarnings(int nopage)
       fprintf(stderr, "%s.\n", loadwarn);
 }
 
-static void FillPage(int page, const ImportPicture *pic)
+/* FillPage: the child's page into slot page, its image and its CLUT rows
+   where VRAM is free of every other page and the frame buffers. Nothing of
+   what the slot held before stays. Returns 0, or -1 (the slot empty) when
+   VRAM has no room for them. */
+static int FillPage(int page, const ImportPage *pg)
 {
-   snprintf(psxtex[page].name, sizeof(psxtex[page].name), "%s", pic->name);
-   BITMAP *b = tim[page];
-   if (b == NULL)
-      return;
-   int depth = bitmap_color_depth(b);
-   // Nothing of what the page held before stays, its TIM blocks included;
-   // the console's view of each texel goes with it, as for a BMP: black is
-   // clear, a colour too dark for 15 bits the opaque 0x8000.
    ClearPage(page);
-   for (int y = 0; y < PAGESIDE && y < b->h; y++)
-      for (int x = 0; x < PAGESIDE && x < b->w; x++) {
-         const unsigned char *t = pic->rgb + 3 * (y * PAGESIDE + x);
-         putpixel(b, x, y, makecol_depth(depth, t[0], t[1], t[2]));
-         texmask[page][PAGESIDE * y + x] = TexelBits(ConsoleColour(t[0], t[1], t[2]));
-      }
-   PageChanged(page);
+   // Empty, the slot's own old areas are in nobody's way.
+   strcpy(psxtex[page].name, "null");
+   int bits = pg->bits == 16 ? 15 : pg->bits, texels = pg->bits == 4 ? 4 : pg->bits == 8 ? 2 : 1;
+   int entries = bits == 15 ? 0 : 1 << bits;
+   VramRect image = {0, 0, (pg->w + texels - 1) / texels, pg->h};
+   VramRect clut = {0, 0, entries, pg->rows};
+   if (FreeAreas(page, &image, &clut, texels) != 0 ||
+       PutPageImage(page, pg->name, bits, pg->w, pg->h, pg->index, pg->value, bits == 15 ? NULL : pg->clut,
+                    entries, pg->rows, image.x, image.y, clut.x, clut.y) != 0)
+      return -1;
+   fprintf(stderr, "Texture page %d at VRAM (%d, %d), %d x %d texels at %d bits", page, image.x, image.y, pg->w,
+           pg->h, bits);
+   if (entries)
+      fprintf(stderr, ", %d CLUT row%s at (%d, %d)", pg->rows, pg->rows > 1 ? "s" : "", clut.x, clut.y);
+   fprintf(stderr, ".\n");
+   return 0;
 }
 
 int TakeReply(const unsigned char *bytes, size_t size, const char *path)
@@ -1034,7 +1200,7 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
       return 8;
    memcpy(r, bytes, size < sizeof(ImportReply) ? size : sizeof(ImportReply));
    int result = 8;
-   if (size < offsetof(ImportReply, picture) || r->numpictures < 0 || r->numpictures > NUMTEXPAGES ||
+   if (size < offsetof(ImportReply, page) || r->numpages < 0 || r->numpages > NUMTEXPAGES ||
        size != ReplySize(r)) {
       fprintf(stderr, "Model library's reader sent %lu bytes, no reply! Aborting load...\n", (unsigned long)size);
    } else {
@@ -1075,18 +1241,23 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    }
 
    int page[NUMTEXPAGES];
-   int first = -1, nopage = 0;
-   for (int i = 0; i < r->numpictures; i++) {
-      page[i] = PageFor(r->picture[i].name);
+   int first = -1, nopage = 0, noroom = 0;
+   for (int i = 0; i < r->numpages; i++) {
+      page[i] = PageFor(r->page[i].name);
       if (page[i] < 0) {
-         fprintf(stderr, "No free texture page for %s: its polygons keep their colour.\n", r->picture[i].name);
+         fprintf(stderr, "No free texture page for %s: its polygons keep their colour.\n", r->page[i].name);
          nopage++;
          continue;
       }
-      FillPage(page[i], &r->picture[i]);
+      if (FillPage(page[i], &r->page[i]) != 0) {
+         fprintf(stderr, "No room in VRAM for %s: its polygons keep their colour.\n", r->page[i].name);
+         page[i] = -1;
+         noroom++;
+         continue;
+      }
       // The page is the model's: free again once the model is gone.
       psxtex[page[i]].imported = 1;
-      fprintf(stderr, "Texture %s loaded into page %d.\n", r->picture[i].name, page[i]);
+      fprintf(stderr, "Texture %s loaded into page %d.\n", r->page[i].name, page[i]);
       importstats.pages++;
       if (first < 0)
          first = page[i];
@@ -1108,7 +1279,7 @@ int TakeReply(const unsigned char *bytes, size_t size, const char *path)
    // The texture view shows what the model brought.
    if (first >= 0)
       currtex = first;
-   ImportWarnings(nopage);
+   ImportWarnings(nopage, noroom);
    fprintf(stderr, "%d verts and %d polys loaded from %s.\n", r->numverts, r->numpolys, path);
    free(r);
    return 0;

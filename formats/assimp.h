@@ -14,7 +14,9 @@ struct ImportStats {
    long faces[CORNERKINDS];     // faces of the scene's meshes by their corners
    int materials;
    int textures;                // pictures embedded in the file
-   int pages;                   // pictures loaded into texture pages
+   int pictures;                // pictures the materials use that could be read
+   int fitpages;                // the pages they were fitted and packed onto
+   int pages;                   // of those, the pages filled and placed in VRAM
    long dropped;                // points, lines, and faces with fewer than three corners at distinct places
    long split;                  // faces split by our own code
    long pieces;                 // the polygons those became
@@ -39,8 +41,20 @@ extern ImportStats importstats;   // filled by LoadAssimp
 extern long importmaxpolys;       // 0: the console's limit; vykconv's --max-polys
 extern int importquads;           // non-zero (the default): triangle pairs joined into quads; vykconv's --no-quads
 
+/* How the pictures a model uses are made ready for the console: each
+   scaled whole to fit importtexside x importtexside texels, made into
+   importtexbits texels with a CLUT of its own (dithered unless importdither
+   is 0), and packed with the others of its depth onto as few pages as hold
+   them, each picture a CLUT row of its page; the pages and their CLUTs then
+   go where VRAM is free. */
+#define MAXIMPORTPICTURES 64      // pictures of one model; also the CLUT rows a page can have
+extern int importtexbits;         // 0 (the default): 4 for 16 colours or fewer, else 8; or 4, 8, 16 (--tex-bits)
+extern int importtexside;         // 1 .. 256, the default 256 (--tex-size)
+extern int importdither;          // non-zero (the default): dithered where colours are quantised (--no-dither)
+
 /* The stages of a load, in order, and their words ("Reading the model"). */
-enum { IMPORT_READING, IMPORT_CONVERTING, IMPORT_QUADS, IMPORT_SIMPLIFYING, IMPORT_SENDING, NUMIMPORTSTAGES };
+enum { IMPORT_READING, IMPORT_CONVERTING, IMPORT_FITTING, IMPORT_QUADS, IMPORT_SIMPLIFYING, IMPORT_SENDING,
+       NUMIMPORTSTAGES };
 const char *ImportStageName(int stage);
 
 /* importwatch: called about every 50 ms while the child works, with the
@@ -61,7 +75,8 @@ extern int importseconds;         // time, on the clock and on the processor
 extern long importmegabytes;      // memory beyond what the editor had when it started the child
 
 /* LoadAssimp: reads a model through the library in a child process and
-   loads the textures it names into free texture pages. Returns 0; 5 when
+   loads the textures it names, fitted to the console, into free texture
+   pages placed where VRAM is free. Returns 0; 5 when
    the file cannot be opened (the model untouched); 6 more vertices or 7
    more polygons than the model's slots that the simplifier could not bring
    within them (the counts in loadnote); 8 when the library cannot read it

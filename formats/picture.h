@@ -1,24 +1,10 @@
-// Pictures for the texture pages: PNG and JPG read through stb_image and scaled to a page, and a page or bitmap written as PNG.
+// A texture page or any bitmap written as PNG (the pictures read for the pages are textures/fit.h's).
 #ifndef VYK_PICTURE_H
 #define VYK_PICTURE_H
 
 #include <stdio.h>
 
 #define PAGESIDE 256                         // a texture page is PAGESIDE x PAGESIDE texels
-#define PAGEBYTES (PAGESIDE * PAGESIDE * 3)  // a page as 8-bit red, green, blue, top row first
-
-/* DecodePicture: the picture in bytes[0 .. size - 1] (PNG, JPG, or another
-   kind stb_image reads) scaled to a page into rgb. Returns 0, or -1 (logged)
-   when it is no picture stb_image reads, or one of more than MAXPICTURESIDE
-   pixels a side. */
-#define MAXPICTURESIDE 8192
-int DecodePicture(const unsigned char *bytes, long size, unsigned char *rgb);
-
-// LoadPicture: the picture file at path decoded as DecodePicture does; -1 also when it cannot be read.
-int LoadPicture(const char *path, unsigned char *rgb);
-
-// ScalePicture: w x h pixels of 8-bit red, green, blue scaled to a page into rgb.
-void ScalePicture(const unsigned char *pixels, int w, int h, unsigned char *rgb);
 
 /* WritePagePicture: the bitmap of texture page `page` written as PNG to f
    (a file of the safe writer). Returns 0, or -1 when the page has no bitmap

@@ -1,4 +1,4 @@
-// Fuzz harness of the BMP and PCX loading: our header checks, then the library's loader, into a page.
+// Fuzz harness of picture loading into a page: told by the bytes, BMP and PCX through our header checks and the library's loader, PNG, JPG, TGA through stb_image, TIM through our reader.
 #include "harness.h"
 #include "textures/textures.h"
 
@@ -6,8 +6,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
    FuzzStart();
    FuzzPagesBefore();
-   // A PCX begins with 10; anything else goes to the BMP loader.
-   const char *name = size > 0 && data[0] == 10 ? "input.PCX" : "input.BMP";
+   // The bytes choose the loader, whatever the name says.
+   const char *name = "input.BMP";
    int r = LoadTexture(FuzzInput(data, size, name), currtex);
    FuzzPagesAfter(name, r);
    return 0;

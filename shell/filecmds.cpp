@@ -254,6 +254,48 @@ int AskNormals(void)
    return button == 1;
 }
 
+/* SavePagesBeside: after a model is saved as .TMD, the pages its import
+   filled offered as TIMs beside it with the list naming them (the console
+   needs them, and the TMD's words point at them); each file of those that
+   is there already, and is not the page's own, is asked about first.
+   Returns 1 when they were saved. */
+static int SavePagesBeside(const char *path)
+{
+   static char tims[NUMTEXPAGES][PATH_MAX];
+   char list[PATH_MAX];
+   if (strcasecmp(FileExtension(path), ".TMD") != 0)
+      return 0;
+   int n = ImportedPageFiles(path, tims, list, sizeof(list));
+   if (n == 0)
+      return 0;
+   char first[40], name[40], l1[80], l2[100];
+   int i = 0;
+   while (!tims[i][0])
+      i++;
+   MessageName(first, sizeof(first), tims[i], 28);
+   MessageName(name, sizeof(name), list, 28);
+   snprintf(l1, sizeof(l1), "Save the %d texture page%s of its import as TIMs", n, n > 1 ? "s" : "");
+   snprintf(l2, sizeof(l2), "(%s%s) and the list %s?", first, n > 1 ? " ..." : "", name);
+   fprintf(stderr, "Asking to save %d texture page%s beside %s\n", n, n > 1 ? "s" : "", path);
+   int answer = AskSafe(l1, l2, "", "&Cancel", "&Save", 'c', 's');
+   fprintf(stderr, "Texture pages beside the model: %s\n", answer == 2 ? "yes" : "no");
+   if (answer != 2)
+      return 0;
+   for (int k = 0; k < NUMTEXPAGES; k++)
+      if (tims[k][0] && !MayReplace(tims[k], psxtex[k].name))
+         return 0;
+   if (!MayReplace(list, listfile))
+      return 0;
+   safeerrno = 0;
+   if (SaveImportedPages(path) != 0) {
+      SaveFailed(list, "Texture pages NOT saved!");
+      return -1;
+   }
+   snprintf(listfile, sizeof(listfile), "%s", list);
+   DrawThumbs();
+   return 1;
+}
+
 /* SaveModelCmd: "Save", offering the model's own file (an untitled model:
    the folder). Either answer to the failure alert just goes on; the
    selection stays. Only a save that succeeded clears the unsaved mark. */
@@ -291,6 +333,8 @@ void SaveModelCmd(char *path)
          UndoSaved();
          snprintf(mystring, sizeof(mystring), "Model file saved OK%s", linked ? linkednote : ".");
          Status(savenote[0] ? savenote : mystring);
+         if (SavePagesBeside(path) > 0)
+            Status("Model file saved OK, its texture pages as TIMs beside it with their list.");
       } else if (r == 9) {
          // A value the format cannot hold: another destination would not help, the note says what to mend.
          Status(savenote[0] ? savenote : "Model file NOT saved!");
@@ -391,7 +435,7 @@ void LoadTextureCmd(char *path)
 {
    DrawButton(BTN_LOADTEX, -1);
    Status("Load a texture to current texture page.");
-   if (ui.file_select("Load a texture file", path, "BMP;PCX;TIM", PATHSIZE) && PathFits(path)) {
+   if (ui.file_select("Load a texture file", path, "TIM;BMP;PCX;PNG;JPG;JPEG;TGA", PATHSIZE) && PathFits(path)) {
       PageSet *before = CopyPagesOf(currtex);
       // A load that fails half way has changed the page too.
       PagesChanged();

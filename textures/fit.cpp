@@ -20,6 +20,19 @@ void FitSize(int w, int h, int maxw, int maxh, int *fw, int *fh)
    *fh = *fh < 1 ? 1 : *fh > maxh ? maxh : *fh;
 }
 
+int ScaleRGBA(const unsigned char *rgba, int w, int h, unsigned char *out, int fw, int fh)
+{
+   if (fw == w && fh == h) {
+      memcpy(out, rgba, 4 * (size_t)w * h);
+      return 0;
+   }
+   // The colours are weighed by their alpha, so a clear pixel's colour does not bleed into its neighbours.
+   return stbir_resize_uint8_generic(rgba, w, h, 0, out, fw, fh, 0, 4, 3, 0, STBIR_EDGE_CLAMP, STBIR_FILTER_DEFAULT,
+                                     STBIR_COLORSPACE_LINEAR, NULL)
+             ? 0
+             : -1;
+}
+
 int FitPicture(const unsigned char *rgba, int w, int h, int maxw, int maxh, int bits, int dither,
                FittedPicture *out)
 {
@@ -30,11 +43,7 @@ int FitPicture(const unsigned char *rgba, int w, int h, int maxw, int maxh, int 
    FitSize(w, h, maxw, maxh, &fw, &fh);
    int n = fw * fh;
    std::vector<unsigned char> px(4 * (size_t)n);
-   if (fw == w && fh == h)
-      memcpy(px.data(), rgba, px.size());
-   // The colours are weighed by their alpha, so a clear pixel's colour does not bleed into its neighbours.
-   else if (!stbir_resize_uint8_generic(rgba, w, h, 0, px.data(), fw, fh, 0, 4, 3, 0, STBIR_EDGE_CLAMP,
-                                        STBIR_FILTER_DEFAULT, STBIR_COLORSPACE_LINEAR, NULL))
+   if (ScaleRGBA(rgba, w, h, px.data(), fw, fh) != 0)
       return -1;
    out->w = fw;
    out->h = fh;

@@ -7,6 +7,24 @@
 #define VRAMW 1024                  // the console's VRAM, in 16-bit words
 #define VRAMH 512                   // and rows
 
+/* DecodeRGBA: a picture file's bytes[0 .. size - 1], whatever kind its
+   bytes say it is (PNG, JPG, TGA, BMP, GIF, PSD, PNM: what stb_image
+   reads), as w x h pixels of 8-bit red, green, blue, alpha, row-major, top
+   row first; at most FITMAXPICTURE a side, the one bound every picture
+   meets. Returns the pixels (FreeRGBA frees them), or NULL with why in
+   words for the status line (decode.cpp). ReadRGBA does the same for the
+   file at path. */
+unsigned char *DecodeRGBA(const unsigned char *bytes, long size, int *w, int *h, const char **why);
+unsigned char *ReadRGBA(const char *path, int *w, int *h, const char **why);
+void FreeRGBA(unsigned char *rgba);
+
+extern const char *const notapicture;   // DecodeRGBA's why for bytes that are no picture it knows
+
+/* ScaleRGBA: w x h pixels of 8-bit red, green, blue, alpha scaled to fw x
+   fh into out, the colours weighed by their alpha (the same when the size
+   is); 0, or -1 when memory runs out. */
+int ScaleRGBA(const unsigned char *rgba, int w, int h, unsigned char *out, int fw, int fh);
+
 /* FitSize: the size a w x h picture is scaled to so that the whole of it
    fits maxw x maxh: its shape kept, never enlarged, at least 1 x 1. */
 void FitSize(int w, int h, int maxw, int maxh, int *fw, int *fh);

@@ -1,15 +1,15 @@
-// Images into texture pages by extension: TIM through our reader, BMP and PCX through the library after our own header check.
+// Pictures into texture pages, told by their first bytes: TIM through our reader, BMP and PCX through the library after our own header check, PNG, JPG, TGA and the rest through stb_image; larger than a page, scaled to fit.
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <strings.h>
+#include <vector>
 #include "textures.h"
 #include "../io/fileio.h"
 #include "../io/picfile.h"
 
-// Larger pictures than any page needs; the bound keeps a damaged header from
-// asking the library for gigabytes.
-#define MAXIMAGE 4096
+// The one bound of every picture: a damaged header cannot ask for gigabytes.
+#define MAXIMAGE FITMAXPICTURE
 
 static int checkedbits;   // bits per pixel of the file the last check passed, for the page to show
 
@@ -97,25 +97,34 @@ static const char *CheckPCX(ByteIn *in)
    return NULL;
 }
 
+/* The kinds of picture, told by their first bytes: a TIM's ID, "BM", a
+   PCX's maker 10; anything else is for stb_image (PNG, JPG, TGA, GIF ...),
+   which tells its own kinds. */
 struct ImageFormat {
-   const char *ext;                                   // upper case, with the dot
-   const char *(*check)(ByteIn *in);                  // NULL: our own reader
+   const char *kind;                                  // for the log
+   int (*is)(const unsigned char *head, long n);      // whether the first bytes say it is one; NULL: the rest
+   const char *(*check)(ByteIn *in);                  // the library's loaders: our check first; NULL: none
    BITMAP *(*load)(PACKFILE *f, RGB *pal);
 };
 
+static int IsTim(const unsigned char *b, long n) { return n >= 8 && b[0] == 0x10 && b[1] == 0; }
+static int IsBmp(const unsigned char *b, long n) { return n >= 2 && b[0] == 'B' && b[1] == 'M'; }
+static int IsPcx(const unsigned char *b, long n) { return n >= 4 && b[0] == 10 && b[1] <= 5 && b[2] <= 1; }
+
 static const ImageFormat imageformats[] = {
-   {".TIM", NULL, NULL},
-   {".BMP", CheckBMP, load_bmp_pf},
-   {".PCX", CheckPCX, load_pcx_pf},
+   {"TIM", IsTim, NULL, NULL},
+   {"BMP", IsBmp, CheckBMP, load_bmp_pf},
+   {"PCX", IsPcx, CheckPCX, load_pcx_pf},
+   {"picture", NULL, NULL, NULL},
 };
 
 #define NUMIMAGEFORMATS (int)(sizeof(imageformats) / sizeof(imageformats[0]))
 
-// The format of an extension, in any case, or NULL.
-static const ImageFormat *FindImageFormat(const char *ext)
+// The format of a file's first n bytes.
+static const ImageFormat *FindImageFormat(const unsigned char *head, long n)
 {
    for (int i = 0; i < NUMIMAGEFORMATS; i++)
-      if (strcasecmp(ext, imageformats[i].ext) == 0)
+      if (!imageformats[i].is || imageformats[i].is(head, n))
          return &imageformats[i];
    return NULL;
 }
@@ -153,35 +162,84 @@ static void KeepPicture(BITMAP *img, const RGB *pal, int page)
       }
 }
 
-/* LoadPicture: a BMP or PCX into the top-left corner of page, the rest black.
-   Pictures with a palette are loaded as they are (no colour conversion) and
-   widened through their own palette. The placement numbers stay; what the
-   picture is (its size, its file's depth) is kept with the page's source. */
-static int LoadPicture(const char *path, int page, const ImageFormat *f)
+// Refused: said in the log and in texwhy; code returned.
+static int Refused(const char *why, int code)
 {
-   char name[PATH_MAX];
-   if (FullPath(path, name, sizeof(name)) != 0) {
-      fprintf(stderr, "Texture file name too long for a page.\n");
-      snprintf(texwhy, sizeof(texwhy), "File name too long for a page!");
-      return 5;
-   }
-   ByteIn in;
-   if (OpenByteIn(&in, path) != 0) {
-      fprintf(stderr, "Texture file open failed.\n");
-      snprintf(texwhy, sizeof(texwhy), "File cannot be opened!");
-      return 5;
-   }
-   const char *why = f->check(&in);
-   if (why) {
-      fprintf(stderr, "%s Aborting load...\n", why);
-      snprintf(texwhy, sizeof(texwhy), "%s", why);
-      CloseByteIn(&in);
-      return 5;
-   }
+   fprintf(stderr, "%s Aborting load...\n", why);
+   snprintf(texwhy, sizeof(texwhy), "%s", why);
+   return code;
+}
+
+/* PutPicture: w x h pixels of 8-bit red, green, blue, alpha into the
+   top-left corner of page, the rest black, scaled whole to fit the page
+   when larger (FitSize), as an import's pictures are. A pixel under half
+   opaque is the console's clear 0x0000; any other shows, a black as 0x8000.
+   The placement numbers stay. */
+static void PutPicture(int page, const unsigned char *rgba, int w, int h, const char *name)
+{
+   int fw, fh;
+   FitSize(w, h, FITSIDE, FITSIDE, &fw, &fh);
+   std::vector<unsigned char> px(4 * (size_t)fw * fh);
+   if (ScaleRGBA(rgba, w, h, px.data(), fw, fh) != 0)
+      memset(px.data(), 0, px.size());
+   if (fw != w || fh != h)
+      fprintf(stderr, "Texture of %d x %d pixels scaled to %d x %d to fit the page.\n", w, h, fw, fh);
+   ClearPage(page);
+   BITMAP *b = tim[page];
+   int depth = bitmap_color_depth(b);
+   for (int y = 0; y < fh; y++)
+      for (int x = 0; x < fw; x++) {
+         const unsigned char *p = &px[4 * ((size_t)y * fw + x)];
+         unsigned v = p[3] < 128 ? 0 : OpaqueColour(p[0], p[1], p[2]);
+         int rgb[3];
+         Unpack555(v, rgb);
+         putpixel(b, x, y, makecol_depth(depth, rgb[0], rgb[1], rgb[2]));
+         texmask[page][256 * y + x] = TexelBits(v);
+      }
+   pagesource[page].w = fw;
+   pagesource[page].h = fh;
+   snprintf(psxtex[page].name, sizeof(psxtex[page].name), "%s", name);
+   PageChanged(page);
+}
+
+/* BitmapRGBA: a picture the library read, as red, green, blue, alpha;
+   black clear, as a BMP or PCX has it. */
+static std::vector<unsigned char> BitmapRGBA(BITMAP *img, const RGB *pal)
+{
+   std::vector<unsigned char> px(4 * (size_t)img->w * img->h);
+   int depth = bitmap_color_depth(img);
+   for (int y = 0; y < img->h; y++)
+      for (int x = 0; x < img->w; x++) {
+         int c = getpixel(img, x, y);
+         unsigned char *p = &px[4 * ((size_t)y * img->w + x)];
+         if (depth == 8) {
+            p[0] = (unsigned char)_rgb_scale_6[pal[c & 255].r];
+            p[1] = (unsigned char)_rgb_scale_6[pal[c & 255].g];
+            p[2] = (unsigned char)_rgb_scale_6[pal[c & 255].b];
+         } else {
+            p[0] = (unsigned char)getr_depth(depth, c);
+            p[1] = (unsigned char)getg_depth(depth, c);
+            p[2] = (unsigned char)getb_depth(depth, c);
+         }
+         p[3] = p[0] || p[1] || p[2] ? 255 : 0;
+      }
+   return px;
+}
+
+/* LoadLibraryPicture: a BMP or PCX into the top-left corner of page, the
+   rest black. Pictures with a palette are loaded as they are (no colour
+   conversion) and widened through their own palette; one larger than a
+   page is scaled to fit it (PutPicture), its palette then not kept. The
+   placement numbers stay. */
+static int LoadLibraryPicture(ByteIn *in, int page, const ImageFormat *f, const char *name)
+{
+   const char *why = f->check(in);
+   if (why)
+      return Refused(why, 5);
    BITMAP *img = NULL;
    PALETTE pal;
    memset(pal, 0, sizeof(pal));
-   PACKFILE *pf = fseek(in.f, 0, SEEK_SET) == 0 ? PackOnFile(in.f) : NULL;
+   PACKFILE *pf = fseek(in->f, 0, SEEK_SET) == 0 ? PackOnFile(in->f) : NULL;
    if (pf) {
       int conversion = get_color_conversion();
       set_color_conversion(COLORCONV_NONE);
@@ -189,11 +247,18 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
       set_color_conversion(conversion);
       pack_fclose(pf);
    }
-   CloseByteIn(&in);
    if (!img) {
       fprintf(stderr, "Texture file could not be read.\n");
       snprintf(texwhy, sizeof(texwhy), "Picture damaged: the library cannot read it!");
       return 5;
+   }
+   if (img->w > 256 || img->h > 256) {
+      std::vector<unsigned char> px = BitmapRGBA(img, pal);
+      PutPicture(page, px.data(), img->w, img->h, name);
+      pagesource[page].bits = checkedbits;
+      pagesource[page].kind = f->kind;
+      destroy_bitmap(img);
+      return 0;
    }
    ClearPage(page);
    select_palette(pal);
@@ -201,7 +266,7 @@ static int LoadPicture(const char *path, int page, const ImageFormat *f)
    unselect_palette();
    KeepPicture(img, pal, page);
    pagesource[page].bits = checkedbits;
-   pagesource[page].kind = f->ext + 1;
+   pagesource[page].kind = f->kind;
    destroy_bitmap(img);
    strcpy(psxtex[page].name, name);
    PageChanged(page);
@@ -213,24 +278,47 @@ char texwhy[80];
 int LoadTexture(const char *path, int page)
 {
    texwhy[0] = '\0';
-   const char *ext = FileExtension(path);
-   fprintf(stderr, "tex %d ext is %s\n", page, ext);
-   const ImageFormat *f = FindImageFormat(ext);
-   if (f == NULL) {
-      snprintf(texwhy, sizeof(texwhy), "Unrecognised file extension!");
-      return 1;
-   }
+   fprintf(stderr, "tex %d ext is %s\n", page, FileExtension(path));
    if (page < 0 || page >= NUMTEXPAGES || !tim[page]) {
       snprintf(texwhy, sizeof(texwhy), "No texture page %d!", page);
       return 5;
    }
-   return f->check ? LoadPicture(path, page, f) : LoadTIM(path, page);
+   char name[PATH_MAX];
+   ByteIn in;
+   if (OpenPicture(path, page, "Texture", name, &in) != 0)
+      return 5;
+   unsigned char head[16];
+   long n = 0;
+   while (n < (long)sizeof(head) && n < in.size)
+      head[n++] = (unsigned char)ReadU8(&in);
+   const ImageFormat *f = FindImageFormat(head, n);
+   fprintf(stderr, "Texture file is a %s.\n", f->kind);
+   if (f->check) {
+      SeekByteIn(&in, 0);
+      int r = LoadLibraryPicture(&in, page, f, name);
+      CloseByteIn(&in);
+      return r;
+   }
+   CloseByteIn(&in);
+   if (f->is)
+      return LoadTIM(path, page);
+   int w, h;
+   const char *why;
+   unsigned char *rgba = ReadRGBA(path, &w, &h, &why);
+   // A TIM's ID is its first byte alone; the three after it may hold anything.
+   if (!rgba && why == notapicture && n > 0 && head[0] == 0x10)
+      return LoadTIM(path, page);
+   // Nothing we read at all is as a name we do not know was.
+   if (!rgba)
+      return Refused(why, why == notapicture ? 1 : 5);
+   PutPicture(page, rgba, w, h, name);
+   FreeRGBA(rgba);
+   return 0;
 }
 
 int SavePageImage(const char *path, int page)
 {
-   const ImageFormat *f = FindImageFormat(FileExtension(path));
-   if (f != NULL && f->check == NULL)
+   if (strcasecmp(FileExtension(path), ".TIM") == 0)
       return SaveTIM(path, page, NULL);
    if (!BitmapFileKind(path))
       return 1;

@@ -280,3 +280,72 @@ int SaveTextureList(const char *path)
       fprintf(stderr, "Texture List save failed.\n");
    return r;
 }
+
+/* The name of a file beside the model at path: its name without the
+   extension, then tail, then ext in the case the model's extension has
+   (ship.TMD: ship_p3.TIM; ship.tmd: ship_p3.tim). 0, or -1 when it does
+   not fit. */
+static int BesideModel(const char *model, const char *tail, const char *ext, char *out, int size)
+{
+   const char *dot = FileExtension(model);
+   int stem = (int)(dot - model);
+   int lower = dot[0] && islower((unsigned char)dot[1]);
+   char e[8];
+   snprintf(e, sizeof(e), "%s", ext);
+   for (char *p = e; lower && *p; p++)
+      *p = (char)tolower((unsigned char)*p);
+   return snprintf(out, size, "%.*s%s%s", stem, model, tail, e) < size ? 0 : -1;
+}
+
+int ImportedPageFiles(const char *model, char tims[NUMTEXPAGES][PATH_MAX], char *list, int size)
+{
+   int n = 0;
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      char tail[16];
+      snprintf(tail, sizeof(tail), "_p%d", i);
+      tims[i][0] = '\0';
+      if (psxtex[i].imported && PageHoldsImage(i) && BesideModel(model, tail, ".TIM", tims[i], PATH_MAX) == 0)
+         n++;
+   }
+   if (BesideModel(model, "", ".LST", list, size) != 0)
+      return 0;
+   return n;
+}
+
+// NameAs: page named name, cut to what the name holds.
+static void NameAs(int page, const char *name)
+{
+   size_t n = strlen(name), room = sizeof(psxtex[page].name) - 1;
+   n = n < room ? n : room;
+   memmove(psxtex[page].name, name, n);
+   psxtex[page].name[n] = '\0';
+}
+
+int SaveImportedPages(const char *model)
+{
+   static char tims[NUMTEXPAGES][PATH_MAX];
+   char list[PATH_MAX];
+   if (ImportedPageFiles(model, tims, list, sizeof(list)) == 0)
+      return 0;
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      if (tims[i][0] && SaveTIM(tims[i], i, NULL) != 0) {
+         snprintf(texwhy, sizeof(texwhy), "Texture page %d could not be written!", i);
+         return 5;
+      }
+   // The list names each TIM as it lies beside it, so the three move together.
+   static char keep[NUMTEXPAGES][PATH_MAX];
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      strcpy(keep[i], psxtex[i].name);
+      if (tims[i][0]) {
+         const char *slash = strrchr(tims[i], '/');
+         NameAs(i, slash ? slash + 1 : tims[i]);
+      }
+   }
+   int r = SaveTextureList(list);
+   // From now on each page is its TIM, by its whole name.
+   for (int i = 0; i < NUMTEXPAGES; i++)
+      NameAs(i, tims[i][0] ? tims[i] : keep[i]);
+   if (r != 0)
+      snprintf(texwhy, sizeof(texwhy), "Texture list could not be written!");
+   return r;
+}

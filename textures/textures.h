@@ -215,13 +215,15 @@ void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clu
 
 /* PutPageImage: a picture made elsewhere (an import fitted to the console)
    into page as a TIM of it would load: bits 4 or 8 with w x h indices and
-   a CLUT of colours console colours, or 15 with w x h console values
-   (colour NULL), the image at (x, y) and the CLUT at (clutx, cluty); named
-   name. Returns 0, or -1 (the page as it was) for a size, depth or place
-   VRAM cannot hold, or no memory. */
+   rows CLUT rows of colours console colours each (row after row), or 15
+   with w x h console values (colour NULL), the image at (x, y) and the CLUT
+   rows at (clutx, cluty) and below; named name. For 4 and 8 bits values,
+   when given, is what each texel shows (through the row its part of the
+   page is drawn with), and the page view draws that. Returns 0, or -1 (the
+   page as it was) for a size, depth or place VRAM cannot hold, or no memory. */
 int PutPageImage(int page, const char *name, int bits, int w, int h, const unsigned char *index,
-                 const unsigned short *values, const unsigned short *colour, int colours, int x, int y, int clutx,
-                 int cluty);
+                 const unsigned short *values, const unsigned short *colour, int colours, int rows, int x, int y,
+                 int clutx, int cluty);
 
 /* ----------------------------------------------------------------------
    A textured polygon as the console addresses it (polywords.cpp). It lies
@@ -289,6 +291,12 @@ extern char texwhy[80];
    so (tim.cpp). */
 int LoadTIM(const char *path, int page);
 
+/* OpenPicture: the picture file at path opened for page, its full path
+   (PATH_MAX bytes) into name; 0, or 5 with the reason logged (kind names
+   the file: "TIM", "Texture") and in texwhy (tim.cpp). */
+struct ByteIn;
+int OpenPicture(const char *path, int page, const char *kind, char *name, ByteIn *in);
+
 /* asktimplace: the question asked of a TIM, once it has been read whole,
    when its image or CLUT where the TIM puts them would cover another
    page's image or CLUT: page the page it loads into, covered what it would
@@ -345,5 +353,17 @@ int PagePalette(const unsigned short *values, int w, int h, int entries, unsigne
 extern int listmissed;
 int LoadTextureList(const char *path);
 int SaveTextureList(const char *path);
+
+/* The pages an import filled, saved beside the model: ImportedPageFiles
+   gives, for a model saved at model (ship.TMD), the TIM of each such page
+   that holds a picture (tims[i], "ship_p3.TIM", "" for the others; the
+   extension in the case of the model's) and the list beside them (list,
+   "ship.LST"), and returns how many TIMs there are. SaveImportedPages
+   writes them, each through the safe writer in its page's own mode and
+   placement, and the list naming them as they lie beside it (with the
+   placement lines the list needs); each page is named by its TIM from
+   then on. Returns 0 (also with none to write), or 5 (why in texwhy). */
+int ImportedPageFiles(const char *model, char tims[NUMTEXPAGES][PATH_MAX], char *list, int size);
+int SaveImportedPages(const char *model);
 
 #endif

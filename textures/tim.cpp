@@ -143,21 +143,28 @@ void FillPageFromTim(int page, int mode, unsigned long flags, unsigned char *clu
    page keeps the file's blocks, so it saves again as it was: the CLUT block
    as its length gives it, the image block as long as its image (or its
    length, when that is longer and the file holds it). */
+int OpenPicture(const char *path, int page, const char *kind, char *name, ByteIn *in)
+{
+   if (FullPath(path, name, PATH_MAX) != 0) {
+      fprintf(stderr, "%s file name too long for a page.\n", kind);
+      snprintf(texwhy, sizeof(texwhy), "File name too long for a page!");
+      return 5;
+   }
+   if (page < 0 || page >= NUMTEXPAGES || !tim[page] || OpenByteIn(in, path) != 0) {
+      fprintf(stderr, "%s file open failed.\n", kind);
+      snprintf(texwhy, sizeof(texwhy), "File cannot be opened!");
+      return 5;
+   }
+   return 0;
+}
+
 int LoadTIM(const char *path, int page)
 {
    fprintf(stderr, "Opening TIM file %s\n", path);
    char name[PATH_MAX];
-   if (FullPath(path, name, sizeof(name)) != 0) {
-      fprintf(stderr, "TIM file name too long for a page.\n");
-      snprintf(texwhy, sizeof(texwhy), "File name too long for a page!");
-      return 5;
-   }
    ByteIn in;
-   if (page < 0 || page >= NUMTEXPAGES || !tim[page] || OpenByteIn(&in, path) != 0) {
-      fprintf(stderr, "TIM file open failed.\n");
-      snprintf(texwhy, sizeof(texwhy), "File cannot be opened!");
+   if (OpenPicture(path, page, "TIM", name, &in) != 0)
       return 5;
-   }
    unsigned id = ReadU32(&in);
    if (in.over || (id & 0xFF) != 0x10) {
       Refuse(&in, "TIM ID no match!", 8);

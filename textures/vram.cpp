@@ -188,8 +188,8 @@ static unsigned char *MakeBlock(int x, int y, int w, int h, const unsigned short
 }
 
 int PutPageImage(int page, const char *name, int bits, int w, int h, const unsigned char *index,
-                 const unsigned short *values, const unsigned short *colour, int colours, int x, int y, int clutx,
-                 int cluty)
+                 const unsigned short *values, const unsigned short *colour, int colours, int rows, int x, int y,
+                 int clutx, int cluty)
 {
    if (page < 0 || page >= NUMTEXPAGES || !tim[page] || w < 1 || h < 1 || w > 256 || h > 256)
       return -1;
@@ -198,7 +198,9 @@ int PutPageImage(int page, const char *name, int bits, int w, int h, const unsig
    if (bits == 15 ? !values : (!index || !colour || colours < 1 || colours > (bits == 4 ? 16 : 256)))
       return -1;
    int entries = bits == 4 ? 16 : 256;
-   if (bits != 15 && (clutx < 0 || clutx + entries > VRAMW || cluty < 0 || cluty >= VRAMH))
+   if (bits == 15)
+      rows = 0;
+   if (bits != 15 && (rows < 1 || clutx < 0 || clutx + entries > VRAMW || cluty < 0 || cluty + rows > VRAMH))
       return -1;
    int per = bits == 4 ? 4 : bits == 8 ? 2 : 1, units = (w + per - 1) / per;
    std::vector<unsigned short> words((size_t)units * h, 0);
@@ -207,12 +209,13 @@ int PutPageImage(int page, const char *name, int bits, int w, int h, const unsig
          unsigned v = bits == 15 ? values[w * j + i] : index[w * j + i] & (entries - 1);
          words[(size_t)units * j + i / per] |= (unsigned short)(v << (16 / per * (i % per)));
       }
-   unsigned short clut[256] = {0};
-   for (int i = 0; bits != 15 && i < colours; i++)
-      clut[i] = colour[i];
+   std::vector<unsigned short> clut((size_t)entries * (rows > 0 ? rows : 1), 0);
+   for (int r = 0; r < rows; r++)
+      for (int i = 0; i < colours; i++)
+         clut[(size_t)entries * r + i] = colour[(size_t)colours * r + i];
    long ibytes, cbytes = 0;
    unsigned char *image = MakeBlock(x, y, units, h, words.data(), &ibytes);
-   unsigned char *cblock = bits == 15 ? NULL : MakeBlock(clutx, cluty, entries, 1, clut, &cbytes);
+   unsigned char *cblock = bits == 15 ? NULL : MakeBlock(clutx, cluty, entries, rows, clut.data(), &cbytes);
    if (!image || (bits != 15 && !cblock)) {
       free(image);
       free(cblock);
@@ -220,6 +223,18 @@ int PutPageImage(int page, const char *name, int bits, int w, int h, const unsig
    }
    int mode = bits == 4 ? 8 : bits == 8 ? 9 : 2;
    FillPageFromTim(page, mode, (unsigned long)mode, cblock, cbytes, image, ibytes);
+   // The page view shows each texel through the CLUT row it is meant for, not all through the first.
+   if (bits != 15 && values) {
+      int depth = bitmap_color_depth(tim[page]);
+      for (int j = 0; j < h; j++)
+         for (int i = 0; i < w; i++) {
+            int rgb[3];
+            unsigned v = values[w * j + i];
+            Unpack555(v, rgb);
+            putpixel(tim[page], i, j, makecol_depth(depth, rgb[0], rgb[1], rgb[2]));
+            texmask[page][256 * j + i] = TexelBits(v);
+         }
+   }
    TexturePage *t = &psxtex[page];
    snprintf(t->name, sizeof(t->name), "%s", name);
    return 0;

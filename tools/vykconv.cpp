@@ -24,10 +24,11 @@
 
 /* The edits of convert, in the order given: each the editor's edit of its
    button, made to the whole model. */
-enum { EDIT_SCALE = 1, EDIT_TRANSLATE, EDIT_ROTATE, EDIT_MIRROR, EDIT_REVERSEALL, EDIT_CENTER };
+enum { EDIT_SCALE = 1, EDIT_TRANSLATE, EDIT_ROTATE, EDIT_MIRROR, EDIT_REVERSEALL, EDIT_CENTER, EDIT_FIT };
 struct ModelEdit {
    int kind;        // EDIT_..., the first three XformModel's kinds
-   float f[3];      // the factors, distances or degrees; for a mirror f[0] is the axis, 0 x .. 2 z
+   float f[3];      // the factors, distances or degrees; for a mirror f[0] is the axis, 0 x .. 2 z; for a fit
+                    // f[0] the size
 };
 #define MAXEDITS 64
 static ModelEdit edits[MAXEDITS];
@@ -72,8 +73,18 @@ static const char usage[] =
    "         given. With --list the texture list's pages and placement are\n"
    "         loaded after IN, and its polygons whose page words name one of\n"
    "         their images go onto that page: a .TMD written then takes its\n"
-   "         words from where the list places them.\n"
-   "texture  loads the image IN (.TIM, .BMP, .PCX) into a texture page as the\n"
+   "         words from where the list places them. The pictures of a model\n"
+   "         read through the model library are fitted to the console: each\n"
+   "         scaled whole to fit 256 x 256 texels (--tex-size), made 4-bit\n"
+   "         when it has 16 colours or fewer, else 8-bit (--tex-bits), small\n"
+   "         ones packed together onto shared pages, each with a CLUT of its\n"
+   "         own, and the pages and CLUTs placed where VRAM is free of the\n"
+   "         frame buffers and each other. An OUT ending in .TMD then has\n"
+   "         those pages beside it as OUT_pN.TIM (N the page) and the texture\n"
+   "         list OUT.LST naming them; a model whose pages came from elsewhere\n"
+   "         (--list, or a .TMD's own words) writes none.\n"
+   "texture  loads the image IN (TIM, BMP, PCX, PNG, JPG, TGA, told by its\n"
+   "         bytes; larger than the page, scaled to fit) into a texture page as the\n"
    "         editor does and writes the 256 x 256 page as OUT (.BMP or .PCX).\n"
    "         It goes to page 0 unless --page is given; a TIM lies at its own\n"
    "         VRAM position. An OUT ending in .TIM is the page as a TIM, in its\n"
@@ -107,6 +118,11 @@ static const char usage[] =
    "  --list LST    render, convert: load the texture list LST (each image\n"
    "                onto its page, each TIM at its own VRAM position, then the\n"
    "                placement the list gives)\n"
+   "  --tex-bits B  convert: the imported pictures' texels, 4, 8 or 16 bits\n"
+   "                (by default 4 for 16 colours or fewer, else 8)\n"
+   "  --tex-size N  convert: each imported picture scaled to fit N x N texels\n"
+   "                (1..256, the default 256)\n"
+   "  --no-dither   convert: the quantised pictures not dithered\n"
    "  --turn Y,X    render: turn the model from the reset camera as a drag in\n"
    "                the view does: Y degrees about the vertical axis and X\n"
    "                about the horizontal one\n"
@@ -130,7 +146,10 @@ static const char usage[] =
    "                     and every polygon reversed, so that it still faces out\n"
    "  --reverse-all      every polygon's corners the other way round (\"Rev All\")\n"
    "  --center           moved so that the middle of its bounding box is the\n"
-   "                     origin"
+   "                     origin\n"
+   "  --fit UNITS        scaled evenly about the origin so that the longest\n"
+   "                     side of its bounding box is UNITS model units (a .TMD\n"
+   "                     holds 64 of its own to a model unit)"
    "\n"
    "Exit status: 0 on success, the reader's or writer's result code on failure\n"
    "(the reason is printed on standard error), 64 for a usage error, 65 when\n"
@@ -310,6 +329,8 @@ static void PrintImportStats(void)
    printf("faces of more corners %ld\n", s->faces[CORNERKINDS - 1]);
    printf("library materials %d\n", s->materials);
    printf("library textures %d\n", s->textures);
+   printf("texture pictures %d\n", s->pictures);
+   printf("texture pages packed %d\n", s->fitpages);
    printf("texture pages filled %d\n", s->pages);
    printf("faces split %ld\n", s->split);
    printf("polygons from splits %ld\n", s->pieces);
@@ -377,6 +398,36 @@ static int Info(const char *path)
    return 0;
 }
 
+/* FitModel: every vertex scaled evenly about the origin, so that the
+   longest side of the model's bounding box is size; a model of no extent
+   stays as it is. */
+static void FitModel(float size)
+{
+   int n = VertsInUse();
+   if (n == 0)
+      return;
+   float lo[3], hi[3];
+   for (int k = 0; k < 3; k++)
+      lo[k] = hi[k] = (&mymodel.vert[0].x)[k];
+   for (int i = 1; i < n; i++)
+      for (int k = 0; k < 3; k++) {
+         float v = (&mymodel.vert[i].x)[k];
+         lo[k] = v < lo[k] ? v : lo[k];
+         hi[k] = v > hi[k] ? v : hi[k];
+      }
+   double side = 0.0;
+   for (int k = 0; k < 3; k++)
+      side = fmax(side, (double)hi[k] - lo[k]);
+   if (!(side > 0.0) || !isfinite(side)) {
+      fprintf(stderr, "vykconv: --fit: the model has no size to scale\n");
+      return;
+   }
+   float f[3];
+   f[0] = f[1] = f[2] = (float)(size / side);
+   SelectAllVerts();
+   XformModel(EDIT_SCALE, f);
+}
+
 /* ApplyEdits: the edits of the command line to the model just loaded, as
    the editor makes them with every vertex selected (Shift+Space). */
 static void ApplyEdits(void)
@@ -398,6 +449,9 @@ static void ApplyEdits(void)
          break;
       case EDIT_CENTER:
          CenterModel();
+         break;
+      case EDIT_FIT:
+         FitModel(e->f[0]);
          break;
       }
    }
@@ -435,6 +489,42 @@ static int LoadList(const char *path)
    return 0;
 }
 
+/* SavePages: beside a .TMD, the pages the import filled as TIMs and the
+   list naming them, said on standard error; 0, or the code to exit with. */
+static int SavePages(const char *out)
+{
+   if (strcasecmp(FileExtension(out), ".TMD") != 0)
+      return 0;
+   static char tims[NUMTEXPAGES][PATH_MAX];
+   char list[PATH_MAX];
+   int n = ImportedPageFiles(out, tims, list, sizeof(list));
+   if (n == 0)
+      return 0;
+   safeerrno = 0;
+   MuteLog();
+   int r = SaveImportedPages(out);
+   RestoreLog();
+   if (r != 0) {
+      fprintf(stderr, "vykconv: %s: %s\n", out, texwhy);
+      return r;
+   }
+   for (int i = 0; i < NUMTEXPAGES; i++) {
+      if (!tims[i][0])
+         continue;
+      const TexturePage *t = &psxtex[i];
+      int w, h;
+      PageTexelSize(i, &w, &h);
+      char clutat[48] = "";
+      if (PageBits(t->mode) != 15)
+         snprintf(clutat, sizeof(clutat), ", CLUT of %d row%s at (%d, %d)", PageClutRows(i),
+                  PageClutRows(i) > 1 ? "s" : "", t->clutx, t->cluty);
+      fprintf(stderr, "vykconv: %s: page %d, %d x %d texels at %d bits at VRAM (%d, %d)%s\n", tims[i], i, w, h,
+              PageBits(t->mode), t->vramx, t->vramy, clutat);
+   }
+   fprintf(stderr, "vykconv: %s: the list of its %d texture page%s\n", list, n, n > 1 ? "s" : "");
+   return 0;
+}
+
 static int Convert(const char *in, const char *out)
 {
    tmdstats.walked = 0;
@@ -466,7 +556,7 @@ static int Convert(const char *in, const char *out)
    // A file holding more polygons than a load takes is saved, and said so.
    if (savenote[0])
       fprintf(stderr, "vykconv: %s: %s\n", out, savenote);
-   return 0;
+   return SavePages(out);
 }
 
 /* Texture: an image into a page as the editor loads it, and the page written out. */
@@ -675,6 +765,31 @@ int main(int argc, char **argv)
          i++;
       } else if (strcmp(a, "--no-quads") == 0)
          importquads = 0;
+      else if (strcmp(a, "--no-dither") == 0)
+         importdither = 0;
+      else if (strcmp(a, "--tex-bits") == 0 || strcmp(a, "--tex-size") == 0) {
+         int bits = a[6] == 'b';
+         char *end;
+         long n = i + 1 < argc ? strtol(argv[i + 1], &end, 10) : -1;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' ||
+             (bits ? n != 4 && n != 8 && n != 16 : n < 1 || n > FITSIDE)) {
+            fprintf(stderr, bits ? "vykconv: --tex-bits takes 4, 8 or 16\n" : "vykconv: --tex-size takes 1..%d\n", FITSIDE);
+            return Usage();
+         }
+         *(bits ? &importtexbits : &importtexside) = (int)n;
+         i++;
+      } else if (strcmp(a, "--fit") == 0) {
+         char *end;
+         double n = i + 1 < argc ? strtod(argv[i + 1], &end) : -1.0;
+         if (i + 1 >= argc || *argv[i + 1] == '\0' || *end != '\0' || !(n > 0.0 && n <= 1e6)) {
+            fprintf(stderr, "vykconv: --fit takes a size in model units, above 0\n");
+            return Usage();
+         }
+         float f[3] = {(float)n, 0.0f, 0.0f};
+         if (!AddEdit(EDIT_FIT, f))
+            return Usage();
+         i++;
+      }
       else if (strcmp(a, "--list") == 0) {
          if (i + 1 >= argc || *argv[i + 1] == '\0') {
             fprintf(stderr, "vykconv: --list takes the path of a texture list\n");

@@ -63,26 +63,39 @@ white square 715 520
 grep -q "Texture $WORK/quadrants.png loaded into page 0." "$WORK/editor.log" || fail "the picture went to no page"
 pass "the textured square in the perspective window, its picture the right way round"
 
-# The texture view: the page holds the whole picture, the strip its thumbnail in slot 0.
+# The texture view: the page holds the 64 x 32 picture at its own size in its corner (4-bit, its
+# four colours), the rest clear; the strip its thumbnail in slot 0.
 click 530 390
 sleep 0.5
 shot tex
 expect_pixel tex 410 10 255 0 0
-expect_pixel tex 650 10 0 255 0
-expect_pixel tex 410 250 0 0 255
-white tex 650 250
-expect_pixel tex 405 325 255 0 0
-expect_pixel tex 420 340 255 255 255
-black tex 435 330
+expect_pixel tex 450 10 0 255 0
+expect_pixel tex 410 26 0 0 255
+white tex 450 26
+black tex 470 10
+black tex 410 40
+expect_pixel tex 403 322 255 0 0
+expect_pixel tex 406 322 0 255 0
+black tex 420 340
 pass "the picture on texture page 0 and in the thumbnail strip"
 click 450 390
 
-# "Save" as .TMD, computing normals when asked; the file is the converter's.
+# "Save" as .TMD, computing normals when asked; the file is the converter's. Its page is offered as a
+# TIM beside it with the list: "Save" writes them, as the converter does.
 save_shaded "$WORK/square.TMD"
+logged "Asking to save 1 texture page beside"
+for _ in $(seq 20); do
+   grep -q "Texture pages beside the model: yes" "$WORK/editor.log" && break
+   key s
+done
+for _ in $(seq 25); do [ -f "$WORK/square.LST" ] && break; sleep 0.2; done
 "$BUILD/vykconv" -q --normals convert "$WORK/quadrants.gltf" "$WORK/reference.TMD" || fail "the converter failed"
 cmp "$WORK/square.TMD" "$WORK/reference.TMD" || fail "the saved file differs from the converter's"
+cmp "$WORK/square_p0.TIM" "$WORK/reference_p0.TIM" || fail "the saved page differs from the converter's"
+[ "$(head -c 14 "$WORK/square.LST")" = "$(printf 'square_p0.TIM\r')" ] || fail "the list does not name the page"
 "$BUILD/vykconv" -q info "$WORK/square.TMD" | grep -q "flat quad textured 1" || fail "the saved TMD has no textured quad"
-pass "model saved as .TMD with its texture page"
+"$BUILD/vykconv" -q vram "$WORK/square.LST" "$WORK/square_vram.png" >/dev/null || fail "the page's VRAM has problems"
+pass "model saved as .TMD with its texture page as a TIM and the list"
 
 # The TMD loads again; the page the import filled went with the imported model, so its polygons
 # find a blank page (its texels clear: nothing is drawn), and the strip's slot 0 is empty.
@@ -92,7 +105,7 @@ click 530 390
 sleep 0.5
 shot reloaded
 black reloaded 410 10
-black reloaded 405 325
+black reloaded 403 322
 black reloaded 680 480
 pass "the saved TMD loads again, and the page the import filled is free"
 # Ctrl+Z: the imported model and its picture on page 0, in one step.
@@ -101,7 +114,7 @@ sleep 0.8
 move 560 470
 shot undone
 expect_pixel undone 410 10 255 0 0
-expect_pixel undone 405 325 255 0 0
+expect_pixel undone 403 322 255 0 0
 expect_pixel undone 680 480 255 0 0
 click 450 390
 pass "Ctrl+Z brings back the imported model with its page"

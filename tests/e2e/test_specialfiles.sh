@@ -29,28 +29,34 @@ expect_pixel listed 410 326 0 0 0
 wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after the list"
 pass "a list naming a FIFO loads the rest and the editor goes on"
 
-# The selector on the folder, then again once another FIFO stands there: it lists the same.
+# The selector on the folder, then again once another FIFO stands there: it lists the same. The
+# screenshots are pictures it lists too: the one it waits on has one name, the two compared are kept
+# in a folder of their own.
+mkdir -p "$WORK/state"
+shot selwait
 click 730 70
-wait_pixel selector1 255 360 96 96 96
+wait_pixel selwait 255 360 96 96 96
 clear_field 120
 type_text "$WORK/"
 sleep 0.5
 move 700 580
 shot selector1
+mv "$WORK/selector1.png" "$WORK/state/"
 key Escape
 sleep 0.5
 mkfifo "$WORK/another.bmp"
 click 730 70
-wait_pixel selector2 255 360 96 96 96
+wait_pixel selwait 255 360 96 96 96
 clear_field 120
 type_text "$WORK/"
 sleep 0.5
 move 700 580
 shot selector2
+mv "$WORK/selector2.png" "$WORK/state/"
 key Escape
 sleep 0.5
-crop selector1 150 150 500 300 list1
-crop selector2 150 150 500 300 list2
+crop state/selector1 150 150 500 300 list1
+crop state/selector2 150 150 500 300 list2
 same list1 list2 || fail "the selector lists the FIFO"
 pass "the file selector lists no FIFO"
 

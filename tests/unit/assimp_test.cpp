@@ -345,10 +345,11 @@ TEST_F(Import, TexturesLandOnFreePagesWithTheRightTexelsAtTheCorners)
    EXPECT_EQ(importstats.pages, 1);
    // Its two triangles make one square.
    ASSERT_EQ(mymodel.numpolys, 1);
-   // Each corner sits on the middle of its quarter of the picture: (0.25,
-   // 0.75) x 255, v down the picture as glTF has it.
+   // The 64 x 32 picture stays its size, at the page's corner. Each corner
+   // sits on the middle of its quarter of it: (0.25, 0.75) of 63 and of 31
+   // texels, v down the picture as glTF has it.
    std::map<std::pair<float, float>, std::vector<int>> want = {
-      {{64, 191}, {0, 0, 255}}, {{191, 191}, {255, 255, 255}}, {{191, 64}, {0, 255, 0}}, {{64, 64}, {255, 0, 0}}};
+      {{16, 23}, {0, 0, 255}}, {{47, 23}, {255, 255, 255}}, {{47, 8}, {0, 255, 0}}, {{16, 8}, {255, 0, 0}}};
    const Poly &p = mymodel.poly[0];
    EXPECT_EQ(p.filling, 2);
    EXPECT_EQ(p.texture, 1);
@@ -361,15 +362,25 @@ TEST_F(Import, TexturesLandOnFreePagesWithTheRightTexelsAtTheCorners)
          EXPECT_NEAR(got[c], at->second[c], 8) << "corner " << k;
       want.erase(at);
    }
-   // The whole picture is scaled onto the page: its corners are the picture's.
-   EXPECT_EQ(getpixel(tim[1], 0, 0), makecol(255, 0, 0));
-   EXPECT_EQ(getpixel(tim[1], 255, 0), makecol(0, 255, 0));
-   EXPECT_EQ(getpixel(tim[1], 0, 255), makecol(0, 0, 255));
-   EXPECT_EQ(getpixel(tim[1], 255, 255), makecol(255, 255, 255));
+   // The picture's corners are the page's image's, in the console's five
+   // bits a channel; four colours make it 4-bit.
+   EXPECT_EQ(getpixel(tim[1], 0, 0), makecol(248, 0, 0));
+   EXPECT_EQ(getpixel(tim[1], 63, 0), makecol(0, 248, 0));
+   EXPECT_EQ(getpixel(tim[1], 0, 31), makecol(0, 0, 248));
+   EXPECT_EQ(getpixel(tim[1], 63, 31), makecol(248, 248, 248));
+   EXPECT_EQ(psxtex[1].mode, 8);
+   int w, h;
+   ASSERT_TRUE(PageTexelSize(1, &w, &h));
+   EXPECT_EQ(w, 64);
+   EXPECT_EQ(h, 32);
    // And the console sees the same texels: none clear, so the perspective view draws them.
-   for (int xy : {0, 255, 255 * 256, 255 * 256 + 255})
+   for (int xy : {0, 63, 31 * 256, 31 * 256 + 63})
       EXPECT_EQ(texmask[1][xy], 0) << "texel " << xy % 256 << ", " << xy / 256;
    EXPECT_EQ(TexelValue(1, 0, 0), (int)ConsoleColour(255, 0, 0));
+   // Placed clear of the frame buffers and every other page.
+   VramItem with;
+   int what;
+   EXPECT_EQ(PlacementClash(1, &psxtex[1], 1, &with, &what), 0);
 
    // Loaded again, it finds its own page instead of taking another.
    ASSERT_EQ(Load(path), 0);
@@ -386,6 +397,7 @@ TEST_F(Import, EmbeddedPicturesAndRepeatedTexturesOfARealGlb)
    // The box repeats its picture (u from 4 to 6): each face is moved by
    // whole pictures onto the page, so each side covers all of it instead
    // of being held to its edge. Its 12 triangles are its 6 sides again.
+   // The picture is 211 pixels a side, and stays so on its page.
    ASSERT_EQ(mymodel.numpolys, 6);
    for (int i = 0; i < mymodel.numpolys; i++) {
       const Poly &p = mymodel.poly[i];
@@ -396,8 +408,8 @@ TEST_F(Import, EmbeddedPicturesAndRepeatedTexturesOfARealGlb)
          u.insert(p.texvert[k][0]);
          v.insert(p.texvert[k][1]);
       }
-      EXPECT_EQ(u, std::set<float>({0.0f, 255.0f})) << "polygon " << i;
-      EXPECT_EQ(v, std::set<float>({0.0f, 255.0f})) << "polygon " << i;
+      EXPECT_EQ(u, std::set<float>({0.0f, 210.0f})) << "polygon " << i;
+      EXPECT_EQ(v, std::set<float>({0.0f, 210.0f})) << "polygon " << i;
    }
 }
 
@@ -627,8 +639,9 @@ TEST_F(Import, TheStatusLineSaysTheCountsAndTheStripShowsTheTextures)
    ASSERT_EQ(script.alerttexts.size(), 1u);
    EXPECT_EQ(script.alerttexts[0], "The model has 3732 polygons; the console model holds 2050: simplify it to 1968?");
    EXPECT_TRUE(TestStatusShows("Not loaded - the model is as it was (3732 polygons, at most 2050)"));
-   EXPECT_EQ(mymodel.numpolys, 1243);
-   EXPECT_STREQ(psxtex[0].name, (pkg + "OBJ/SpiderTex.jpg").c_str());
+   EXPECT_EQ(mymodel.numpolys, 1244);
+   // The tallest picture first: the largest fill the pages before the small.
+   EXPECT_STREQ(psxtex[0].name, (pkg + "OBJ/drkwood2.jpg").c_str());
    // Taken, it is simplified, and the status line says from what and how far.
    script.alerts = {1};
    LoadModelFile(&path[0]);
@@ -799,7 +812,7 @@ TEST_F(Import, TexturesWithoutAFreePageAreSaid)
    testing::internal::GetCapturedStderr();
    EXPECT_EQ(importstats.pages, 0);
    EXPECT_EQ(mymodel.poly[0].filling, 0);
-   EXPECT_TRUE(TestStatusShows("1 texture found no free page"));
+   EXPECT_TRUE(TestStatusShows("1 texture page found no free slot"));
 }
 
 /* ----------------------------------------------------------------------
@@ -917,18 +930,19 @@ TEST_F(Import, GLTFSavedIsReadByTheLibraryAndLoadsAsTheSameTrianglesAndQuads)
    aiReleaseImport(s);
 
    // Loaded again: the same places and pages, the red quad a quad again
-   // with its corners in their order, the pentagon its triangles (its
-   // picture bends across them, so no two make a quad).
+   // with its corners in their order, the pentagon as it came the first
+   // time: on its 16 x 16 texels two of its triangles lie flat in the
+   // picture and make a quad, the third stays.
    TestBlankTexturePages();
    ASSERT_EQ(Load(out), 0);
    Snapshot b = Take();
    EXPECT_EQ(mymodel.numverts, a.model.numverts);
    EXPECT_EQ(ModelTriangles(), 6);
-   EXPECT_EQ(importstats.joined, 1);
+   EXPECT_EQ(importstats.joined, 2);
    std::map<int, int> fillings;
    for (int i = 0; i < mymodel.numpolys; i++)
       fillings[mymodel.poly[i].filling] += 1;
-   EXPECT_EQ(fillings, (std::map<int, int>{{0, 1}, {1, 1}, {2, 3}}));
+   EXPECT_EQ(fillings, (std::map<int, int>{{0, 1}, {1, 1}, {2, 2}}));
    for (int i = 0; i < mymodel.numpolys; i++) {
       const Poly &q = mymodel.poly[i];
       if (q.filling == 0) {

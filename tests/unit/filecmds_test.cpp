@@ -566,6 +566,58 @@ TEST_F(FileCmds, SaveOffersTheModelsOwnFileAndAsksBeforeAnyOther)
    EXPECT_EQ(filecalls[0].pathbefore, dir + "/");
 }
 
+// Saved as .TMD, an imported model's pages are offered as TIMs beside it,
+// with the list; no other file is replaced without asking.
+TEST_F(FileCmds, SaveAsTmdOffersTheImportsPagesAsTimsWithTheirList)
+{
+   std::string square = std::string(VYK_SOURCE_DIR) + "/tests/data/assimp/quadrants.gltf";
+   script.files = {square};
+   testing::internal::CaptureStderr();
+   LoadModelCmd(ls.path);
+   testing::internal::GetCapturedStderr();
+   ASSERT_EQ(psxtex[0].imported, 1);
+   std::string tmd = dir + "/sq.TMD", tim = dir + "/sq_p0.TIM", list = dir + "/sq.LST";
+   // Each save asks the normals question first ("No thanks"), then about the pages.
+   auto save = [&](const std::string &path, std::vector<int> answers) {
+      alertcalls.clear();
+      script.files = {path};
+      answers.insert(answers.begin(), 2);
+      script.alerts = answers;
+      SaveModelCmd(ls.path);
+      alertcalls.erase(alertcalls.begin());
+   };
+
+   // "Cancel" (Return, Esc) saves the model alone.
+   save(tmd, {1});
+   ASSERT_EQ(alertcalls.size(), 1u);
+   EXPECT_EQ(alertcalls[0].s1, "Save the 1 texture page of its import as TIMs");
+   EXPECT_EQ(alertcalls[0].s2, "(sq_p0.TIM) and the list sq.LST?");
+   EXPECT_EQ(alertcalls[0].b1, "&Cancel");
+   EXPECT_TRUE(StatusShows("Model file saved OK."));
+   struct stat st;
+   EXPECT_NE(stat(tim.c_str(), &st), 0);
+
+   // "Save": the TIM and the list naming it; from then on the page is that TIM.
+   save(tmd, {2});
+   EXPECT_TRUE(StatusShows("Model file saved OK, its texture pages as TIMs beside it with their list."));
+   EXPECT_EQ((unsigned char)TestReadFile(tim)[0], 0x10);
+   EXPECT_EQ(TestReadFile(list).substr(0, 13), "sq_p0.TIM\r\nnu");
+   EXPECT_STREQ(psxtex[0].name, tim.c_str());
+   EXPECT_STREQ(listfile, list.c_str());
+   // Saved again there, its own files are replaced without asking.
+   save(tmd, {2});
+   EXPECT_EQ(alertcalls.size(), 1u);
+
+   // Beside another name, a TIM of that name already there is asked about; "Cancel" keeps it.
+   std::string other = Write("ot_p0.TIM", "mine");
+   save(dir + "/ot.TMD", {2, 1});
+   ASSERT_EQ(alertcalls.size(), 2u);
+   EXPECT_EQ(alertcalls[1].s1, "Replace ot_p0.TIM?");
+   EXPECT_EQ(TestReadFile(other), "mine");
+   EXPECT_NE(stat((dir + "/ot.LST").c_str(), &st), 0);
+   EXPECT_TRUE(StatusShows("Model file saved OK."));
+}
+
 // The texture list has its own file once loaded or saved; a page's TIM is the file it came from.
 TEST_F(FileCmds, SaveListAndSaveTimOfferTheirOwnFiles)
 {
@@ -679,7 +731,7 @@ TEST_F(FileCmds, EverySelectorGetsItsMessageFilterAndTheRealPathBuffer)
       {SaveModelCmd, "Save a 3D Model", "3DO;ASC;COB;TMD;OBJ;GLTF", "Model file not saved."},
       {LoadListCmd, "Load a texture list", "LST", "Load list of textures."},
       {SaveListCmd, "Save a texture list", "LST", "Save list of textures."},
-      {LoadTextureCmd, "Load a texture file", "BMP;PCX;TIM", "Load a texture to current texture page."},
+      {LoadTextureCmd, "Load a texture file", "TIM;BMP;PCX;PNG;JPG;JPEG;TGA", "Load a texture to current texture page."},
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.message);

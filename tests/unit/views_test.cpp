@@ -336,7 +336,7 @@ TEST_F(Views, APicturePageShowsItsSizeAndDepth)
       {image + "small32.bmp", 9, 6, 6, " 32-bit BMP"},
       {image + "small8.pcx", 2, 12, 6, " 8-bit PCX"},
       {image + "small24.pcx", 0, 3, 6, " 24-bit PCX"},
-      {wide, 0, 64, 240, " 24-bit BMP"},                  // the page's 256 of its 320
+      {wide, 0, 64, 192, " 24-bit BMP"},                  // its 320 x 240 scaled whole to 256 x 192
    };
    for (auto &c : cases) {
       SCOPED_TRACE(c.file);

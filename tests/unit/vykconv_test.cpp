@@ -7,9 +7,11 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <algorithm>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
+#include <stb_image.h>
 #include "testenv.h"
 #include "edittest.h"
 #include "model/model.h"
@@ -452,7 +454,7 @@ TEST(Vykconv, TextureFailuresExitWithTheLoadersCode)
       {"texture '" + ConvTmp("missing.TIM") + "' '" + ConvTmp("m.bmp") + "'", 5, "missing.TIM: File cannot be opened!"},
       {"texture '" + v5 + "' '" + ConvTmp("m.bmp") + "'", 5, "v5.bmp: BMP header kind not supported!"},
       {"texture '" + cut + "' '" + ConvTmp("m.bmp") + "'", 5, "cut.TIM: TIM file ends before its image!"},
-      {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "Unrecognised file extension!"},
+      {"texture '" + fixtures + "gradtex.3DO' '" + ConvTmp("m.bmp") + "'", 1, "No picture that can be read!"},
       {"texture '" + tims + "TIM4.tim' '" + ConvTmp("m.tga") + "'", 1, "Unrecognised file extension!"},
       {"texture '" + tims + "TIM4.tim' '" + ConvTmp("no/such/m.bmp") + "'", 5,
        "Could not write " + ConvTmp("no/such/m.bmp") + ": no such folder."},
@@ -481,7 +483,8 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
    EXPECT_EQ(box.out, "vertices 8\nnormals 0\npolygons 6\nsolid 6\ncolour grad 0\ntexture 0\nother 0\n"
                       "library meshes 1\nmeshes placed 1\nfaces of 1 corner 0\nfaces of 2 corners 0\n"
                       "faces of 3 corners 0\nfaces of 4 corners 6\nfaces of 5 corners 0\nfaces of 6 corners 0\n"
-                      "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pages filled 0\n"
+                      "faces of more corners 0\nlibrary materials 2\nlibrary textures 0\ntexture pictures 0\n"
+                      "texture pages packed 0\ntexture pages filled 0\n"
                       "faces split 0\npolygons from splits 0\npoints, lines and faces without area dropped 0\n"
                       "texture corners clamped 0\ntriangle pairs joined into quads 0\nsimplified no\n");
 
@@ -536,6 +539,67 @@ TEST(Vykconv, ModelLibraryFormatsConvertAndTellWhatTheLibraryRead)
 
 // A load that takes a while shows its stage on a terminal, written over on one line, and nothing
 // of it where standard error is a file.
+/* A model of the model library converted to .TMD has the pages its import
+   filled beside it as TIMs, with the list naming them, ready for the
+   console: what the editor then loads draws as the source does. A model
+   whose pages came from elsewhere writes none. */
+TEST(Vykconv, ATmdOfAnImportHasItsPagesBesideItAsTimsAndAList)
+{
+   const std::string glb = "/usr/share/assimp/models/glTF2/BoxTextured-glTF-Binary/BoxTextured.glb";
+   std::string ship = ConvTmp("ship.TMD"), tim = ConvTmp("ship_p0.TIM"), list = ConvTmp("ship.LST");
+   ConvRun conv = Vykconv("convert '" + glb + "' '" + ship + "'");
+   ASSERT_EQ(conv.status, 0) << conv.err;
+   std::string bytes = TestReadFile(tim);
+   ASSERT_GT(bytes.size(), 20u);
+   EXPECT_EQ((unsigned char)bytes[0], 0x10);
+   EXPECT_TRUE(bytes[4] == 8 || bytes[4] == 9) << (int)bytes[4];
+   std::string text = TestReadFile(list);
+   EXPECT_EQ(text.substr(0, text.find('\n')), "ship_p0.TIM\r");
+   // Its 211 x 211 picture as it is, 8-bit: 106 words a row.
+   EXPECT_NE(conv.err.find("vykconv: " + tim + ": page 0, 212 x 211 texels at 8 bits"), std::string::npos) << conv.err;
+   ConvRun vram = Vykconv("-q vram '" + list + "' '" + ConvTmp("ship_vram.png") + "'");
+   EXPECT_EQ(vram.status, 0) << vram.out;
+
+   // The package's duck (4212 triangles, a 512 x 512 picture) drawn by the
+   // console view from the TMD and its pages as from the source.
+   const std::string duck = "/usr/share/assimp/models/Collada/duck_triangulate.dae";
+   ASSERT_EQ(Vykconv("-q convert '" + duck + "' '" + ConvTmp("duck.TMD") + "'").status, 0);
+   ConvRun a = Vykconv("-q render '" + duck + "' '" + ConvTmp("src.png") + "' --turn 30,20");
+   ConvRun b = Vykconv("-q render '" + ConvTmp("duck.TMD") + "' --list '" + ConvTmp("duck.LST") + "' '" +
+                       ConvTmp("tmd.png") + "' --turn 30,20");
+   ASSERT_EQ(a.status, 0) << a.err;
+   ASSERT_EQ(b.status, 0) << b.err;
+   int w, h, comp;
+   unsigned char *p = stbi_load(ConvTmp("src.png").c_str(), &w, &h, &comp, 3);
+   unsigned char *q = stbi_load(ConvTmp("tmd.png").c_str(), &w, &h, &comp, 3);
+   ASSERT_TRUE(p && q);
+   long lit = 0, off = 0;
+   for (int i = 0; i < w * h; i++) {
+      int d = 0;
+      for (int c = 0; c < 3; c++)
+         d = std::max(d, abs(p[3 * i + c] - q[3 * i + c]));
+      lit += p[3 * i] + p[3 * i + 1] + p[3 * i + 2] > 0;
+      off += d > 48;
+   }
+   stbi_image_free(p);
+   stbi_image_free(q);
+   EXPECT_GT(lit, 1000);
+   // The TMD's coordinates are whole 1/64 units: an edge moves a pixel here and there.
+   EXPECT_LT(off, lit / 10) << off << " of " << lit << " pixels differ";
+
+   // A TMD's words keep their pages: a TMD of it, also with its list, writes none.
+   for (std::string args : {std::string(""), "--list '" + list + "'"}) {
+      std::string again = ConvTmp("again.TMD");
+      ConvRun r = Vykconv("-q convert " + args + " '" + ship + "' '" + again + "'");
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_FALSE(Exists(ConvTmp("again_p0.TIM"))) << args;
+      EXPECT_FALSE(Exists(ConvTmp("again.LST"))) << args;
+   }
+   // Nor does a model saved in another format.
+   EXPECT_EQ(Vykconv("-q convert '" + glb + "' '" + ConvTmp("box.3DO") + "'").status, 0);
+   EXPECT_FALSE(Exists(ConvTmp("box_p0.TIM")));
+}
+
 TEST(Vykconv, ALongLoadShowsItsStageOnATerminal)
 {
    if (system("command -v script >/dev/null 2>&1") != 0)
@@ -796,6 +860,35 @@ TEST_F(ConvEdits, EachEditIsTheEditorsOwn)
    EXPECT_NE(Body(TestTempPath("one.3DO")), Body(TestTempPath("other.3DO")));
 }
 
+// --fit scales evenly about the origin: the editor's "Scale" by the size over the longest side of the box.
+TEST_F(ConvEdits, FitIsAnEvenScaleToTheSizeAsked)
+{
+   ASSERT_EQ(TestRunLogged(LoadModel, cottage), 0);
+   double side = 0;
+   for (int k = 0; k < 3; k++) {
+      float lo = (&mymodel.vert[0].x)[k], hi = lo;
+      for (int i = 1; i < mymodel.numverts; i++) {
+         lo = std::min(lo, (&mymodel.vert[i].x)[k]);
+         hi = std::max(hi, (&mymodel.vert[i].x)[k]);
+      }
+      side = std::max(side, (double)hi - lo);
+   }
+   char f[32];
+   snprintf(f, sizeof f, "%.9g", (float)(300.0 / side));
+   InEditor(cottage, {{BTN_SCALE, f, f, f}}, TestTempPath("editor.3DO"));
+   InConverter(cottage, "--fit 300", TestTempPath("fitted.3DO"));
+   EXPECT_EQ(Body(TestTempPath("fitted.3DO")), Body(TestTempPath("editor.3DO")));
+   // In the order given: fitted, then moved.
+   InConverter(cottage, "--fit 300 --center", TestTempPath("fitted.3DO"));
+   ASSERT_EQ(TestRunLogged(LoadModel, TestTempPath("fitted.3DO")), 0);
+   float lo = mymodel.vert[0].x, hi = lo;
+   for (int i = 1; i < mymodel.numverts; i++) {
+      lo = std::min(lo, mymodel.vert[i].x);
+      hi = std::max(hi, mymodel.vert[i].x);
+   }
+   EXPECT_NEAR(lo + hi, 0.0f, 1e-3);
+}
+
 // --center moves the box's middle to the origin: the editor's "Xlate" by minus that middle.
 TEST_F(ConvEdits, CenterIsATranslationByTheBoxsMiddle)
 {
@@ -837,6 +930,12 @@ TEST(Vykconv, EditsRefuseWhatTheyCannotTake)
       {"--scale 1e39", "--scale takes three numbers"},
       {"--mirror w", "--mirror takes an axis, x, y or z"},
       {"--mirror", "--mirror takes an axis"},
+      {"--fit 0", "--fit takes a size in model units, above 0"},
+      {"--fit -2", "--fit takes a size"},
+      {"--fit 1x", "--fit takes a size"},
+      {"--tex-bits 5", "--tex-bits takes 4, 8 or 16"},
+      {"--tex-size 0", "--tex-size takes 1..256"},
+      {"--tex-size 257", "--tex-size takes 1..256"},
    };
    for (const Case &c : cases) {
       ConvRun r = Vykconv(std::string("convert ") + in + " " + c.args);
