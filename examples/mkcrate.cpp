@@ -16,11 +16,11 @@ static const int colours[16][3] = {
    {28, 4, 3}, {29, 28, 24}, {2, 2, 2}, {18, 2, 2}, {30, 26, 6}, {6, 10, 24}, // 10..15 label (13 unused)
 };
 
-// Where VRAM holds it: the image in the lower half, so its page number 16 is slot 0; the CLUT beside it.
-#define IMAGEX 0
-#define IMAGEY 256
-#define CLUTX 64
-#define CLUTY 480
+// Where VRAM holds it: clear of the two 320 x 240 frame buffers a game draws into, on console page 10, its CLUT below.
+#define IMAGEX 640
+#define IMAGEY 0
+#define CLUTX 640
+#define CLUTY 256
 
 // A small integer hash: the wood grain is the same on every machine.
 static unsigned Noise(unsigned x, unsigned y)

@@ -80,7 +80,7 @@ black texview 500 8
 pass "undo puts the page back; M returns to the texture view"
 quit_editor
 
-# The crate on page 0, its own TIM on page 1 (console page 16, before the halves' 26).
+# The crate on page 0, its own TIM on page 1 (console page 10; the halves lie on 26).
 cp "$SRC/examples/crate.TIM" "$WORK/"
 { echo "halves.TIM"; echo "crate.TIM"; for _ in $(seq 14); do echo null; done; } >"$WORK/mixed.LST"
 EDITOR_CWD=$WORK start_editor crate.3DO mixed.LST

@@ -39,12 +39,15 @@ TEST(Examples, CrateLoadsWithItsTextureOnPageZero)
    snprintf(model, sizeof(model), "%scrate.3DO", examples.c_str());
    snprintf(list, sizeof(list), "%scrate.LST", examples.c_str());
    EXPECT_EQ(LoadModel(model), 0);
-   // Its TIM lies at (0, 256), console page 16: it loads onto the list's page 0 there, without a question.
+   // Its TIM lies at (640, 0), console page 10: it loads onto the list's page 0 there, without a question,
+   // and the VRAM map of the first model a newcomer opens shows nothing wrong.
    {
       EXPECT_EQ(LoadTextureList(list), 0);
       EXPECT_EQ(listmissed, 0);
       EXPECT_TRUE(script.alertsasked.empty());
-      EXPECT_EQ(PageTSB(&psxtex[0]), 16);
+      EXPECT_EQ(PageTSB(&psxtex[0]), 10);
+      char problems[512];
+      EXPECT_EQ(VramProblemsText(problems, sizeof problems), 0) << problems;
       EXPECT_EQ(psxtex[0].imagew, 64);
       EXPECT_EQ(psxtex[0].imageh, 256);
       EXPECT_NE(getpixel(tim[0], 64, 64), 0);
