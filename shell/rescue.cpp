@@ -41,7 +41,7 @@ static double Seconds(void)
 
 void RescueFolderFor(const char *statehome, const char *home, char *out, int size)
 {
-   // The base directory specification takes only an absolute path.
+   // XDG_STATE_HOME counts only when it is an absolute path, as the desktop's rules for it say.
    int n = -1;
    if (statehome && statehome[0] == '/')
       n = snprintf(out, size, "%s/vyk/", statehome);
