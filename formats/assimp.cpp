@@ -1155,7 +1155,7 @@ static int PageFor(const char *name)
    keep their colour) and texture corners held to the page's edge. */
 static void ImportWarnings(int nopage, int noroom)
 {
-   char pages[80] = "", corners[80] = "";
+   char pages[63] = "", corners[63] = "";   // both and "; " fit the load warning whole
    if (nopage > 0)
       snprintf(pages, sizeof(pages), "%d texture page%s found no free slot", nopage, nopage > 1 ? "s" : "");
    else if (noroom > 0)
