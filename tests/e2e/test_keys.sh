@@ -58,9 +58,9 @@ sleep 0.6
 shot asked
 hold c 1.5
 move 560 470
-shot answered
 wait_exit 1; [ "$STATUS" = running ] || fail "the editor ended after Cancel"
-orange answered 250 200
+# Under load the views come back a few passes after the question goes.
+wait_pixel answered 250 200 255 65 0
 pass "the C that answered the quit question leaves the selection alone"
 
 # F held past the key repeat: one change, into the full-screen view, and it stays there.
