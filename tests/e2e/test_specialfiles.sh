@@ -34,26 +34,22 @@ pass "a list naming a FIFO loads the rest and the editor goes on"
 # in a folder of their own.
 mkdir -p "$WORK/state"
 shot selwait
-click 730 70
-wait_pixel selwait 255 360 96 96 96
-clear_field 120
-type_text "$WORK/"
-sleep 0.5
-move 700 580
-shot selector1
-mv "$WORK/selector1.png" "$WORK/state/"
-key Escape
+# shot_selector NAME: the selector opened on the folder, its listing shot as NAME, then closed.
+shot_selector() {
+   click 730 70
+   wait_pixel selwait 255 360 96 96 96
+   clear_field 120
+   type_text "$WORK/"
+   sleep 0.5
+   move 700 580
+   shot "$1"
+   mv "$WORK/$1.png" "$WORK/state/"
+   key Escape
+}
+shot_selector selector1
 sleep 0.5
 mkfifo "$WORK/another.bmp"
-click 730 70
-wait_pixel selwait 255 360 96 96 96
-clear_field 120
-type_text "$WORK/"
-sleep 0.5
-move 700 580
-shot selector2
-mv "$WORK/selector2.png" "$WORK/state/"
-key Escape
+shot_selector selector2
 sleep 0.5
 crop state/selector1 150 150 500 300 list1
 crop state/selector2 150 150 500 300 list2
